@@ -1,0 +1,32 @@
+# The entry points: `make run` and `make test` install what is missing, build, and go.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+EGG_WERROR ?= OFF
+JOBS ?= $(shell nproc)
+
+CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DEGG_WERROR=$(EGG_WERROR)
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@$(BUILD_DIR)/bin/egg
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@$(BUILD_DIR)/bin/egg-bench
+
+clean:
+	@rm -rf $(BUILD_DIR)

@@ -1,0 +1,35 @@
+// The eight operations the renderer plays an egg onto: a window, a recording or an image.
+#pragma once
+
+#include <cstdint>
+
+#include "core/colour.h"
+
+struct ClientSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Coordinates are logical 32-bit values; whatever falls outside the surface is clipped
+// without error. The renderer tests no result of any operation.
+class DrawingSurface {
+public:
+    virtual ~DrawingSurface() = default;
+
+    virtual void SetCaption(const char *text) = 0;
+    virtual ClientSize GetClientSize() = 0;
+    // On return the whole client area is black and nothing is pending.
+    virtual void EraseClientArea() = 0;
+    // Logical (lx, ly) lands on client pixel (lx - x, ly - y).
+    virtual void SetWindowOrigin(int32_t x, int32_t y) = 0;
+    virtual void SelectWhitePen() = 0;
+    virtual void MoveTo(int32_t x, int32_t y) = 0;
+    // Draws from the current position up to, but not including, (x, y), which becomes current.
+    virtual void LineTo(int32_t x, int32_t y) = 0;
+    virtual void SetPixel(int32_t x, int32_t y, COLORREF colour) = 0;
+
+    // The drawing context of a window lives from just after the first caption to just after
+    // the last one; surfaces without a window have nothing to open.
+    virtual void OpenDrawingContext() {}
+    virtual void CloseDrawingContext() {}
+};

@@ -1,0 +1,97 @@
+// Pixel drawing with window origin, pen and clipping, over a buffer of 32-bit pixels.
+// The window's client-area drawing context and the image renderer share it, so both show
+// the same pixels for the same client size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/colour.h"
+
+// Pixels are stored as 0xFFRRGGBB, the layout of an opaque 32-bit RGB image.
+using Pixel = uint32_t;
+
+constexpr Pixel PixelFromColour(COLORREF c) {
+    return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+}
+
+inline constexpr Pixel PIXEL_BLACK = PixelFromColour(COLOUR_BLACK);
+
+// A view of someone else's pixels; stride is in pixels.
+struct PixelBuffer {
+    Pixel *pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    ptrdiff_t stride = 0;
+
+    Pixel &at(int32_t x, int32_t y) const { return pixels[y * stride + x]; }
+};
+
+// A half-open rectangle of device pixels; empty when right <= left or bottom <= top.
+struct PixelRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+
+    bool empty() const { return right <= left || bottom <= top; }
+    void include(int32_t x, int32_t y);
+};
+
+// Calls plot(x, y) for every point of the integer line walk from (x0, y0) towards (x1, y1)
+// that lies inside [0, width) x [0, height), in walk order, without the end point. The walk
+// is the classic error-term one:
+//     dx = |x1 - x0|, dy = -|y1 - y0|, err = dx + dy
+//     while not at the end: plot; e2 = 2 err;
+//         if e2 >= dy: err += dy, step x;  if e2 <= dx: err += dx, step y
+// Only the part inside the rectangle is visited, so a line across the 32-bit range is cheap.
+template <typename Plot>
+void WalkClippedLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t width,
+                     int32_t height, Plot &&plot);
+
+// The drawing-context half of a surface: origin, pen, current position, line and pixel.
+class RasterContext {
+public:
+    explicit RasterContext(PixelBuffer buffer) : buffer_(buffer) {}
+
+    void SetWindowOrigin(int32_t x, int32_t y);
+    void SelectWhitePen() { pen_ = PixelFromColour(COLOUR_WHITE); }
+    void MoveTo(int32_t x, int32_t y);
+    void LineTo(int32_t x, int32_t y);
+    void SetPixel(int32_t x, int32_t y, COLORREF colour);
+
+    const PixelBuffer &buffer() const { return buffer_; }
+    // The device pixels changed since the last call, as one bounding rectangle.
+    PixelRect TakeDirtyRect();
+
+private:
+    PixelBuffer buffer_;
+    int32_t originX_ = 0;
+    int32_t originY_ = 0;
+    int32_t posX_ = 0;
+    int32_t posY_ = 0;
+    Pixel pen_ = PIXEL_BLACK;  // a fresh context draws with the black pen
+    PixelRect dirty_;
+};
+
+// Fills a buffer with one pixel value.
+void FillBuffer(const PixelBuffer &buffer, Pixel value);
+
+// A W x H image that owns its pixels, black when made.
+class RasterImage {
+public:
+    RasterImage(int32_t width, int32_t height);
+    PixelBuffer buffer() { return {pixels_.data(), width_, height_, width_}; }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    Pixel pixel(int32_t x, int32_t y) const { return pixels_[size_t(y) * size_t(width_) + x]; }
+    const std::vector<Pixel> &pixels() const { return pixels_; }
+
+private:
+    int32_t width_;
+    int32_t height_;
+    std::vector<Pixel> pixels_;
+};
+
+#include "core/raster_walk.inl"

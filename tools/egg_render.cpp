@@ -1,0 +1,191 @@
+// egg-render: draws the egg without a window and writes it as a PNG, a trace or statistics.
+#include <unistd.h>
+
+#include <chrono>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/image_surface.h"
+#include "core/recording_surface.h"
+#include "core/renderer.h"
+#include "core/stats_surface.h"
+#include "tools/options.h"
+#include "tools/png_file.h"
+
+namespace {
+
+constexpr const char *kUsage =
+    "usage: egg-render [--resolution N] [--radius R] [--alpha A] [--modulus M]\n"
+    "                  [--equation sine|squares] [--size WxH] [--output FILE.png]\n"
+    "                  [--trace FILE|-] [--stats] [--help]\n";
+
+constexpr const char *kHelp =
+    "Draws Orbelin's egg without a window.\n"
+    "\n"
+    "  --resolution N   grid steps per angle (default 720)\n"
+    "  --radius R       sphere radius (default 23)\n"
+    "  --alpha A        factor of the equation (default 2.718281828)\n"
+    "  --modulus M      a cell is red when its value is a multiple of M (default 2)\n"
+    "  --equation E     sine: Alpha*(sin(x) + sin(y)), squares: Alpha*((x*x) + (y*y))\n"
+    "  --size WxH       client size in pixels (default 400x400, at most 16384 each way)\n"
+    "  --output FILE    write the picture as an RGB PNG\n"
+    "  --trace FILE|-   write every drawing operation, one a line ('-' is stdout)\n"
+    "  --stats          print cells, red_cells, grid_pixels and red_grid_pixels\n"
+    "\n"
+    "With no --output, --trace or --stats the picture goes to egg.png.\n";
+
+// Plays every operation onto several surfaces in turn.
+class TeeSurface : public DrawingSurface {
+public:
+    void Add(DrawingSurface *surface) { surfaces_.push_back(surface); }
+    size_t pixels() const { return pixels_; }
+
+    void SetCaption(const char *text) override {
+        for (auto *s : surfaces_) s->SetCaption(text);
+    }
+    ClientSize GetClientSize() override {
+        ClientSize size;
+        for (auto *s : surfaces_) size = s->GetClientSize();
+        return size;
+    }
+    void EraseClientArea() override {
+        for (auto *s : surfaces_) s->EraseClientArea();
+    }
+    void SetWindowOrigin(int32_t x, int32_t y) override {
+        for (auto *s : surfaces_) s->SetWindowOrigin(x, y);
+    }
+    void SelectWhitePen() override {
+        for (auto *s : surfaces_) s->SelectWhitePen();
+    }
+    void MoveTo(int32_t x, int32_t y) override {
+        for (auto *s : surfaces_) s->MoveTo(x, y);
+    }
+    void LineTo(int32_t x, int32_t y) override {
+        for (auto *s : surfaces_) s->LineTo(x, y);
+    }
+    void SetPixel(int32_t x, int32_t y, COLORREF colour) override {
+        for (auto *s : surfaces_) s->SetPixel(x, y, colour);
+        if (++pixels_ % kProgressEvery == 0 && onProgress_) onProgress_(pixels_);
+    }
+    void OpenDrawingContext() override {
+        for (auto *s : surfaces_) s->OpenDrawingContext();
+    }
+    void CloseDrawingContext() override {
+        for (auto *s : surfaces_) s->CloseDrawingContext();
+    }
+
+    static constexpr size_t kProgressEvery = 1 << 16;
+    void OnProgress(std::function<void(size_t)> callback) { onProgress_ = std::move(callback); }
+
+private:
+    std::vector<DrawingSurface *> surfaces_;
+    size_t pixels_ = 0;
+    std::function<void(size_t)> onProgress_;
+};
+
+int Fail(const std::string &message) {
+    std::fprintf(stderr, "egg-render: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    RenderOptions options;
+    const std::string error = ParseRenderOptions(argc, argv, options);
+    if (!error.empty()) {
+        return Fail(error);
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    const bool defaultOutput = !options.output && !options.trace && !options.stats;
+    if (defaultOutput) {
+        options.output = "egg.png";
+    }
+    if (options.output && (options.size.width == 0 || options.size.height == 0)) {
+        return Fail("--size must be at least 1x1 to write a PNG");
+    }
+
+    TeeSurface tee;
+    std::optional<ImageSurface> image;
+    if (options.output) {
+        image.emplace(options.size.width, options.size.height);
+        tee.Add(&*image);
+    }
+    std::FILE *traceFile = nullptr;
+    std::optional<RecordingSurface> recording;
+    if (options.trace) {
+        if (*options.trace == "-") {
+            traceFile = stdout;
+        } else {
+            traceFile = std::fopen(options.trace->c_str(), "w");
+            if (traceFile == nullptr) {
+                return Fail("cannot write " + *options.trace + ": " + std::strerror(errno));
+            }
+        }
+        recording.emplace(traceFile, options.size);
+        tee.Add(&*recording);
+    }
+    std::optional<StatsSurface> stats;
+    if (options.stats) {
+        stats.emplace();
+        tee.Add(&*stats);
+    }
+
+    // Show progress on a terminal once a render has taken more than a second.
+    const auto start = std::chrono::steady_clock::now();
+    const double totalCells =
+        options.settings.resolution > 0
+            ? double(options.settings.resolution) * double(options.settings.resolution)
+            : 1.0;
+    bool progressShown = false;
+    if (isatty(STDERR_FILENO)) {
+        tee.OnProgress([&](size_t done) {
+            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) return;
+            std::fprintf(stderr, "\regg-render: %3.0f%%", 100.0 * double(done) / totalCells);
+            progressShown = true;
+        });
+    }
+
+    DrawEgg(tee, options.settings);
+    if (progressShown) {
+        std::fputs("\regg-render: done\n", stderr);
+    }
+
+    if (traceFile != nullptr && traceFile != stdout) {
+        if (std::ferror(traceFile) || std::fclose(traceFile) != 0) {
+            std::remove(options.trace->c_str());
+            return Fail("cannot write " + *options.trace);
+        }
+    }
+    if (stats) {
+        const GridStats totals = stats->Totals();
+        std::printf("cells %" PRIu64 "\nred_cells %" PRIu64 "\ngrid_pixels %" PRIu64
+                    "\nred_grid_pixels %" PRIu64 "\n",
+                    totals.cells, totals.redCells, totals.gridPixels, totals.redGridPixels);
+    }
+    if (options.output) {
+        const std::string reason = WritePngFile(image->image(), *options.output);
+        if (!reason.empty()) {
+            return Fail("cannot write " + *options.output + ": " + reason);
+        }
+        if (defaultOutput) {
+            std::printf("egg-render: wrote %s\n", options.output->c_str());
+        }
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "egg-render: cannot write to standard output\n");
+        return 2;
+    }
+    return 0;
+}

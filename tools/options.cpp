@@ -1,0 +1,151 @@
+#include "tools/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include "dialogs/number_text.h"
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Non-negative decimal integer of at most max, digits only.
+bool ParseBoundedDigits(const std::string &text, int64_t max, int64_t &value) {
+    if (text.empty()) return false;
+    value = 0;
+    for (char c : text) {
+        if (!IsDigit(c)) return false;
+        value = value * 10 + (c - '0');
+        if (value > max) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseInt32Argument(const std::string &text, int32_t &value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int64_t magnitude = 0;
+    const int64_t max = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
+    if (!ParseBoundedDigits(text.substr(i), max, magnitude)) return false;
+    value = int32_t(negative ? -magnitude : magnitude);
+    return true;
+}
+
+bool ParseRealArgument(const std::string &text, double &value) {
+    // The whole text must be one decimal number: sign, digits with an optional point (or a
+    // point and digits), and an optional exponent. Its value is read as the dialog reads it.
+    size_t i = 0;
+    const size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < n && IsDigit(text[i])) ++i, ++digits;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        size_t exponentDigits = 0;
+        while (i < n && IsDigit(text[i])) ++i, ++exponentDigits;
+        if (exponentDigits == 0) return false;
+    }
+    if (i != n) return false;
+    value = ParseNumberText(text.c_str());
+    return true;
+}
+
+bool ParseSizeArgument(const std::string &text, ClientSize &size) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    int64_t width = 0;
+    int64_t height = 0;
+    if (!ParseBoundedDigits(text.substr(0, x), kMaxRenderSide, width) ||
+        !ParseBoundedDigits(text.substr(x + 1), kMaxRenderSide, height)) {
+        return false;
+    }
+    size = {int32_t(width), int32_t(height)};
+    return true;
+}
+
+std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
+    EggSettingsRecord &s = options.settings;
+    // Options that take a value, with the rule that reads it.
+    struct ValueOption {
+        const char *name;
+        const char *expects;
+        std::function<bool(const std::string &)> read;
+    };
+    const ValueOption valueOptions[] = {
+        {"--resolution", "a 32-bit integer", [&](auto &t) { return ParseInt32Argument(t, s.resolution); }},
+        {"--modulus", "a 32-bit integer", [&](auto &t) { return ParseInt32Argument(t, s.modulus); }},
+        {"--radius", "a decimal number", [&](auto &t) { return ParseRealArgument(t, s.radius); }},
+        {"--alpha", "a decimal number", [&](auto &t) { return ParseRealArgument(t, s.alpha); }},
+        {"--equation", "sine or squares",
+         [&](auto &t) {
+             if (t == "sine") s.equation = EQUATION_SINE;
+             else if (t == "squares") s.equation = EQUATION_SQUARES;
+             else return false;
+             return true;
+         }},
+        {"--size", "WxH with each side from 0 to 16384",
+         [&](auto &t) { return ParseSizeArgument(t, options.size); }},
+        {"--output", "a file name",
+         [&](auto &t) {
+             options.output = t;
+             return !t.empty();
+         }},
+        {"--trace", "a file name or -",
+         [&](auto &t) {
+             options.trace = t;
+             return !t.empty();
+         }},
+    };
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (arg == "--stats") {
+            options.stats = true;
+            continue;
+        }
+        std::string value;
+        bool inlineValue = false;
+        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+            inlineValue = true;
+        }
+        const ValueOption *option = nullptr;
+        for (const ValueOption &candidate : valueOptions) {
+            if (arg == candidate.name) option = &candidate;
+        }
+        if (option == nullptr) {
+            return "unknown option '" + arg + "'";
+        }
+        if (!inlineValue) {
+            if (i + 1 >= argc) {
+                return std::string(option->name) + " needs a value: " + option->expects;
+            }
+            value = argv[++i];
+        }
+        if (!option->read(value)) {
+            return std::string(option->name) + " takes " + option->expects + ", not '" + value +
+                   "'";
+        }
+    }
+    return {};
+}
