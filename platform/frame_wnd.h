@@ -14,9 +14,10 @@ public:
     // A window still there goes with the object, without any message.
     ~CFrameWnd() override;
 
-    // Creates the system window, hidden unless the style has WS_VISIBLE. Returns FALSE, with
-    // no window and a line on stderr, when the class is not registered, the menu is not in the
-    // resources or a window exists already.
+    // Creates the system window, hidden unless the style has WS_VISIBLE; the rectangle places
+    // the window's outer corner and gives its size without the window manager's frame.
+    // Returns FALSE, with no window and a line on stderr, when the class is not registered,
+    // the menu is not in the resources or a window exists already.
     BOOL Create(const char *className, const char *windowName, DWORD style = WS_OVERLAPPEDWINDOW,
                 const RECT &rect = rectDefault, CWnd *parent = nullptr,
                 const char *menuName = nullptr);
