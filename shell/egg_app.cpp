@@ -5,9 +5,11 @@
 CEggApp theApp;
 
 BOOL CEggApp::InitInstance() {
+    // An allocation that fails raises the platform's exception; an allocator that yields null
+    // instead, like a window that could not be created, ends start-up here: without a window
+    // nothing would ever end the event loop.
     auto *window = new CEggWindow;
-    if (window->GetQWidget() == nullptr) {
-        // Without a window nothing would ever end the event loop.
+    if (window == nullptr || window->GetQWidget() == nullptr) {
         delete window;
         return FALSE;
     }
