@@ -1,5 +1,7 @@
 #include "platform/client_dc.h"
 
+#include <algorithm>
+
 #include "platform/exceptions.h"
 #include "platform/frame_widget.h"
 #include "platform/gdi.h"
@@ -62,8 +64,14 @@ COLORREF CClientDC::SetPixel(int32_t x, int32_t y, COLORREF colour) {
     return colour;
 }
 
-void CClientDC::Counted() {
-    if (++operations_ < kOperationsPerClockCheck) {
+void CClientDC::SetPixels(const PixelRun &run) {
+    context_.SetPixels(run);
+    Counted(unsigned(std::min<size_t>(run.count, kOperationsPerClockCheck)));
+}
+
+void CClientDC::Counted(unsigned operations) {
+    operations_ += operations;
+    if (operations_ < kOperationsPerClockCheck) {
         return;
     }
     operations_ = 0;

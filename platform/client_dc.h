@@ -28,6 +28,8 @@ public:
     void MoveTo(int32_t x, int32_t y) { context_.MoveTo(x, y); }
     BOOL LineTo(int32_t x, int32_t y);
     COLORREF SetPixel(int32_t x, int32_t y, COLORREF colour);
+    // A run of SetPixel calls at once, as the grid renderer hands them over.
+    void SetPixels(const PixelRun &run);
 
     // Puts everything drawn so far on the screen.
     void Flush();
@@ -40,7 +42,7 @@ private:
     // The clock is read once per this many operations, which keeps it off the pixel path.
     static constexpr unsigned kOperationsPerClockCheck = 2048;
 
-    void Counted();
+    void Counted(unsigned operations = 1);
 
     ClientArea *area_;
     RasterContext context_;

@@ -36,6 +36,11 @@ public:
             dc_->SetPixel(x, y, colour);
     }
 
+    void SetPixels(const PixelRun &run) override {
+        if (dc_)
+            dc_->SetPixels(run);
+    }
+
     void OpenDrawingContext() override { dc_.emplace(&window_); }
     void CloseDrawingContext() override { dc_.reset(); }
 
