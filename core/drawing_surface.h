@@ -6,15 +6,27 @@
 
 #include "core/colour.h"
 
-// A run of SetPixel operations as three parallel arrays, in order, with the bounds of its
-// points when the producer knows them (so that a surface need not find them again).
+// A run of SetPixel operations as parallel arrays, in order. Entry i stands for repeat[i]
+// identical calls in a row (one when repeat is null): grid cells land on one pixel many
+// times over, and a surface that keeps pixels needs to set it only once. The bounds of the
+// points come along when the producer knows them, so that a surface need not find them again.
 struct PixelRun {
     const int32_t *x = nullptr;
     const int32_t *y = nullptr;
     const COLORREF *colour = nullptr;
-    size_t count = 0;
+    size_t count = 0;  // entries
+    const uint32_t *repeat = nullptr;
     bool bounded = false;  // whether the four bounds below hold for every point
     int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+
+    uint32_t Repeat(size_t i) const { return repeat != nullptr ? repeat[i] : 1; }
+    // The number of SetPixel calls the run stands for.
+    uint64_t Calls() const {
+        uint64_t calls = 0;
+        for (size_t i = 0; i < count; ++i)
+            calls += Repeat(i);
+        return calls;
+    }
 };
 
 struct ClientSize {
@@ -41,8 +53,10 @@ public:
     virtual void SetPixel(int32_t x, int32_t y, COLORREF colour) = 0;
     // The same as SetPixel for each in order; surfaces that can take a run at a time override it.
     virtual void SetPixels(const PixelRun &run) {
-        for (size_t i = 0; i < run.count; ++i)
-            SetPixel(run.x[i], run.y[i], run.colour[i]);
+        for (size_t i = 0; i < run.count; ++i) {
+            for (uint32_t r = run.Repeat(i); r > 0; --r)
+                SetPixel(run.x[i], run.y[i], run.colour[i]);
+        }
     }
 
     // The drawing context of a window lives from just after the first caption to just after

@@ -1,9 +1,12 @@
 #include "core/grid_engine.h"
 
+#include <immintrin.h>
 #include <algorithm>
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -204,19 +207,118 @@ const RowKernels &ActiveKernels() {
     return ForActiveIsa(kBaseline, kAvx2, kAvx512);
 }
 
-// The cells of a run of rows, as the surface takes them.
-struct Chunk {
-    std::vector<int32_t> x, y;
-    std::vector<COLORREF> colour;
-    size_t count = 0;
+// Storage that is not cleared when it grows: the kernels write before anything reads, and
+// memory never written is never touched.
+template <typename T>
+class Buffer {
+public:
+    void Reserve(size_t size) {
+        if (size > capacity_) {
+            data_.reset(new T[size]);
+            capacity_ = size;
+        }
+    }
+    T *data() { return data_.get(); }
+    const T *data() const { return data_.get(); }
+    T &operator[](size_t i) { return data_[i]; }
 
+private:
+    std::unique_ptr<T[]> data_;
+    size_t capacity_ = 0;
+};
+
+// The cells of a run of rows, as the surface takes them: consecutive cells on one pixel
+// make one entry with a repeat count.
+struct Chunk {
+    Buffer<int32_t> x, y;
+    Buffer<COLORREF> colour;
+    Buffer<uint32_t> repeat;
+    size_t count = 0;
     int32_t bounds[4] = {};  // min x, max x, min y, max y
 
     PixelRun run() const {
-        return {x.data(),  y.data(),  colour.data(), count,    true,
-                bounds[0], bounds[1], bounds[2],     bounds[3]};
+        return {x.data(), y.data(),  colour.data(), count,     repeat.data(),
+                true,     bounds[0], bounds[1],     bounds[2], bounds[3]};
     }
 };
+
+// Appends n projected cells to the chunk, merging each one that lands on the pixel of the
+// entry before it. A new entry records the index of its first cell (first is the index of
+// px[0] in the chunk); FinishRepeats turns those into counts. Colours come later, once per
+// entry. The body has no branch per cell: every cell is written at the current entry, which
+// moves on only when the pixel changes.
+__attribute__((always_inline)) inline void AppendCellsBody(const int32_t *__restrict px,
+                                                           const int32_t *__restrict py, int32_t n,
+                                                           uint32_t first, Chunk &out) {
+    int32_t *x = out.x.data();
+    int32_t *y = out.y.data();
+    uint32_t *start = out.repeat.data();
+    ptrdiff_t k = ptrdiff_t(out.count) - 1;  // the entry the next cell may join; none yet
+    int32_t lastX = k >= 0 ? x[k] : ~px[0];
+    int32_t lastY = k >= 0 ? y[k] : py[0];
+    for (int32_t j = 0; j < n; ++j) {
+        const bool fresh = (px[j] != lastX) | (py[j] != lastY);
+        k += fresh;
+        x[k] = lastX = px[j];
+        y[k] = lastY = py[j];
+        start[k] = fresh ? first + uint32_t(j) : start[k];
+    }
+    out.count = size_t(k + 1);
+}
+
+void AppendCellsPlain(const int32_t *px, const int32_t *py, int32_t n, uint32_t first, Chunk &out) {
+    AppendCellsBody(px, py, n, first, out);
+}
+
+// With AVX-512, sixteen cells at a time: compare each with the one before it and compress the
+// fresh ones into the entries.
+EGG_TARGET_AVX512 void AppendCellsAvx512(const int32_t *px, const int32_t *py, int32_t n,
+                                         uint32_t first, Chunk &out) {
+    if (out.count == 0 && n > 0) {
+        out.x[0] = px[0];
+        out.y[0] = py[0];
+        out.repeat[0] = first;
+        out.count = 1;
+        ++px, ++py, --n, ++first;
+    }
+    int32_t *x = out.x.data();
+    int32_t *y = out.y.data();
+    uint32_t *start = out.repeat.data();
+    size_t count = out.count;
+    __m512i lastX = _mm512_set1_epi32(x[count - 1]);
+    __m512i lastY = _mm512_set1_epi32(y[count - 1]);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    int32_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        const __m512i vx = _mm512_loadu_si512(px + j);
+        const __m512i vy = _mm512_loadu_si512(py + j);
+        // Each lane's predecessor: the lane before it, or the last cell so far for lane 0.
+        const __m512i beforeX = _mm512_maskz_alignr_epi32(0xFFFF, vx, lastX, 15);
+        const __m512i beforeY = _mm512_maskz_alignr_epi32(0xFFFF, vy, lastY, 15);
+        const __mmask16 fresh =
+            _mm512_cmpneq_epi32_mask(vx, beforeX) | _mm512_cmpneq_epi32_mask(vy, beforeY);
+        const __m512i index = _mm512_add_epi32(lanes, _mm512_set1_epi32(int32_t(first) + j));
+        // Compress in registers and store whole vectors: the lanes past the fresh ones are
+        // overwritten later or lie in the chunk's padding. (A compressing store to memory is
+        // far slower on some processors.)
+        _mm512_storeu_si512(x + count, _mm512_maskz_compress_epi32(fresh, vx));
+        _mm512_storeu_si512(y + count, _mm512_maskz_compress_epi32(fresh, vy));
+        _mm512_storeu_si512(start + count, _mm512_maskz_compress_epi32(fresh, index));
+        count += size_t(__builtin_popcount(fresh));
+        lastX = vx;
+        lastY = vy;
+    }
+    out.count = count;
+    AppendCellsBody(px + j, py + j, n - j, first + uint32_t(j), out);
+}
+
+// Turns the index of each entry's first cell into the number of cells it stands for.
+void FinishRepeats(Chunk &out, uint32_t cells) {
+    uint32_t *repeat = out.repeat.data();
+    for (size_t k = 0; k + 1 < out.count; ++k)
+        repeat[k] = repeat[k + 1] - repeat[k];
+    repeat[out.count - 1] = cells - repeat[out.count - 1];
+}
 
 // Everything one draw's cells need, shared by the threads that compute them.
 class GridJob {
@@ -224,6 +326,8 @@ public:
     GridJob(const EggSettingsRecord &settings, double radius)
         : n_(settings.resolution),
           kernels_(ActiveKernels()),
+          appendCells_(ActiveVectorIsa() == VectorIsa::Avx512 ? AppendCellsAvx512
+                                                              : AppendCellsPlain),
           tables_(n_, radius),
           colours_(settings, ProjectionBound(radius), n_),
           rowsPerChunk_(std::max<int32_t>(1, int32_t(kCellsPerChunk / n_))),
@@ -231,43 +335,52 @@ public:
 
     int32_t chunks() const { return chunks_; }
 
-    // Fills out with the cells of one chunk of rows, in grid order.
-    void ComputeChunk(int32_t chunk, Chunk &out) const {
+    // Fills out with the cells of one chunk of rows, in grid order; row holds one row.
+    void ComputeChunk(int32_t chunk, Chunk &out, std::vector<int32_t> &row) const {
         const size_t n = size_t(n_);
         const int32_t first = chunk * rowsPerChunk_;
         const int32_t last = std::min(n_, first + rowsPerChunk_);
-        out.count = size_t(last - first) * n;
-        out.x.resize(out.count);
-        out.y.resize(out.count);
-        out.colour.resize(out.count);
-        out.bounds[0] = out.bounds[2] = INT32_MAX;
-        out.bounds[1] = out.bounds[3] = INT32_MIN;
+        const size_t cells = size_t(last - first) * n;
+        // Room for one vector past the last cell, which the wide kernels may write.
+        out.x.Reserve(cells + kPadding);
+        out.y.Reserve(cells + kPadding);
+        out.repeat.Reserve(cells + kPadding);
+        out.count = 0;
+        row.resize(2 * n);
+        int32_t *px = row.data();
+        int32_t *py = row.data() + n;
         for (int32_t i = first; i < last; ++i) {
-            const size_t at = size_t(i - first) * n;
-            int32_t *px = out.x.data() + at;
-            int32_t *py = out.y.data() + at;
-            COLORREF *colour = out.colour.data() + at;
             kernels_.projectRow(tables_.rSin.data(), tables_.rCos.data(), n_, tables_.cosAngle[i],
                                 tables_.sinAngle[i], px, py);
-            kernels_.widenBounds(px, py, n_, out.bounds);
-            if (colours_.side() == 0) {
-                for (size_t j = 0; j < n; ++j)
-                    colour[j] = colours_.Compute(px[j], py[j]);
-            } else if (kernels_.lookUpColours(px, py, n_, colours_.table(), colours_.half(),
-                                              colours_.side(), colour)) {
-                for (size_t j = 0; j < n; ++j) {
-                    if (colour[j] == 0)
-                        colour[j] = colours_.Compute(px[j], py[j]);
-                }
+            appendCells_(px, py, n_, uint32_t(size_t(i - first) * n), out);
+        }
+        FinishRepeats(out, uint32_t(cells));
+
+        const int32_t entries = int32_t(out.count);
+        out.colour.Reserve(out.count);
+        out.bounds[0] = out.bounds[2] = INT32_MAX;
+        out.bounds[1] = out.bounds[3] = INT32_MIN;
+        kernels_.widenBounds(out.x.data(), out.y.data(), entries, out.bounds);
+        COLORREF *colour = out.colour.data();
+        if (colours_.side() == 0) {
+            for (int32_t k = 0; k < entries; ++k)
+                colour[k] = colours_.Compute(out.x[k], out.y[k]);
+        } else if (kernels_.lookUpColours(out.x.data(), out.y.data(), entries, colours_.table(),
+                                          colours_.half(), colours_.side(), colour)) {
+            for (int32_t k = 0; k < entries; ++k) {
+                if (colour[k] == 0)
+                    colour[k] = colours_.Compute(out.x[k], out.y[k]);
             }
         }
     }
 
 private:
     static constexpr int64_t kCellsPerChunk = 1 << 14;  // a chunk stays in the L2 cache
+    static constexpr size_t kPadding = 16;
 
     int32_t n_;
     const RowKernels &kernels_;
+    void (*appendCells_)(const int32_t *, const int32_t *, int32_t, uint32_t, Chunk &);
     GridTables tables_;
     ColourTable colours_;
     int32_t rowsPerChunk_;
@@ -332,7 +445,7 @@ public:
         Chunk scratch;
         if (helpers_.empty()) {
             for (int32_t chunk = 0; chunk < job_.chunks(); ++chunk) {
-                job_.ComputeChunk(chunk, scratch);
+                job_.ComputeChunk(chunk, scratch, row_);
                 surface.SetPixels(scratch.run());
             }
             return scratch;
@@ -371,8 +484,8 @@ private:
         return SlotOf(chunk).claimed.compare_exchange_strong(before, chunk + 1);
     }
 
-    void Compute(int32_t chunk, Chunk &scratch) {
-        job_.ComputeChunk(chunk, scratch);
+    void Compute(int32_t chunk, Chunk &scratch, std::vector<int32_t> &row) {
+        job_.ComputeChunk(chunk, scratch, row);
         Slot &slot = SlotOf(chunk);
         std::swap(slot.cells, scratch);
         slot.ready.store(chunk + 1);
@@ -384,7 +497,7 @@ private:
         const int32_t last = std::min(next + RingSize(), job_.chunks()) - 1;
         for (int32_t chunk = last; chunk >= next && chunk >= front_.load(); --chunk) {
             if (Claim(chunk)) {
-                Compute(chunk, scratch);
+                Compute(chunk, scratch, row_);
                 return true;
             }
         }
@@ -393,6 +506,7 @@ private:
 
     void Help() {
         Chunk scratch;
+        std::vector<int32_t> row;
         while (!stopped_.load()) {
             const int32_t chunk = front_.fetch_add(1);
             if (chunk >= job_.chunks())
@@ -401,12 +515,13 @@ private:
             if (stopped_.load())
                 return;
             if (Claim(chunk))
-                Compute(chunk, scratch);
+                Compute(chunk, scratch, row);
         }
     }
 
     const GridJob &job_;
     std::vector<Slot> ring_;
+    std::vector<int32_t> row_;       // this thread's row of projections
     std::atomic<int32_t> front_{0};  // the next chunk a helper takes
     Signal delivered_;
     std::atomic<bool> stopped_{false};
@@ -429,5 +544,5 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     const int helpers = std::min(std::clamp(threads, 1, 256), int(job.chunks())) - 1;
     ChunkPipeline pipeline(job, helpers);
     const Chunk last = pipeline.PlayOnto(surface);
-    currentPoint = {last.x[last.count - 1], last.y[last.count - 1]};
+    currentPoint = {last.x.data()[last.count - 1], last.y.data()[last.count - 1]};
 }

@@ -86,7 +86,7 @@ public:
     void SetPixels(const PixelRun &run) override {
         for (auto *s : surfaces_)
             s->SetPixels(run);
-        pixels_ += run.count;
+        pixels_ += run.Calls();
         if (onProgress_)
             onProgress_(pixels_);
     }
