@@ -66,10 +66,6 @@ QByteArray ToAnsi(const QString &text) {
 
 constexpr char kControlIdProperty[] = "dialogControlId";
 
-int ControlIdOf(const QWidget *widget) {
-    return widget == nullptr ? 0 : widget->property(kControlIdProperty).toInt();
-}
-
 // The property that holds what the window system calls a control's window text.
 const char *TextPropertyOf(const QWidget *control) {
     return qobject_cast<const QGroupBox *>(control) != nullptr ? "title" : "text";
@@ -226,11 +222,11 @@ private:
     // IDOK in a dialog without one.
     int EnterCommand() const {
         if (const auto *focused = qobject_cast<const QPushButton *>(focusWidget())) {
-            return ControlIdOf(focused);
+            return GetDlgCtrlID(focused);
         }
         for (const QPushButton *button : findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
             if (button->isDefault()) {
-                return ControlIdOf(button);
+                return GetDlgCtrlID(button);
             }
         }
         return IDOK;
@@ -259,6 +255,10 @@ Qt::WindowFlags WindowFlagsOf(const DialogTemplate &dialog) {
 }
 
 }  // namespace
+
+int GetDlgCtrlID(const QWidget *control) {
+    return control == nullptr ? 0 : control->property(kControlIdProperty).toInt();
+}
 
 class CModalDialog::Loop {
 public:
@@ -350,7 +350,7 @@ QWidget *CModalDialog::GetDlgItem(int id) const {
         return nullptr;
     }
     for (QWidget *child : widget_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (ControlIdOf(child) == id) {
+        if (GetDlgCtrlID(child) == id) {
             return child;
         }
     }

@@ -26,6 +26,9 @@ inline constexpr unsigned MB_ICONQUESTION = 0x20;
 inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;
 inline constexpr unsigned MB_ICONASTERISK = 0x40;
 
+// The id a dialog's control was created with; 0 for any other widget.
+int GetDlgCtrlID(const QWidget *control);
+
 class CModalDialog : public CWnd {
 public:
     // The dialog shows over the parent's window, which takes no input while it runs; a null

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "core/settings.h"
 #include "platform/modal_dialog.h"
 
 namespace {
@@ -36,6 +37,19 @@ void PlayNext(const std::shared_ptr<Script> &script) {
 
 QWidget *TopModalWindow() {
     return QApplication::activeModalWidget();
+}
+
+QWidget *ControlOfTopModalWindow(int id) {
+    QWidget *window = TopModalWindow();
+    if (window != nullptr) {
+        for (QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (GetDlgCtrlID(child) == id) {
+                return child;
+            }
+        }
+    }
+    ADD_FAILURE() << "no control " << id << " in the topmost modal window";
+    return nullptr;
 }
 
 QWidget *FocusedIn(QWidget *window) {
@@ -86,9 +100,9 @@ int RunModal(CModalDialog &dialog, std::vector<Step> steps) {
     return result;
 }
 
-Step TypeInto(CModalDialog &dialog, int id, std::string text) {
-    return [&dialog, id, text] {
-        auto *edit = qobject_cast<QLineEdit *>(dialog.GetDlgItem(id));
+Step TypeInto(int id, std::string text) {
+    return [id, text] {
+        auto *edit = qobject_cast<QLineEdit *>(ControlOfTopModalWindow(id));
         ASSERT_NE(edit, nullptr) << "no edit field " << id;
         QTest::mouseClick(edit, Qt::LeftButton);
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -98,11 +112,19 @@ Step TypeInto(CModalDialog &dialog, int id, std::string text) {
     };
 }
 
-Step Click(CModalDialog &dialog, int id) {
-    return [&dialog, id] {
-        QWidget *control = dialog.GetDlgItem(id);
-        ASSERT_NE(control, nullptr) << "no control " << id;
-        QTest::mouseClick(control, Qt::LeftButton);
+Step Click(int id) {
+    return [id] {
+        if (QWidget *control = ControlOfTopModalWindow(id)) {
+            QTest::mouseClick(control, Qt::LeftButton);
+        }
+    };
+}
+
+Step FocusOn(int id) {
+    return [id] {
+        if (QWidget *control = ControlOfTopModalWindow(id)) {
+            control->setFocus(Qt::TabFocusReason);
+        }
     };
 }
 
@@ -158,4 +180,12 @@ TestOwner::TestOwner() : window_(std::make_unique<QWidget>()) {
 
 TestOwner::~TestOwner() {
     widget_ = nullptr;
+}
+
+void FreshSettingsTest::SetUp() {
+    EggSettings = EggSettingsRecord{};
+}
+
+void FreshSettingsTest::TearDown() {
+    EggSettings = EggSettingsRecord{};
 }

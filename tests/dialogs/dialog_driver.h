@@ -2,6 +2,8 @@
 // real modal loops on the offscreen platform.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <Qt>
 #include <functional>
 #include <memory>
@@ -24,16 +26,32 @@ inline constexpr int kAbandoned = -100;
 // dialog still open after a few seconds is ended with kAbandoned.
 int RunModal(CModalDialog &dialog, std::vector<Step> steps);
 
-// A user's actions on the running dialog.
-Step TypeInto(CModalDialog &dialog, int id, std::string text);  // clicks, selects all, types
-Step Click(CModalDialog &dialog, int id);
-Step PressKey(Qt::Key key);  // to the focused control of the topmost modal window
+// A user's actions on the topmost modal window, its controls named by id.
+Step TypeInto(int id, std::string text);  // clicks into the field, selects all, types
+Step Click(int id);
+Step FocusOn(int id);        // as the Tab key would
+Step PressKey(Qt::Key key);  // to the focused control
 Step CloseFromTitleBar();    // the close request a window manager sends
 // Expects the error box with this text over the dialog, then clicks its OK.
 Step DismissError(CModalDialog &dialog, std::string text);
 
 // The text a control shows.
 std::string TextOf(const CModalDialog &dialog, int id);
+
+// Each test starts and ends with the settings at their defaults.
+class FreshSettingsTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// Names a parameterised case after its `name` field.
+struct CaseName {
+    template <class Case>
+    std::string operator()(const testing::TestParamInfo<Case> &info) const {
+        return info.param.name;
+    }
+};
 
 // A bare parent window for dialogs to block.
 class TestOwner : public CWnd {

@@ -65,10 +65,6 @@ QCheckBox *CheckBoxOf(const CModalDialog &dialog, int id) {
     return qobject_cast<QCheckBox *>(dialog.GetDlgItem(id));
 }
 
-Step FocusOn(CModalDialog &dialog, int id) {
-    return [&dialog, id] { dialog.GetDlgItem(id)->setFocus(Qt::TabFocusReason); };
-}
-
 TEST(ModalDialog, ReturnsWhatEndDialogWasGiven) {
     for (const int result : {0, IDOK, IDCANCEL, 42, -7}) {
         CModalDialog dialog(IDD_PARAMETERS, nullptr);
@@ -101,41 +97,18 @@ TEST(ModalDialog, EndingDuringInitialisationNeverShows) {
 struct CloseCase {
     const char *name;
     int templateId;
-    std::vector<int> focus;  // the control to focus first, if any
-    enum { Enter, Escape, Space, ClickOk, ClickCancel, TitleBar } action;
+    std::vector<Step> steps;
     int result;
 };
+void PrintTo(const CloseCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class ModalDialogClosing : public testing::TestWithParam<CloseCase> {};
 
 TEST_P(ModalDialogClosing, SendsTheCommand) {
-    const CloseCase &c = GetParam();
-    CModalDialog dialog(c.templateId, nullptr);
-    std::vector<Step> steps;
-    for (const int id : c.focus) {
-        steps.push_back(FocusOn(dialog, id));
-    }
-    switch (c.action) {
-        case CloseCase::Enter:
-            steps.push_back(PressKey(Qt::Key_Return));
-            break;
-        case CloseCase::Escape:
-            steps.push_back(PressKey(Qt::Key_Escape));
-            break;
-        case CloseCase::Space:
-            steps.push_back(PressKey(Qt::Key_Space));
-            break;
-        case CloseCase::ClickOk:
-            steps.push_back(Click(dialog, IDOK));
-            break;
-        case CloseCase::ClickCancel:
-            steps.push_back(Click(dialog, IDCANCEL));
-            break;
-        case CloseCase::TitleBar:
-            steps.push_back(CloseFromTitleBar());
-            break;
-    }
-    EXPECT_EQ(RunModal(dialog, std::move(steps)), c.result);
+    CModalDialog dialog(GetParam().templateId, nullptr);
+    EXPECT_EQ(RunModal(dialog, GetParam().steps), GetParam().result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,44 +116,50 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CloseCase{"EnterInAFieldPressesTheDefaultButton",
                   IDD_PARAMETERS,
-                  {IDC_ALPHA},
-                  CloseCase::Enter,
+                  {FocusOn(IDC_ALPHA), PressKey(Qt::Key_Return)},
                   IDOK},
-        CloseCase{"EnterOnTheDefaultButton", IDD_PARAMETERS, {IDOK}, CloseCase::Enter, IDOK},
+        CloseCase{"EnterOnTheDefaultButton",
+                  IDD_PARAMETERS,
+                  {FocusOn(IDOK), PressKey(Qt::Key_Return)},
+                  IDOK},
         CloseCase{"EnterOnAnotherButtonPressesThatOne",
                   IDD_PARAMETERS,
-                  {IDCANCEL},
-                  CloseCase::Enter,
+                  {FocusOn(IDCANCEL), PressKey(Qt::Key_Return)},
                   IDCANCEL},
         CloseCase{"EnterWithNoButtonSendsOk",
                   IDD_EQUATION,
-                  {IDC_EQUATION_SQUARES},
-                  CloseCase::Enter,
+                  {FocusOn(IDC_EQUATION_SQUARES), PressKey(Qt::Key_Return)},
                   IDOK},
-        CloseCase{"EscapeInAField", IDD_PARAMETERS, {IDC_RADIUS}, CloseCase::Escape, IDCANCEL},
-        CloseCase{"EscapeWithNoButton", IDD_EQUATION, {}, CloseCase::Escape, IDCANCEL},
-        CloseCase{"SpaceOnAFocusedButton", IDD_PARAMETERS, {IDOK}, CloseCase::Space, IDOK},
-        CloseCase{"ClickOk", IDD_PARAMETERS, {}, CloseCase::ClickOk, IDOK},
-        CloseCase{"ClickCancel", IDD_PARAMETERS, {}, CloseCase::ClickCancel, IDCANCEL},
-        CloseCase{"TitleBarClose", IDD_PARAMETERS, {}, CloseCase::TitleBar, IDCANCEL},
-        CloseCase{"TitleBarCloseWithNoButton", IDD_EQUATION, {}, CloseCase::TitleBar, IDCANCEL}),
-    [](const auto &info) { return std::string(info.param.name); });
+        CloseCase{"EscapeInAField",
+                  IDD_PARAMETERS,
+                  {FocusOn(IDC_RADIUS), PressKey(Qt::Key_Escape)},
+                  IDCANCEL},
+        CloseCase{"EscapeWithNoButton", IDD_EQUATION, {PressKey(Qt::Key_Escape)}, IDCANCEL},
+        CloseCase{"SpaceOnAFocusedButton",
+                  IDD_PARAMETERS,
+                  {FocusOn(IDOK), PressKey(Qt::Key_Space)},
+                  IDOK},
+        CloseCase{"ClickOk", IDD_PARAMETERS, {Click(IDOK)}, IDOK},
+        CloseCase{"ClickCancel", IDD_PARAMETERS, {Click(IDCANCEL)}, IDCANCEL},
+        CloseCase{"TitleBarClose", IDD_PARAMETERS, {CloseFromTitleBar()}, IDCANCEL},
+        CloseCase{"TitleBarCloseWithNoButton", IDD_EQUATION, {CloseFromTitleBar()}, IDCANCEL}),
+    CaseName());
 
 TEST(ModalDialog, DerivedMapComesBeforeTheBase) {
     OwnCancelDialog cancelled(IDD_PARAMETERS, nullptr);
     EXPECT_EQ(RunModal(cancelled, {PressKey(Qt::Key_Escape)}), 77);
     OwnCancelDialog accepted(IDD_PARAMETERS, nullptr);
-    EXPECT_EQ(RunModal(accepted, {Click(accepted, IDOK)}), IDOK);
+    EXPECT_EQ(RunModal(accepted, {Click(IDOK)}), IDOK);
 }
 
 TEST(ModalDialog, PlainCheckBoxKeepsItsMarkWhenClicked) {
     CModalDialog dialog(IDD_EQUATION, nullptr);
     RunModal(dialog, {
-                         Click(dialog, IDC_EQUATION_SINE),
+                         Click(IDC_EQUATION_SINE),
                          [&] { EXPECT_FALSE(CheckBoxOf(dialog, IDC_EQUATION_SINE)->isChecked()); },
                          [&] { dialog.CheckDlgButton(IDC_EQUATION_SINE, BST_CHECKED); },
-                         Click(dialog, IDC_EQUATION_SINE),
-                         FocusOn(dialog, IDC_EQUATION_SINE),
+                         Click(IDC_EQUATION_SINE),
+                         FocusOn(IDC_EQUATION_SINE),
                          PressKey(Qt::Key_Space),
                          [&] { EXPECT_TRUE(CheckBoxOf(dialog, IDC_EQUATION_SINE)->isChecked()); },
                          PressKey(Qt::Key_Escape),
@@ -210,7 +189,7 @@ TEST(ModalDialog, OwnerTakesNoInputWhileItRuns) {
                              // Blocked, not disabled: disabling would reach the dialog too.
                              EXPECT_TRUE(dialog.GetDlgItem(IDC_RADIUS)->isEnabled());
                          },
-                         TypeInto(dialog, IDC_RADIUS, "7"),
+                         TypeInto(IDC_RADIUS, "7"),
                          PressKey(Qt::Key_Escape),
                      });
     clickOwner();
@@ -261,12 +240,10 @@ TEST(ModalDialog, LaysOutTheTemplateInDialogUnitsOverTheOwner) {
 TEST(ModalDialog, TabVisitsTheTabStopsInTemplateOrder) {
     CModalDialog dialog(IDD_PARAMETERS, nullptr);
     std::vector<int> visited;
-    std::vector<Step> steps{FocusOn(dialog, IDC_RESOLUTION)};
+    std::vector<Step> steps{FocusOn(IDC_RESOLUTION)};
     for (int i = 0; i < 6; ++i) {
-        steps.push_back([&] {
-            visited.push_back(
-                dialog.GetQWidget()->focusWidget()->property("dialogControlId").toInt());
-        });
+        steps.push_back(
+            [&] { visited.push_back(GetDlgCtrlID(dialog.GetQWidget()->focusWidget())); });
         steps.push_back(PressKey(Qt::Key_Tab));
     }
     steps.push_back(PressKey(Qt::Key_Escape));
