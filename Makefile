@@ -20,7 +20,12 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	@$(BUILD_DIR)/bin/egg
+	@if [ -x $(BUILD_DIR)/bin/egg ]; then \
+		$(BUILD_DIR)/bin/egg; \
+	else \
+		$(BUILD_DIR)/bin/egg-render --output $(BUILD_DIR)/egg.png >/dev/null && \
+		echo "the default egg is in $(BUILD_DIR)/egg.png"; \
+	fi
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -8,7 +8,8 @@
 
 class ImageSurface : public DrawingSurface {
 public:
-    ImageSurface(int32_t width, int32_t height) : image_(width, height), context_(image_.buffer()) {}
+    ImageSurface(int32_t width, int32_t height)
+        : image_(width, height), context_(image_.buffer()) {}
 
     void SetCaption(const char *text) override { caption_ = text; }
     ClientSize GetClientSize() override { return {image_.width(), image_.height()}; }

@@ -47,8 +47,8 @@ struct PixelRect {
 //         if e2 >= dy: err += dy, step x;  if e2 <= dx: err += dx, step y
 // Only the part inside the rectangle is visited, so a line across the 32-bit range is cheap.
 template <typename Plot>
-void WalkClippedLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t width,
-                     int32_t height, Plot &&plot);
+void WalkClippedLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t width, int32_t height,
+                     Plot &&plot);
 
 // The drawing-context half of a surface: origin, pen, current position, line and pixel.
 class RasterContext {

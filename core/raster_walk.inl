@@ -12,8 +12,12 @@ namespace raster_detail {
 __extension__ using Wide = __int128;  // exact products of two 34-bit values
 
 // Floor and ceiling of a / b for b > 0.
-inline Wide FloorDiv(Wide a, Wide b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-inline Wide CeilDiv(Wide a, Wide b) { return -FloorDiv(-a, b); }
+inline Wide FloorDiv(Wide a, Wide b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+inline Wide CeilDiv(Wide a, Wide b) {
+    return -FloorDiv(-a, b);
+}
 
 // Steps t at which start + step * t lies in [0, limit).
 inline void AxisRange(int64_t start, int step, int32_t limit, Wide &lo, Wide &hi) {
@@ -29,8 +33,8 @@ inline void AxisRange(int64_t start, int step, int32_t limit, Wide &lo, Wide &hi
 }  // namespace raster_detail
 
 template <typename Plot>
-void WalkClippedLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t width,
-                     int32_t height, Plot &&plot) {
+void WalkClippedLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t width, int32_t height,
+                     Plot &&plot) {
     using raster_detail::Wide;
     if (width <= 0 || height <= 0) {
         return;

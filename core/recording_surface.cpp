@@ -2,20 +2,26 @@
 
 #include <cinttypes>
 
-void RecordingSurface::SetCaption(const char *text) { std::fprintf(out_, "SetCaption %s\n", text); }
+void RecordingSurface::SetCaption(const char *text) {
+    std::fprintf(out_, "SetCaption %s\n", text);
+}
 
 ClientSize RecordingSurface::GetClientSize() {
     std::fprintf(out_, "GetClientSize %" PRId32 " %" PRId32 "\n", size_.width, size_.height);
     return size_;
 }
 
-void RecordingSurface::EraseClientArea() { std::fputs("EraseClientArea\n", out_); }
+void RecordingSurface::EraseClientArea() {
+    std::fputs("EraseClientArea\n", out_);
+}
 
 void RecordingSurface::SetWindowOrigin(int32_t x, int32_t y) {
     std::fprintf(out_, "SetWindowOrigin %" PRId32 " %" PRId32 "\n", x, y);
 }
 
-void RecordingSurface::SelectWhitePen() { std::fputs("SelectWhitePen\n", out_); }
+void RecordingSurface::SelectWhitePen() {
+    std::fputs("SelectWhitePen\n", out_);
+}
 
 void RecordingSurface::MoveTo(int32_t x, int32_t y) {
     std::fprintf(out_, "MoveTo %" PRId32 " %" PRId32 "\n", x, y);

@@ -25,17 +25,18 @@ void ProjectPoint(const Point3 &point) {
     currentPoint.y = TruncateToInt((point.y / d) * PROJECTION_SCALE);
 }
 
-int32_t CellValue(int32_t px, int32_t py, double alpha, int32_t equation) {
-    double v;
+double EquationValue(int32_t px, int32_t py, int32_t equation) {
     if (equation == EQUATION_SINE) {
-        v = std::sin(static_cast<double>(py)) + std::sin(static_cast<double>(px));
-    } else {
-        // Each square and the sum wrap modulo 2^32, then read back as signed.
-        const uint32_t ux = static_cast<uint32_t>(px);
-        const uint32_t uy = static_cast<uint32_t>(py);
-        v = static_cast<double>(static_cast<int32_t>(uy * uy + ux * ux));
+        return std::sin(static_cast<double>(py)) + std::sin(static_cast<double>(px));
     }
-    return TruncateToInt(v * alpha);
+    // Each square and the sum wrap modulo 2^32, then read back as signed.
+    const uint32_t ux = static_cast<uint32_t>(px);
+    const uint32_t uy = static_cast<uint32_t>(py);
+    return static_cast<double>(static_cast<int32_t>(uy * uy + ux * ux));
+}
+
+int32_t CellValue(int32_t px, int32_t py, double alpha, int32_t equation) {
+    return TruncateToInt(EquationValue(px, py, equation) * alpha);
 }
 
 bool IsMultiple(int32_t k, int32_t modulus) {

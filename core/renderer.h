@@ -11,8 +11,8 @@ inline constexpr double EYE_DISTANCE = 150.0;
 inline constexpr double PROJECTION_SCALE = 1200.0;
 inline constexpr int32_t OUTLINE_STEPS = 360;
 inline constexpr double OUTLINE_STEP_FACTOR = 1.0 / 360.0;
-inline constexpr double OUTLINE_TURN = 6.28318;     // deliberately short of a full turn
-inline constexpr double GRID_HALF_TURN = 3.14159;   // deliberately short of pi
+inline constexpr double OUTLINE_TURN = 6.28318;    // deliberately short of a full turn
+inline constexpr double GRID_HALF_TURN = 3.14159;  // deliberately short of pi
 
 inline constexpr const char *BUSY_CAPTION = "Don't Bother me. I'm Coloring my Egg !!!";
 inline constexpr const char *FINISHED_CAPTION = "***** FINISHED *****";
@@ -42,7 +42,10 @@ void TurnPoint(Point3 &point, double angle);
 // Perspective projection onto currentPoint: the quotient is rounded before it is scaled.
 void ProjectPoint(const Point3 &point);
 
-// The integer value k of a cell at pixel (px, py) before the colour test.
+// The equation's value v at pixel (px, py), before alpha.
+double EquationValue(int32_t px, int32_t py, int32_t equation);
+
+// The integer value k = TruncateToInt(v * alpha) of a cell at pixel (px, py).
 int32_t CellValue(int32_t px, int32_t py, double alpha, int32_t equation);
 
 // Whether k is a multiple of modulus, in the mathematical sense: modulus 0 takes only k = 0.

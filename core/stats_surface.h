@@ -36,7 +36,7 @@ private:
     // the rest in a hash map.
     static constexpr int32_t kHalf = 2048;
     static constexpr int32_t kSide = 2 * kHalf;
-    std::vector<uint8_t> dense_;  // 0 unset, 1 white, 2 red
+    std::vector<uint8_t> dense_;                 // 0 unset, 1 white, 2 red
     std::unordered_map<uint64_t, bool> sparse_;  // position -> red
     uint64_t cells_ = 0;
     uint64_t redCells_ = 0;

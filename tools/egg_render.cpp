@@ -1,8 +1,8 @@
 // egg-render: draws the egg without a window and writes it as a PNG, a trace or statistics.
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -48,37 +48,48 @@ public:
     size_t pixels() const { return pixels_; }
 
     void SetCaption(const char *text) override {
-        for (auto *s : surfaces_) s->SetCaption(text);
+        for (auto *s : surfaces_)
+            s->SetCaption(text);
     }
     ClientSize GetClientSize() override {
         ClientSize size;
-        for (auto *s : surfaces_) size = s->GetClientSize();
+        for (auto *s : surfaces_)
+            size = s->GetClientSize();
         return size;
     }
     void EraseClientArea() override {
-        for (auto *s : surfaces_) s->EraseClientArea();
+        for (auto *s : surfaces_)
+            s->EraseClientArea();
     }
     void SetWindowOrigin(int32_t x, int32_t y) override {
-        for (auto *s : surfaces_) s->SetWindowOrigin(x, y);
+        for (auto *s : surfaces_)
+            s->SetWindowOrigin(x, y);
     }
     void SelectWhitePen() override {
-        for (auto *s : surfaces_) s->SelectWhitePen();
+        for (auto *s : surfaces_)
+            s->SelectWhitePen();
     }
     void MoveTo(int32_t x, int32_t y) override {
-        for (auto *s : surfaces_) s->MoveTo(x, y);
+        for (auto *s : surfaces_)
+            s->MoveTo(x, y);
     }
     void LineTo(int32_t x, int32_t y) override {
-        for (auto *s : surfaces_) s->LineTo(x, y);
+        for (auto *s : surfaces_)
+            s->LineTo(x, y);
     }
     void SetPixel(int32_t x, int32_t y, COLORREF colour) override {
-        for (auto *s : surfaces_) s->SetPixel(x, y, colour);
-        if (++pixels_ % kProgressEvery == 0 && onProgress_) onProgress_(pixels_);
+        for (auto *s : surfaces_)
+            s->SetPixel(x, y, colour);
+        if (++pixels_ % kProgressEvery == 0 && onProgress_)
+            onProgress_(pixels_);
     }
     void OpenDrawingContext() override {
-        for (auto *s : surfaces_) s->OpenDrawingContext();
+        for (auto *s : surfaces_)
+            s->OpenDrawingContext();
     }
     void CloseDrawingContext() override {
-        for (auto *s : surfaces_) s->CloseDrawingContext();
+        for (auto *s : surfaces_)
+            s->CloseDrawingContext();
     }
 
     static constexpr size_t kProgressEvery = 1 << 16;
@@ -151,7 +162,8 @@ int main(int argc, char **argv) {
     bool progressShown = false;
     if (isatty(STDERR_FILENO)) {
         tee.OnProgress([&](size_t done) {
-            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) return;
+            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+                return;
             std::fprintf(stderr, "\regg-render: %3.0f%%", 100.0 * double(done) / totalCells);
             progressShown = true;
         });

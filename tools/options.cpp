@@ -10,16 +10,21 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Non-negative decimal integer of at most max, digits only.
 bool ParseBoundedDigits(const std::string &text, int64_t max, int64_t &value) {
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     value = 0;
     for (char c : text) {
-        if (!IsDigit(c)) return false;
+        if (!IsDigit(c))
+            return false;
         value = value * 10 + (c - '0');
-        if (value > max) return false;
+        if (value > max)
+            return false;
     }
     return true;
 }
@@ -35,7 +40,8 @@ bool ParseInt32Argument(const std::string &text, int32_t &value) {
     }
     int64_t magnitude = 0;
     const int64_t max = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
-    if (!ParseBoundedDigits(text.substr(i), max, magnitude)) return false;
+    if (!ParseBoundedDigits(text.substr(i), max, magnitude))
+        return false;
     value = int32_t(negative ? -magnitude : magnitude);
     return true;
 }
@@ -45,29 +51,38 @@ bool ParseRealArgument(const std::string &text, double &value) {
     // point and digits), and an optional exponent. Its value is read as the dialog reads it.
     size_t i = 0;
     const size_t n = text.size();
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
     size_t digits = 0;
-    while (i < n && IsDigit(text[i])) ++i, ++digits;
+    while (i < n && IsDigit(text[i]))
+        ++i, ++digits;
     if (i < n && text[i] == '.') {
         ++i;
-        while (i < n && IsDigit(text[i])) ++i, ++digits;
+        while (i < n && IsDigit(text[i]))
+            ++i, ++digits;
     }
-    if (digits == 0) return false;
+    if (digits == 0)
+        return false;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
         size_t exponentDigits = 0;
-        while (i < n && IsDigit(text[i])) ++i, ++exponentDigits;
-        if (exponentDigits == 0) return false;
+        while (i < n && IsDigit(text[i]))
+            ++i, ++exponentDigits;
+        if (exponentDigits == 0)
+            return false;
     }
-    if (i != n) return false;
+    if (i != n)
+        return false;
     value = ParseNumberText(text.c_str());
     return true;
 }
 
 bool ParseSizeArgument(const std::string &text, ClientSize &size) {
     const size_t x = text.find('x');
-    if (x == std::string::npos) return false;
+    if (x == std::string::npos)
+        return false;
     int64_t width = 0;
     int64_t height = 0;
     if (!ParseBoundedDigits(text.substr(0, x), kMaxRenderSide, width) ||
@@ -87,15 +102,20 @@ std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
         std::function<bool(const std::string &)> read;
     };
     const ValueOption valueOptions[] = {
-        {"--resolution", "a 32-bit integer", [&](auto &t) { return ParseInt32Argument(t, s.resolution); }},
-        {"--modulus", "a 32-bit integer", [&](auto &t) { return ParseInt32Argument(t, s.modulus); }},
+        {"--resolution", "a 32-bit integer",
+         [&](auto &t) { return ParseInt32Argument(t, s.resolution); }},
+        {"--modulus", "a 32-bit integer",
+         [&](auto &t) { return ParseInt32Argument(t, s.modulus); }},
         {"--radius", "a decimal number", [&](auto &t) { return ParseRealArgument(t, s.radius); }},
         {"--alpha", "a decimal number", [&](auto &t) { return ParseRealArgument(t, s.alpha); }},
         {"--equation", "sine or squares",
          [&](auto &t) {
-             if (t == "sine") s.equation = EQUATION_SINE;
-             else if (t == "squares") s.equation = EQUATION_SQUARES;
-             else return false;
+             if (t == "sine")
+                 s.equation = EQUATION_SINE;
+             else if (t == "squares")
+                 s.equation = EQUATION_SQUARES;
+             else
+                 return false;
              return true;
          }},
         {"--size", "WxH with each side from 0 to 16384",
@@ -131,7 +151,8 @@ std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
         }
         const ValueOption *option = nullptr;
         for (const ValueOption &candidate : valueOptions) {
-            if (arg == candidate.name) option = &candidate;
+            if (arg == candidate.name)
+                option = &candidate;
         }
         if (option == nullptr) {
             return "unknown option '" + arg + "'";

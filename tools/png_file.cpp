@@ -26,8 +26,8 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 // The part of writing that may longjmp; it holds no object with a destructor.
 bool EncodeRows(std::FILE *file, const RasterImage &image, PngError &error) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError,
-                                              OnPngWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
     if (png == nullptr) {
         std::snprintf(error.message, sizeof error.message, "out of memory");
         return false;
@@ -57,8 +57,8 @@ bool EncodeRows(std::FILE *file, const RasterImage &image, PngError &error) {
 
 bool DecodeRows(std::FILE *file, std::vector<Pixel> &pixels, png_uint_32 &width,
                 png_uint_32 &height, PngError &error) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError,
-                                             OnPngWarning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
     if (png == nullptr) {
         std::snprintf(error.message, sizeof error.message, "out of memory");
         return false;
@@ -80,8 +80,7 @@ bool DecodeRows(std::FILE *file, std::vector<Pixel> &pixels, png_uint_32 &width,
     png_read_update_info(png, info);
     pixels.assign(size_t(width) * height, 0);
     for (png_uint_32 y = 0; y < height; ++y) {
-        png_read_row(png, reinterpret_cast<png_bytep>(pixels.data() + size_t(y) * width),
-                     nullptr);
+        png_read_row(png, reinterpret_cast<png_bytep>(pixels.data() + size_t(y) * width), nullptr);
     }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);

@@ -1,0 +1,261 @@
+// egg-render run as a user runs it: its outputs, its files and its answers to bad input.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/image_surface.h"
+#include "core/renderer.h"
+#include "tools/png_file.h"
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs egg-render in dir with the given arguments, collecting its output through files.
+Result Run(const std::vector<std::string> &args, const fs::path &dir) {
+    const fs::path outPath = dir / ".stdout", errPath = dir / ".stderr";
+    std::vector<std::string> all = {EGG_RENDER};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = 0;
+    Result result;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = ReadAll(outPath);
+    result.err = ReadAll(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return result;
+}
+
+class EggRender : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("egg-render-test-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Result Run(const std::vector<std::string> &args) { return ::Run(args, dir_); }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(EggRender, StatsOfTheDefaultEgg) {
+    const Result r = Run({"--stats"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "cells 518400\nred_cells 312558\ngrid_pixels 108921\nred_grid_pixels 65401\n");
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(EggRender, StatsFollowTheOptions) {
+    const Result r = Run({"--stats", "--equation", "squares"});
+    EXPECT_EQ(r.out, "cells 518400\nred_cells 255389\ngrid_pixels 108921\nred_grid_pixels 54093\n");
+    const Result none = Run({"--stats", "--resolution", "-5"});
+    EXPECT_EQ(none.out, "cells 0\nred_cells 0\ngrid_pixels 0\nred_grid_pixels 0\n");
+}
+
+TEST_F(EggRender, TraceOfTheDefaultEgg) {
+    const Result r = Run({"--trace", "-"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);)
+        all.push_back(line);
+    ASSERT_EQ(all.size(), 519127u);
+    const std::vector<std::string> head = {
+        "SetCaption Don't Bother me. I'm Coloring my Egg !!!",
+        "GetClientSize 400 400",
+        "EraseClientArea",
+        "SetWindowOrigin -200 -200",
+        "SelectWhitePen",
+        "MoveTo 0 -184",
+        "LineTo 3 -183",
+        "MoveTo 3 -183",
+    };
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + head.size()), head);
+    EXPECT_EQ(all[5 + 1 + 720], "SetPixel 0 -184 0x000000FF");
+    EXPECT_EQ(all[5 + 1 + 720 + 1], "SetPixel 0 -183 0x00FFFFFF");
+    EXPECT_EQ(all.back(), "SetCaption ***** FINISHED *****");
+
+    // The same trace goes to a file, with the client size given.
+    const Result toFile = Run({"--trace", "t.txt", "--size", "400x301", "--resolution", "3"});
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+    const std::string trace = ReadAll(dir_ / "t.txt");
+    EXPECT_NE(trace.find("GetClientSize 400 301\nEraseClientArea\nSetWindowOrigin -200 -150\n"),
+              std::string::npos);
+}
+
+TEST_F(EggRender, PngIsTheRasterPicture) {
+    const Result r = Run({"--size", "301x220", "--resolution", "300", "--radius", "25.5",
+                          "--modulus", "3", "--output", "egg-test.png"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    RasterImage png(0, 0);
+    ASSERT_EQ(ReadPngFile(dir_ / "egg-test.png", png), "");
+
+    EggSettingsRecord settings;
+    settings.resolution = 300;
+    settings.radius = 25.5;
+    settings.modulus = 3;
+    ImageSurface expected(301, 220);
+    DrawEgg(expected, settings);
+    ASSERT_EQ(png.width(), 301);
+    ASSERT_EQ(png.height(), 220);
+    EXPECT_TRUE(png.pixels() == expected.image().pixels());
+    EXPECT_EQ(Files(), std::vector<std::string>{"egg-test.png"});
+}
+
+TEST_F(EggRender, WritesEggPngByDefaultAndSaysSo) {
+    const Result r = Run({});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("egg.png"), std::string::npos);
+    RasterImage png(0, 0);
+    ASSERT_EQ(ReadPngFile(dir_ / "egg.png", png), "");
+    EXPECT_EQ(png.width(), 400);
+    EXPECT_EQ(png.height(), 400);
+}
+
+TEST_F(EggRender, HugeRadiusRendersInUnderASecond) {
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = Run({"--radius", "1e9", "--output", "x.png"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(EggRender, AcceptsEveryValueTheSettingsCanHold) {
+    const std::vector<std::vector<std::string>> accepted = {
+        {"--resolution", "-2147483648"},
+        {"--resolution", "+0"},
+        {"--modulus", "0"},
+        {"--modulus", "-1"},
+        {"--radius", "1e999"},
+        {"--radius", "-1e-999"},
+        {"--alpha", "1e300"},
+        {"--alpha", "-.5"},
+        {"--radius", "150"},
+        {"--alpha=2.5"},
+        {"--size", "0x0"},
+        {"--equation", "sine"},
+    };
+    for (std::vector<std::string> args : accepted) {
+        const std::string shown = args[0] + (args.size() > 1 ? " " + args[1] : "");
+        if (args[0] != "--resolution")
+            args.insert(args.end(), {"--resolution", "40"});
+        args.push_back("--stats");
+        const Result r = Run(args);
+        EXPECT_EQ(r.exitCode, 0) << shown << ": " << r.err;
+    }
+}
+
+TEST_F(EggRender, HelpPrintsTheUsage) {
+    const Result r = Run({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("usage: egg-render", 0), 0u);
+    EXPECT_TRUE(r.err.empty());
+}
+
+struct BadInput {
+    std::vector<std::string> args;
+    const char *named;  // what the one-line message must mention
+};
+
+TEST_F(EggRender, BadInputIsRejectedWithExitCode2AndNoFile) {
+    const BadInput cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--resolution"}, "--resolution"},
+        {{"--resolution", ""}, "--resolution"},
+        {{"--resolution", "abc"}, "abc"},
+        {{"--resolution", "2147483648"}, "2147483648"},
+        {{"--resolution", "-2147483649"}, "-2147483649"},
+        {{"--resolution", "1.5"}, "1.5"},
+        {{"--modulus", "1e3"}, "--modulus"},
+        {{"--modulus", " 3"}, "--modulus"},
+        {{"--radius", "abc"}, "--radius"},
+        {{"--radius", ""}, "--radius"},
+        {{"--radius", "inf"}, "inf"},
+        {{"--alpha", "1e"}, "--alpha"},
+        {{"--alpha", "0x10"}, "--alpha"},
+        {{"--alpha", "2,5"}, "--alpha"},
+        {{"--equation", "cubic"}, "cubic"},
+        {{"--size", "400"}, "--size"},
+        {{"--size", "400x"}, "--size"},
+        {{"--size", "-1x5"}, "--size"},
+        {{"--size", "16385x10"}, "--size"},
+        {{"--size", "10x16385"}, "--size"},
+        {{"--size", "0x5"}, "--size"},
+        {{"--output", ""}, "--output"},
+        {{"--trace", "no-such-dir/t.txt"}, "no-such-dir/t.txt"},
+        {{"--output", "no-such-dir/x.png"}, "no-such-dir/x.png"},
+        {{"--output", "."}, "."},
+    };
+    for (const BadInput &c : cases) {
+        std::vector<std::string> args = c.args;
+        bool names = false;
+        for (const std::string &a : args)
+            names |= a == "--output" || a == "--trace";
+        if (!names)
+            args.insert(args.end(), {"--output", "out.png"});
+        const Result r = Run(args);
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " '" + args[1] + "'" : ""));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.empty());
+        const std::string first = r.err.substr(0, r.err.find('\n'));
+        EXPECT_EQ(first.rfind("egg-render: ", 0), 0u) << r.err;
+        EXPECT_NE(first.find(c.named), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: egg-render"), std::string::npos) << r.err;
+        EXPECT_TRUE(Files().empty()) << "left behind: " << Files().front();
+    }
+}
+
+}  // namespace
