@@ -1,9 +1,18 @@
 // The eight operations the renderer plays an egg onto: a window, a recording or an image.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/colour.h"
+
+// A run of SetPixel operations as three parallel arrays, in order.
+struct PixelRun {
+    const int32_t *x = nullptr;
+    const int32_t *y = nullptr;
+    const COLORREF *colour = nullptr;
+    size_t count = 0;
+};
 
 struct ClientSize {
     int32_t width = 0;
@@ -27,6 +36,11 @@ public:
     // Draws from the current position up to, but not including, (x, y), which becomes current.
     virtual void LineTo(int32_t x, int32_t y) = 0;
     virtual void SetPixel(int32_t x, int32_t y, COLORREF colour) = 0;
+    // The same as SetPixel for each in order; surfaces that can take a run at a time override it.
+    virtual void SetPixels(const PixelRun &run) {
+        for (size_t i = 0; i < run.count; ++i)
+            SetPixel(run.x[i], run.y[i], run.colour[i]);
+    }
 
     // The drawing context of a window lives from just after the first caption to just after
     // the last one; surfaces without a window have nothing to open.

@@ -21,6 +21,7 @@ public:
     void SetPixel(int32_t x, int32_t y, COLORREF colour) override {
         context_.SetPixel(x, y, colour);
     }
+    void SetPixels(const PixelRun &run) override { context_.SetPixels(run); }
     // A fresh context each draw, as a window's common context comes back to its defaults.
     void OpenDrawingContext() override { context_ = RasterContext(image_.buffer()); }
 

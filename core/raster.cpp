@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/vector_isa.h"
+
 void PixelRect::include(int32_t x, int32_t y) {
     if (empty()) {
         *this = {x, y, x + 1, y + 1};
@@ -45,6 +47,62 @@ void RasterContext::SetPixel(int32_t x, int32_t y, COLORREF colour) {
     }
     buffer_.at(int32_t(dx), int32_t(dy)) = PixelFromColour(colour);
     dirty_.include(int32_t(dx), int32_t(dy));
+}
+
+namespace {
+
+// Stores a run known to lie inside the buffer. With AVX-512 the stores become scatters, which
+// write lanes that hit one pixel in order, so the last one wins as in the plain loop.
+__attribute__((always_inline)) inline void StorePixelsBody(
+    Pixel *__restrict base, int64_t offset, int64_t stride, const int32_t *__restrict x,
+    const int32_t *__restrict y, const COLORREF *__restrict colour, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        base[offset + y[i] * stride + x[i]] = PixelFromColour(colour[i]);
+    }
+}
+
+using StorePixels = void (*)(Pixel *, int64_t, int64_t, const int32_t *, const int32_t *,
+                             const COLORREF *, size_t);
+
+#define EGG_STORE_PIXELS(name, target)                                              \
+    target void name(Pixel *base, int64_t offset, int64_t stride, const int32_t *x, \
+                     const int32_t *y, const COLORREF *colour, size_t count) {      \
+        StorePixelsBody(base, offset, stride, x, y, colour, count);                 \
+    }
+EGG_STORE_PIXELS(StorePixelsBaseline, )
+EGG_STORE_PIXELS(StorePixelsAvx2, EGG_TARGET_AVX2)
+EGG_STORE_PIXELS(StorePixelsAvx512, EGG_TARGET_AVX512)
+#undef EGG_STORE_PIXELS
+
+}  // namespace
+
+void RasterContext::SetPixels(const PixelRun &run) {
+    if (run.count == 0) {
+        return;
+    }
+    // The run's bounds first, in a loop that vectorises; when they lie inside the buffer, as
+    // they nearly always do, the pixels need no test one by one.
+    int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+    for (size_t i = 0; i < run.count; ++i) {
+        minX = std::min(minX, run.x[i]);
+        maxX = std::max(maxX, run.x[i]);
+        minY = std::min(minY, run.y[i]);
+        maxY = std::max(maxY, run.y[i]);
+    }
+    const int64_t left = int64_t(minX) - originX_, right = int64_t(maxX) - originX_;
+    const int64_t top = int64_t(minY) - originY_, bottom = int64_t(maxY) - originY_;
+    if (left < 0 || top < 0 || right >= buffer_.width || bottom >= buffer_.height) {
+        for (size_t i = 0; i < run.count; ++i) {
+            SetPixel(run.x[i], run.y[i], run.colour[i]);
+        }
+        return;
+    }
+    const int64_t offset = -int64_t(originY_) * buffer_.stride - originX_;
+    const StorePixels store =
+        ForActiveIsa<StorePixels>(StorePixelsBaseline, StorePixelsAvx2, StorePixelsAvx512);
+    store(buffer_.pixels, offset, buffer_.stride, run.x, run.y, run.colour, run.count);
+    dirty_.include(int32_t(left), int32_t(top));
+    dirty_.include(int32_t(right), int32_t(bottom));
 }
 
 PixelRect RasterContext::TakeDirtyRect() {

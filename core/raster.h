@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/colour.h"
+#include "core/drawing_surface.h"
 
 // Pixels are stored as 0xFFRRGGBB, the layout of an opaque 32-bit RGB image.
 using Pixel = uint32_t;
@@ -60,6 +61,7 @@ public:
     void MoveTo(int32_t x, int32_t y);
     void LineTo(int32_t x, int32_t y);
     void SetPixel(int32_t x, int32_t y, COLORREF colour);
+    void SetPixels(const PixelRun &run);
 
     const PixelBuffer &buffer() const { return buffer_; }
     // The device pixels changed since the last call, as one bounding rectangle.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/grid_engine.h"
+
 IntPoint currentPoint;
 
 int32_t TruncateToInt(double v) {
@@ -93,7 +95,7 @@ void DrawOutline(DrawingSurface &surface, double radius) {
     }
 }
 
-void DrawGrid(DrawingSurface &surface, double radius, const EggSettingsRecord &settings) {
+void DrawGridPlain(DrawingSurface &surface, const EggSettingsRecord &settings, double radius) {
     const int32_t n = settings.resolution;
     const double dn = static_cast<double>(n);
     Point3 point;
@@ -113,19 +115,34 @@ void DrawGrid(DrawingSurface &surface, double radius, const EggSettingsRecord &s
     }
 }
 
+// The steps of a draw around its grid, which the given function plays.
+template <typename Grid>
+void DrawEggWith(DrawingSurface &surface, const EggSettingsRecord &settings, Grid &&grid) {
+    surface.SetCaption(BUSY_CAPTION);
+    DrawingContextScope context(surface);
+    const ClientSize size = surface.GetClientSize();
+    surface.EraseClientArea();
+    surface.SetWindowOrigin(-(size.width / 2), -(size.height / 2));
+    surface.SelectWhitePen();
+    const double radius = settings.radius;
+    DrawOutline(surface, radius);
+    grid(surface, settings, radius);
+    surface.SetCaption(FINISHED_CAPTION);
+}
+
 }  // namespace
 
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings) {
-    surface.SetCaption(BUSY_CAPTION);
-    {
-        DrawingContextScope context(surface);
-        const ClientSize size = surface.GetClientSize();
-        surface.EraseClientArea();
-        surface.SetWindowOrigin(-(size.width / 2), -(size.height / 2));
-        surface.SelectWhitePen();
-        const double radius = settings.radius;
-        DrawOutline(surface, radius);
-        DrawGrid(surface, radius, settings);
-        surface.SetCaption(FINISHED_CAPTION);
-    }
+    DrawEgg(surface, settings, DefaultRenderThreads());
+}
+
+void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads) {
+    DrawEggWith(surface, settings,
+                [threads](DrawingSurface &s, const EggSettingsRecord &e, double radius) {
+                    DrawGrid(s, e, radius, threads);
+                });
+}
+
+void DrawEggPlain(DrawingSurface &surface, const EggSettingsRecord &settings) {
+    DrawEggWith(surface, settings, DrawGridPlain);
 }

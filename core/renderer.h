@@ -54,5 +54,11 @@ bool IsMultiple(int32_t k, int32_t modulus);
 // The colour a cell at pixel (px, py) paints.
 COLORREF CellColour(int32_t px, int32_t py, const EggSettingsRecord &settings);
 
-// Draws one egg with the given settings, which it only reads.
+// Draws one egg with the given settings, which it only reads, computing the grid on the
+// given number of threads (all cores by default). The surface is called on this thread only.
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings);
+void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads);
+
+// The same egg computed one cell at a time, every sine and cosine called as the formulas
+// read: the yardstick the fast grid is measured and checked against.
+void DrawEggPlain(DrawingSurface &surface, const EggSettingsRecord &settings);

@@ -52,8 +52,8 @@ BOOL CParametersDialog::OnInitDialog() {
 void CParametersDialog::OnOK() {
     char alphaText[kTextBufferSize];
     char radiusText[kTextBufferSize];
-    EggSettings.resolution = GetDlgItemInt(IDC_RESOLUTION, nullptr);
-    EggSettings.modulus = GetDlgItemInt(IDC_MODULUS, nullptr);
+    EggSettings.resolution = GetDlgItemInt(IDC_RESOLUTION);
+    EggSettings.modulus = GetDlgItemInt(IDC_MODULUS);
     GetDlgItemTextA(IDC_ALPHA, alphaText, kReadLimit);
     GetDlgItemTextA(IDC_RADIUS, radiusText, kReadLimit);
     EggSettings.radius = ParseNumberText(radiusText);

@@ -12,48 +12,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
-#include <charconv>
 #include <cstring>
-#include <optional>
-#include <string>
-#include <string_view>
 
+#include "dialogs/number_text.h"
 #include "platform/dialog_resource.h"
 #include "res/resource.h"
 
 namespace {
-
-// The rules of integer fields: optional whitespace, an optional sign, decimal digits whose
-// value fits in 32 bits, optional whitespace. Anything else is not a number.
-std::string IntegerFieldText(int value) {
-    return std::to_string(value);
-}
-
-std::optional<int> ReadIntegerField(std::string_view text) {
-    constexpr std::string_view kWhitespace = " \t\n\v\f\r";
-    const size_t first = text.find_first_not_of(kWhitespace);
-    if (first == std::string_view::npos) {
-        return std::nullopt;
-    }
-    text = text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
-    const bool negative = text.front() == '-';
-    if (negative || text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.front() < '0' || text.front() > '9') {
-        return std::nullopt;
-    }
-    int64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (error != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value < INT32_MIN || value > INT32_MAX) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
-}
 
 // The "A" calls deal in 8-bit text; Latin-1 keeps one byte per character, so a character
 // limit stays a byte limit.
@@ -358,17 +323,11 @@ QWidget *CModalDialog::GetDlgItem(int id) const {
 }
 
 void CModalDialog::SetDlgItemInt(int id, int value) {
-    SetDlgItemTextA(id, IntegerFieldText(value).c_str());
+    SetDlgItemTextA(id, FormatIntegerField(value).c_str());
 }
 
-int CModalDialog::GetDlgItemInt(int id, BOOL *translated) const {
-    const QByteArray text = TextOf(GetDlgItem(id));
-    const std::optional<int> value =
-        ReadIntegerField(std::string_view(text.constData(), text.size()));
-    if (translated != nullptr) {
-        *translated = value.has_value() ? TRUE : FALSE;
-    }
-    return value.value_or(0);
+int CModalDialog::GetDlgItemInt(int id) const {
+    return ParseIntegerField(TextOf(GetDlgItem(id)).constData());
 }
 
 void CModalDialog::SetDlgItemTextA(int id, const char *text) {

@@ -51,10 +51,10 @@ public:
 
     // Calls on the controls, by control id; an id without a control does nothing and reads as
     // empty. The 8-bit texts are Latin-1: a character outside it reads as '?'.
-    // Integer fields hold signed decimal text; a text that is not one reads as 0, and
-    // `translated` (when given) tells which it was.
+    // Integer fields hold signed decimal text; a text that is not one reads as 0, with no
+    // success flag to tell it from a 0.
     void SetDlgItemInt(int id, int value);
-    int GetDlgItemInt(int id, BOOL *translated) const;
+    int GetDlgItemInt(int id) const;
     void SetDlgItemTextA(int id, const char *text);
     // Copies at most maxCount - 1 characters and a terminating zero; returns the count copied.
     int GetDlgItemTextA(int id, char *buffer, int maxCount) const;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/grid_engine.h"
 #include "core/image_surface.h"
 #include "core/recording_surface.h"
 #include "core/renderer.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr const char *kUsage =
     "usage: egg-render [--resolution N] [--radius R] [--alpha A] [--modulus M]\n"
     "                  [--equation sine|squares] [--size WxH] [--output FILE.png]\n"
-    "                  [--trace FILE|-] [--stats] [--help]\n";
+    "                  [--trace FILE|-] [--stats] [--threads N] [--plain] [--help]\n";
 
 constexpr const char *kHelp =
     "Draws Orbelin's egg without a window.\n"
@@ -38,6 +39,8 @@ constexpr const char *kHelp =
     "  --output FILE    write the picture as an RGB PNG\n"
     "  --trace FILE|-   write every drawing operation, one a line ('-' is stdout)\n"
     "  --stats          print cells, red_cells, grid_pixels and red_grid_pixels\n"
+    "  --threads N      compute on N threads (default: all cores)\n"
+    "  --plain          compute cell by cell as the formulas read (slow; for comparison)\n"
     "\n"
     "With no --output, --trace or --stats the picture goes to egg.png.\n";
 
@@ -78,9 +81,13 @@ public:
             s->LineTo(x, y);
     }
     void SetPixel(int32_t x, int32_t y, COLORREF colour) override {
+        SetPixels({&x, &y, &colour, 1});
+    }
+    void SetPixels(const PixelRun &run) override {
         for (auto *s : surfaces_)
-            s->SetPixel(x, y, colour);
-        if (++pixels_ % kProgressEvery == 0 && onProgress_)
+            s->SetPixels(run);
+        pixels_ += run.count;
+        if (onProgress_)
             onProgress_(pixels_);
     }
     void OpenDrawingContext() override {
@@ -92,7 +99,6 @@ public:
             s->CloseDrawingContext();
     }
 
-    static constexpr size_t kProgressEvery = 1 << 16;
     void OnProgress(std::function<void(size_t)> callback) { onProgress_ = std::move(callback); }
 
 private:
@@ -160,16 +166,26 @@ int main(int argc, char **argv) {
             ? double(options.settings.resolution) * double(options.settings.resolution)
             : 1.0;
     bool progressShown = false;
+    int shownPercent = -1;
     if (isatty(STDERR_FILENO)) {
         tee.OnProgress([&](size_t done) {
-            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+            const int percent = int(100.0 * double(done) / totalCells);
+            if (percent == shownPercent ||
+                std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
                 return;
-            std::fprintf(stderr, "\regg-render: %3.0f%%", 100.0 * double(done) / totalCells);
+            }
+            std::fprintf(stderr, "\regg-render: %3d%%", percent);
+            shownPercent = percent;
             progressShown = true;
         });
     }
 
-    DrawEgg(tee, options.settings);
+    if (options.plain) {
+        DrawEggPlain(tee, options.settings);
+    } else {
+        const int threads = options.threads > 0 ? options.threads : DefaultRenderThreads();
+        DrawEgg(tee, options.settings, threads);
+    }
     if (progressShown) {
         std::fputs("\regg-render: done\n", stderr);
     }

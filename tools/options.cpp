@@ -120,6 +120,14 @@ std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
          }},
         {"--size", "WxH with each side from 0 to 16384",
          [&](auto &t) { return ParseSizeArgument(t, options.size); }},
+        {"--threads", "a whole number from 1 to 256",
+         [&](auto &t) {
+             int32_t n = 0;
+             if (!ParseInt32Argument(t, n) || n < 1 || n > 256)
+                 return false;
+             options.threads = n;
+             return true;
+         }},
         {"--output", "a file name",
          [&](auto &t) {
              options.output = t;
@@ -140,6 +148,10 @@ std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
         }
         if (arg == "--stats") {
             options.stats = true;
+            continue;
+        }
+        if (arg == "--plain") {
+            options.plain = true;
             continue;
         }
         std::string value;

@@ -15,6 +15,8 @@ struct RenderOptions {
     std::optional<std::string> output;
     std::optional<std::string> trace;
     bool stats = false;
+    int threads = 0;     // 0: all cores
+    bool plain = false;  // the cell-by-cell yardstick in place of the fast grid
     bool help = false;
 };
 

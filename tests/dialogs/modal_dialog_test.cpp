@@ -252,45 +252,27 @@ TEST(ModalDialog, TabVisitsTheTabStopsInTemplateOrder) {
                                          IDCANCEL}));
 }
 
-struct IntFieldCase {
-    const char *text;
-    int value;
-    BOOL translated;
-};
-
-TEST(ModalDialog, GetDlgItemIntReadsSignedDecimalTextOrZero) {
-    const IntFieldCase cases[] = {
-        {"720", 720, TRUE},
-        {"-1", -1, TRUE},
-        {"+7", 7, TRUE},
-        {" \t42\t ", 42, TRUE},
-        {"007", 7, TRUE},
-        {"2147483647", INT_MAX, TRUE},
-        {"-2147483648", INT_MIN, TRUE},
-        {"2147483648", 0, FALSE},
-        {"-2147483649", 0, FALSE},
-        {"99999999999999999999999", 0, FALSE},
-        {"", 0, FALSE},
-        {"   ", 0, FALSE},
-        {"abc", 0, FALSE},
-        {"12abc", 0, FALSE},
-        {"1 2", 0, FALSE},
-        {"1.5", 0, FALSE},
-        {"- 5", 0, FALSE},
-        {"+-5", 0, FALSE},
-        {"-", 0, FALSE},
-        {"0x10", 0, FALSE},
+// The integer-field rules themselves are the number text's; these rows show that a field's
+// whole text, however long, reaches them.
+TEST(ModalDialog, GetDlgItemIntReadsTheFieldsWholeText) {
+    const std::pair<std::string, int> cases[] = {
+        {"720", 720},
+        {" -5 ", -5},
+        {std::string(200, ' ') + "7", 7},
+        {"7" + std::string(200, ' '), 7},
+        {"abc", 0},
+        {"2147483648", 0},
+        {"\xE2\x82\xAC"
+         "7",
+         0},
     };
     CModalDialog dialog(IDD_PARAMETERS, nullptr);
     RunModal(dialog, {
                          [&] {
-                             for (const IntFieldCase &c : cases) {
-                                 EditOf(dialog, IDC_MODULUS)->setText(QString::fromLatin1(c.text));
-                                 BOOL translated = -1;
-                                 EXPECT_EQ(dialog.GetDlgItemInt(IDC_MODULUS, &translated), c.value)
-                                     << '"' << c.text << '"';
-                                 EXPECT_EQ(translated, c.translated) << '"' << c.text << '"';
-                                 EXPECT_EQ(dialog.GetDlgItemInt(IDC_MODULUS, nullptr), c.value);
+                             for (const auto &[text, value] : cases) {
+                                 EditOf(dialog, IDC_MODULUS)->setText(QString::fromStdString(text));
+                                 EXPECT_EQ(dialog.GetDlgItemInt(IDC_MODULUS), value)
+                                     << '"' << text << '"';
                              }
                          },
                          PressKey(Qt::Key_Escape),
@@ -299,7 +281,7 @@ TEST(ModalDialog, GetDlgItemIntReadsSignedDecimalTextOrZero) {
 
 TEST(ModalDialog, SetDlgItemIntShowsSignedDecimalText) {
     const std::pair<int, const char *> cases[] = {
-        {720, "720"}, {0, "0"}, {-1, "-1"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}};
+        {720, "720"}, {-1, "-1"}, {INT_MIN, "-2147483648"}};
     CModalDialog dialog(IDD_PARAMETERS, nullptr);
     RunModal(dialog, {
                          [&] {

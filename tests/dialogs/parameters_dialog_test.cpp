@@ -39,6 +39,22 @@ void ExpectSettings(const Values &expected) {
     EXPECT_EQ(EggSettings.equation, EQUATION_SINE);
 }
 
+struct Shown {
+    const char *resolution;
+    const char *radius;
+    const char *alpha;
+    const char *modulus;
+};
+
+Step ExpectShown(CModalDialog &dialog, const Shown &shown) {
+    return [&dialog, shown] {
+        EXPECT_EQ(TextOf(dialog, IDC_RESOLUTION), shown.resolution);
+        EXPECT_EQ(TextOf(dialog, IDC_RADIUS), shown.radius);
+        EXPECT_EQ(TextOf(dialog, IDC_ALPHA), shown.alpha);
+        EXPECT_EQ(TextOf(dialog, IDC_MODULUS), shown.modulus);
+    };
+}
+
 // One press of OK: what the user types first (untouched fields keep what the dialog showed),
 // the message it brings (none: the dialog closes) and what is stored afterwards.
 struct OkCase {
@@ -231,5 +247,71 @@ TEST_F(ParametersDialogTest, CancelReadsNothing) {
         ExpectSettings({720, 2, 23.0, 2.718281828});
     }
 }
+
+TEST_F(ParametersDialogTest, CancelAfterARejectedOkKeepsWhatItStored) {
+    CParametersDialog rejecting(IDD_PARAMETERS, nullptr);
+    RunModal(rejecting, {
+                            TypeInto(IDC_RESOLUTION, "-1"),
+                            PressKey(Qt::Key_Return),
+                            DismissError(rejecting, kNegative),
+                            Click(IDCANCEL),
+                        });
+    ExpectSettings({-1, 2, 23.0, kReadAlpha});
+
+    CParametersDialog reopened(IDD_PARAMETERS, nullptr);
+    RunModal(reopened, {
+                           ExpectShown(reopened, {"-1", "23.", "2.7182818", "2"}),
+                           PressKey(Qt::Key_Escape),
+                       });
+}
+
+// What opening shows for the values stored, and what an untouched OK makes of it.
+struct RoundTrip {
+    const char *name;
+    Values stored;
+    Shown shown;
+    Values afterOk;
+};
+void PrintTo(const RoundTrip &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class ParametersDialogShows : public ParametersDialogTest,
+                              public testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(ParametersDialogShows, TheStoredValuesAndReadsThemBack) {
+    const RoundTrip &c = GetParam();
+    EggSettings.resolution = c.stored.resolution;
+    EggSettings.modulus = c.stored.modulus;
+    EggSettings.radius = c.stored.radius;
+    EggSettings.alpha = c.stored.alpha;
+    CParametersDialog dialog(IDD_PARAMETERS, nullptr);
+    EXPECT_EQ(RunModal(dialog,
+                       {
+                           ExpectShown(dialog, c.shown),
+                           PressKey(Qt::Key_Return),
+                       }),
+              0);
+    ExpectSettings(c.afterOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opening, ParametersDialogShows,
+                         testing::Values(RoundTrip{"Defaults",
+                                                   {720, 2, 23.0, 2.718281828},
+                                                   {"720", "23.", "2.718281828", "2"},
+                                                   {720, 2, 23.0, kReadAlpha}},
+                                         RoundTrip{"LongRadiusComesBackCut",
+                                                   {720, 2, 12345678901.0, 1.0},
+                                                   {"720", "1.23456789e+010", "1.", "2"},
+                                                   {720, 2, 1.2345678, 1.0}},
+                                         RoundTrip{"InfiniteRadiusComesBackAsOne",
+                                                   {720, 2, kInfinity, kInfinity},
+                                                   {"720", "1.#INF", "1.#INF", "2"},
+                                                   {720, 2, 1.0, 1.0}},
+                                         RoundTrip{"ZeroResolutionAndSmallAlpha",
+                                                   {0, 1000000, 1.5, 0.05},
+                                                   {"0", "1.5", "5.e-002", "1000000"},
+                                                   {0, 1000000, 1.5, 0.05}}),
+                         CaseName());
 
 }  // namespace

@@ -1,0 +1,169 @@
+// The fast grid against the cell-by-cell formulas: every operation, on every instruction set
+// the machine has and on several threads, must be the same.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "core/image_surface.h"
+#include "core/renderer.h"
+#include "core/vector_isa.h"
+#include "tests/core/op_log.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct EngineCase {
+    const char *name;
+    EggSettingsRecord settings;
+};
+
+EggSettingsRecord With(void (*change)(EggSettingsRecord &)) {
+    EggSettingsRecord s;
+    s.resolution = 300;
+    change(s);
+    return s;
+}
+
+const EngineCase kCases[] = {
+    {"defaults", EggSettingsRecord{}},
+    {"squares", With([](EggSettingsRecord &s) { s.equation = EQUATION_SQUARES; })},
+    {"resolution 1", With([](EggSettingsRecord &s) { s.resolution = 1; })},
+    {"resolution 7", With([](EggSettingsRecord &s) { s.resolution = 7; })},
+    {"resolution 0", With([](EggSettingsRecord &s) { s.resolution = 0; })},
+    {"radius 0", With([](EggSettingsRecord &s) { s.radius = 0.0; })},
+    {"radius 100", With([](EggSettingsRecord &s) { s.radius = 100.0; })},
+    {"radius 150", With([](EggSettingsRecord &s) { s.radius = 150.0; })},
+    {"radius 200", With([](EggSettingsRecord &s) { s.radius = 200.0; })},
+    {"radius -40", With([](EggSettingsRecord &s) { s.radius = -40.0; })},
+    {"radius infinity", With([](EggSettingsRecord &s) { s.radius = kInf; })},
+    {"radius 1e9", With([](EggSettingsRecord &s) { s.radius = 1e9; })},
+    {"alpha 1e300", With([](EggSettingsRecord &s) { s.alpha = 1e300; })},
+    {"alpha -3.5", With([](EggSettingsRecord &s) { s.alpha = -3.5; })},
+    {"modulus -3", With([](EggSettingsRecord &s) { s.modulus = -3; })},
+    {"modulus 0", With([](EggSettingsRecord &s) { s.modulus = 0; })},
+    {"modulus -1, k = INT32_MIN", With([](EggSettingsRecord &s) {
+         s.modulus = -1;
+         s.equation = EQUATION_SQUARES;
+         s.alpha = 1e6;
+     })},
+    {"wrapping squares", With([](EggSettingsRecord &s) {
+         s.equation = EQUATION_SQUARES;
+         s.radius = 149.5;
+         s.modulus = 7;
+     })},
+};
+
+std::vector<VectorIsa> SupportedIsas() {
+    std::vector<VectorIsa> isas;
+    for (VectorIsa isa : {VectorIsa::Baseline, VectorIsa::Avx2, VectorIsa::Avx512}) {
+        if (VectorIsaSupported(isa))
+            isas.push_back(isa);
+    }
+    return isas;
+}
+
+const char *Name(VectorIsa isa) {
+    return isa == VectorIsa::Avx512 ? "AVX-512" : isa == VectorIsa::Avx2 ? "AVX2" : "baseline";
+}
+
+class EngineTest : public testing::Test {
+protected:
+    void TearDown() override { OverrideVectorIsa(std::nullopt); }
+};
+
+TEST_F(EngineTest, SameOperationsAsTheFormulas) {
+    for (const EngineCase &c : kCases) {
+        OpLog plain;
+        DrawEggPlain(plain, c.settings);
+        const IntPoint plainLast = currentPoint;
+        for (VectorIsa isa : SupportedIsas()) {
+            OverrideVectorIsa(isa);
+            for (int threads : {1, 3}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", " << Name(isa) << ", " << threads << " threads");
+                currentPoint = {12345, 54321};
+                OpLog fast;
+                DrawEgg(fast, c.settings, threads);
+                ASSERT_EQ(fast.ops.size(), plain.ops.size());
+                for (size_t n = 0; n < plain.ops.size(); ++n) {
+                    ASSERT_EQ(fast.ops[n], plain.ops[n]) << "operation " << n;
+                }
+                EXPECT_EQ(fast.captions, plain.captions);
+                EXPECT_EQ(currentPoint.x, plainLast.x);
+                EXPECT_EQ(currentPoint.y, plainLast.y);
+            }
+        }
+    }
+}
+
+TEST_F(EngineTest, SamePicturesAsTheFormulas) {
+    struct PictureCase {
+        EggSettingsRecord settings;
+        ClientSize size;
+    };
+    EggSettingsRecord dense;
+    dense.resolution = 1200;
+    EggSettingsRecord large = dense;
+    large.radius = 40.0;
+    large.modulus = 3;
+    const PictureCase pictures[] = {
+        {dense, {400, 400}},
+        {large, {400, 400}},  // the egg is larger than the image: runs cross its edges
+        {large, {151, 60}},
+        {EggSettingsRecord{}, {0, 0}},
+    };
+    for (const PictureCase &p : pictures) {
+        ImageSurface plain(p.size.width, p.size.height);
+        DrawEggPlain(plain, p.settings);
+        for (VectorIsa isa : SupportedIsas()) {
+            OverrideVectorIsa(isa);
+            ImageSurface fast(p.size.width, p.size.height);
+            DrawEgg(fast, p.settings, 2);
+            EXPECT_TRUE(fast.image().pixels() == plain.image().pixels())
+                << Name(isa) << ", radius " << p.settings.radius << ", " << p.size.width << "x"
+                << p.size.height;
+        }
+    }
+}
+
+TEST_F(EngineTest, ThreadCountDoesNotChangeTheOperations) {
+    EggSettingsRecord settings;
+    settings.resolution = 1000;
+    OpLog one;
+    DrawEgg(one, settings, 1);
+    for (int threads : {2, 4, 7}) {
+        OpLog many;
+        DrawEgg(many, settings, threads);
+        EXPECT_TRUE(many.ops == one.ops) << threads << " threads";
+    }
+}
+
+// A surface whose batch path fails part-way, as a window that loses its context might.
+class FailingSurface : public OpLog {
+public:
+    void SetPixels(const PixelRun &run) override {
+        if (++runs_ == 3)
+            throw std::runtime_error("surface gone");
+        OpLog::SetPixels(run);
+    }
+
+private:
+    int runs_ = 0;
+};
+
+TEST_F(EngineTest, AnExceptionFromTheSurfaceEndsTheDrawCleanly) {
+    EggSettingsRecord settings;
+    settings.resolution = 1500;
+    for (int threads : {1, 4}) {
+        FailingSurface surface;
+        EXPECT_THROW(DrawEgg(surface, settings, threads), std::runtime_error);
+        // The busy caption stays and the drawing context was closed.
+        EXPECT_EQ(surface.captions.size(), 1u);
+        EXPECT_EQ(surface.ops.back().kind, OpKind::CloseContext);
+    }
+}
+
+}  // namespace
