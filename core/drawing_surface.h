@@ -6,12 +6,15 @@
 
 #include "core/colour.h"
 
-// A run of SetPixel operations as three parallel arrays, in order.
+// A run of SetPixel operations as three parallel arrays, in order, with the bounds of its
+// points when the producer knows them (so that a surface need not find them again).
 struct PixelRun {
     const int32_t *x = nullptr;
     const int32_t *y = nullptr;
     const COLORREF *colour = nullptr;
     size_t count = 0;
+    bool bounded = false;  // whether the four bounds below hold for every point
+    int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
 };
 
 struct ClientSize {

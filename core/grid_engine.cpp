@@ -155,11 +155,29 @@ __attribute__((always_inline)) inline bool LookUpColoursBody(
     return outside != 0;
 }
 
+// Widens bounds to take in n points.
+__attribute__((always_inline)) inline void WidenBoundsBody(const int32_t *__restrict px,
+                                                           const int32_t *__restrict py, int32_t n,
+                                                           int32_t *bounds) {
+    int32_t minX = bounds[0], maxX = bounds[1], minY = bounds[2], maxY = bounds[3];
+    for (int32_t j = 0; j < n; ++j) {
+        minX = std::min(minX, px[j]);
+        maxX = std::max(maxX, px[j]);
+        minY = std::min(minY, py[j]);
+        maxY = std::max(maxY, py[j]);
+    }
+    bounds[0] = minX;
+    bounds[1] = maxX;
+    bounds[2] = minY;
+    bounds[3] = maxY;
+}
+
 struct RowKernels {
     void (*projectRow)(const double *, const double *, int32_t, double, double, int32_t *,
                        int32_t *);
     bool (*lookUpColours)(const int32_t *, const int32_t *, int32_t, const COLORREF *, int32_t,
                           int32_t, COLORREF *);
+    void (*widenBounds)(const int32_t *, const int32_t *, int32_t, int32_t *);
 };
 
 #define EGG_ROW_KERNELS(name, target)                                                           \
@@ -172,7 +190,10 @@ struct RowKernels {
                              COLORREF *colours) {                                               \
         return LookUpColoursBody(px, py, n, table, half, side, colours);                        \
     }                                                                                           \
-    constexpr RowKernels name{name##Project, name##LookUp};
+    target void name##Widen(const int32_t *px, const int32_t *py, int32_t n, int32_t *bounds) { \
+        WidenBoundsBody(px, py, n, bounds);                                                     \
+    }                                                                                           \
+    constexpr RowKernels name{name##Project, name##LookUp, name##Widen};
 
 EGG_ROW_KERNELS(kBaseline, )
 EGG_ROW_KERNELS(kAvx2, EGG_TARGET_AVX2)
@@ -189,7 +210,12 @@ struct Chunk {
     std::vector<COLORREF> colour;
     size_t count = 0;
 
-    PixelRun run() const { return {x.data(), y.data(), colour.data(), count}; }
+    int32_t bounds[4] = {};  // min x, max x, min y, max y
+
+    PixelRun run() const {
+        return {x.data(),  y.data(),  colour.data(), count,    true,
+                bounds[0], bounds[1], bounds[2],     bounds[3]};
+    }
 };
 
 // Everything one draw's cells need, shared by the threads that compute them.
@@ -214,6 +240,8 @@ public:
         out.x.resize(out.count);
         out.y.resize(out.count);
         out.colour.resize(out.count);
+        out.bounds[0] = out.bounds[2] = INT32_MAX;
+        out.bounds[1] = out.bounds[3] = INT32_MIN;
         for (int32_t i = first; i < last; ++i) {
             const size_t at = size_t(i - first) * n;
             int32_t *px = out.x.data() + at;
@@ -221,6 +249,7 @@ public:
             COLORREF *colour = out.colour.data() + at;
             kernels_.projectRow(tables_.rSin.data(), tables_.rCos.data(), n_, tables_.cosAngle[i],
                                 tables_.sinAngle[i], px, py);
+            kernels_.widenBounds(px, py, n_, out.bounds);
             if (colours_.side() == 0) {
                 for (size_t j = 0; j < n; ++j)
                     colour[j] = colours_.Compute(px[j], py[j]);
@@ -245,6 +274,39 @@ private:
     int32_t chunks_;
 };
 
+// A counter that threads wait on until it reaches a value. Waiting spins briefly, as the
+// value is usually about to arrive, and then sleeps; a change wakes the sleepers only when
+// there are any, since a wake-up is a system call.
+class Signal {
+public:
+    int32_t load() const { return value_.load(); }
+
+    void store(int32_t value) {
+        value_.store(value);
+        if (sleepers_.load() > 0)
+            value_.notify_all();
+    }
+
+    // Returns once until(value) holds.
+    template <typename Until>
+    void WaitUntil(Until until) {
+        for (int spin = 0; spin < 2048; ++spin) {
+            if (until(value_.load()))
+                return;
+            __builtin_ia32_pause();
+        }
+        sleepers_.fetch_add(1);
+        for (int32_t seen = value_.load(); !until(seen); seen = value_.load()) {
+            value_.wait(seen);
+        }
+        sleepers_.fetch_sub(1);
+    }
+
+private:
+    std::atomic<int32_t> value_{0};
+    std::atomic<int32_t> sleepers_{0};
+};
+
 // Plays the chunks onto the surface strictly in order. Helper threads claim chunks ahead
 // and leave them in a ring of slots; this thread, while the chunk it must deliver next is not
 // ready, claims and computes the next unclaimed one itself, so it does all the work when there
@@ -261,7 +323,6 @@ public:
         // Also on an exception from the surface: release every waiting helper and join them.
         stopped_.store(true);
         delivered_.store(INT32_MAX / 2);
-        delivered_.notify_all();
     }
 
     // Returns the last chunk, whose end is the last cell.
@@ -269,15 +330,15 @@ public:
         Chunk scratch;
         for (int32_t chunk = 0; chunk < job_.chunks(); ++chunk) {
             Slot &slot = SlotOf(chunk);
-            while (slot.chunk.load() != chunk) {
-                if (!ComputeAhead(scratch))
-                    WaitFor(slot, chunk);
+            while (slot.chunk.load() != chunk + 1) {
+                if (!ComputeAhead(scratch)) {
+                    slot.chunk.WaitUntil([chunk](int32_t held) { return held == chunk + 1; });
+                }
             }
             surface.SetPixels(slot.cells.run());
             if (chunk == job_.chunks() - 1)
                 std::swap(scratch, slot.cells);
             delivered_.store(chunk + 1);
-            delivered_.notify_all();
         }
         return scratch;
     }
@@ -285,7 +346,7 @@ public:
 private:
     struct Slot {
         Chunk cells;
-        std::atomic<int32_t> chunk{-1};  // the chunk whose pixels cells holds
+        Signal chunk;  // one more than the chunk whose pixels cells holds
     };
 
     Slot &SlotOf(int32_t chunk) { return ring_[size_t(chunk) % ring_.size()]; }
@@ -299,8 +360,7 @@ private:
         job_.ComputeChunk(chunk, scratch);
         Slot &slot = SlotOf(chunk);
         std::swap(slot.cells, scratch);
-        slot.chunk.store(chunk);
-        slot.chunk.notify_all();
+        slot.chunk.store(chunk + 1);
     }
 
     // Claims and computes the next chunk when its slot is free; false when there is none.
@@ -313,28 +373,13 @@ private:
         return true;
     }
 
-    // A helper is computing the chunk: spin a little, as it is usually nearly done, then sleep.
-    static void WaitFor(Slot &slot, int32_t chunk) {
-        for (int spin = 0; spin < 4096; ++spin) {
-            if (slot.chunk.load() == chunk)
-                return;
-            __builtin_ia32_pause();
-        }
-        for (int32_t held = slot.chunk.load(); held != chunk; held = slot.chunk.load()) {
-            slot.chunk.wait(held);
-        }
-    }
-
     void Help() {
         Chunk scratch;
         while (!stopped_.load()) {
             const int32_t chunk = nextClaim_.fetch_add(1);
             if (chunk >= job_.chunks())
                 return;
-            for (int32_t done = delivered_.load(); !SlotFree(chunk, done);
-                 done = delivered_.load()) {
-                delivered_.wait(done);
-            }
+            delivered_.WaitUntil([&](int32_t done) { return SlotFree(chunk, done); });
             if (stopped_.load())
                 return;
             Compute(chunk, scratch);
@@ -344,7 +389,7 @@ private:
     const GridJob &job_;
     std::vector<Slot> ring_;
     std::atomic<int32_t> nextClaim_{0};
-    std::atomic<int32_t> delivered_{0};
+    Signal delivered_;
     std::atomic<bool> stopped_{false};
     std::vector<std::jthread> helpers_;  // last, so that they join before the rest goes
 };

@@ -82,12 +82,16 @@ void RasterContext::SetPixels(const PixelRun &run) {
     }
     // The run's bounds first, in a loop that vectorises; when they lie inside the buffer, as
     // they nearly always do, the pixels need no test one by one.
-    int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
-    for (size_t i = 0; i < run.count; ++i) {
-        minX = std::min(minX, run.x[i]);
-        maxX = std::max(maxX, run.x[i]);
-        minY = std::min(minY, run.y[i]);
-        maxY = std::max(maxY, run.y[i]);
+    int32_t minX = run.minX, maxX = run.maxX, minY = run.minY, maxY = run.maxY;
+    if (!run.bounded) {
+        minX = minY = INT32_MAX;
+        maxX = maxY = INT32_MIN;
+        for (size_t i = 0; i < run.count; ++i) {
+            minX = std::min(minX, run.x[i]);
+            maxX = std::max(maxX, run.x[i]);
+            minY = std::min(minY, run.y[i]);
+            maxY = std::max(maxY, run.y[i]);
+        }
     }
     const int64_t left = int64_t(minX) - originX_, right = int64_t(maxX) - originX_;
     const int64_t top = int64_t(minY) - originY_, bottom = int64_t(maxY) - originY_;

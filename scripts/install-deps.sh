@@ -7,7 +7,7 @@ packages=(
     g++ clang cmake make ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
-    xvfb xdotool x11-utils
+    xvfb xdotool x11-utils libxcb1-dev
 )
 
 missing=()

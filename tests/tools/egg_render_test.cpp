@@ -1,5 +1,6 @@
 // egg-render run as a user runs it: its outputs, its files and its answers to bad input.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -256,6 +257,44 @@ TEST_F(EggRender, BadInputIsRejectedWithExitCode2AndNoFile) {
         EXPECT_NE(r.err.find("usage: egg-render"), std::string::npos) << r.err;
         EXPECT_TRUE(Files().empty()) << "left behind: " << Files().front();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs egg-render with its standard error on a terminal and returns what the terminal shows.
+std::string RunOnTerminal(const std::vector<std::string> &args) {
+    std::vector<std::string> all = {EGG_RENDER};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        // Keep the terminal for standard error only.
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDOUT_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, size_t(n));
+    close(terminal);
+    waitpid(pid, nullptr, 0);
+    return shown;
+}
+
+TEST(EggRenderProgress, ALongRenderShowsItsProgressOnATerminal) {
+    const std::string shown = RunOnTerminal({"--plain", "--resolution", "5000", "--stats"});
+    EXPECT_NE(shown.find("%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("done"), std::string::npos) << shown;
+    // A quick one shows nothing.
+    EXPECT_EQ(RunOnTerminal({"--stats"}), "");
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// A drawing context over the client area of a window: window origin, pen, move-to, line-to and
+// set-pixel onto the window's own picture, through the same raster code as the image surface.
+// What it draws reaches the screen in batches while it works, and all of it by the time the
+// window's caption next changes or the context ends.
+#pragma once
+
+#include <chrono>
+
+#include "core/colour.h"
+#include "core/raster.h"
+#include "platform/win_types.h"
+
+class CWnd;
+class ClientArea;
+
+class CClientDC {
+public:
+    // Raises CResourceException when the window has no client area to draw on.
+    explicit CClientDC(CWnd *window);
+    CClientDC(const CClientDC &) = delete;
+    CClientDC &operator=(const CClientDC &) = delete;
+    ~CClientDC();
+
+    void SetWindowOrg(int32_t x, int32_t y) { context_.SetWindowOrigin(x, y); }
+    // Takes a stock pen; returns the pen it replaces (null for the context's own first pen),
+    // or null without a change when the object is not a pen this context can draw with.
+    HGDIOBJ SelectObject(HGDIOBJ object);
+    void MoveTo(int32_t x, int32_t y) { context_.MoveTo(x, y); }
+    BOOL LineTo(int32_t x, int32_t y);
+    COLORREF SetPixel(int32_t x, int32_t y, COLORREF colour);
+    // A run of SetPixel calls at once, as the grid renderer hands them over.
+    void SetPixels(const PixelRun &run);
+
+    // Puts everything drawn so far on the screen.
+    void Flush();
+
+private:
+    friend void GdiFlush();
+    using Clock = std::chrono::steady_clock;
+    // Drawing reaches the screen at least this often while a long draw goes on.
+    static constexpr Clock::duration kShowInterval = std::chrono::milliseconds(30);
+    // The clock is read once per this many operations, which keeps it off the pixel path.
+    static constexpr unsigned kOperationsPerClockCheck = 2048;
+
+    void Counted(unsigned operations = 1);
+
+    ClientArea *area_;
+    RasterContext context_;
+    HGDIOBJ pen_ = nullptr;
+    unsigned operations_ = 0;
+    Clock::time_point lastShown_;
+    CClientDC *nextOpen_;
+};
+
+// Puts on the screen what every open drawing context has drawn so far.
+void GdiFlush();

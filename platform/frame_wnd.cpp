@@ -1,0 +1,87 @@
+#include "platform/frame_wnd.h"
+
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <string>
+
+#include "platform/app.h"
+#include "platform/frame_widget.h"
+#include "platform/menu_resource.h"
+#include "platform/window_class.h"
+
+namespace {
+
+// The client size a window of default size gets: room for the egg of the default settings
+// (about 373 pixels across) with a margin all round.
+constexpr QSize kDefaultClientSize(520, 460);
+
+void PlaceWindow(FrameWidget *frame, const RECT &rect) {
+    // Width and height wrap as 32-bit values, so rectDefault yields CW_USEDEFAULT for both.
+    const auto width = LONG(uint32_t(rect.right) - uint32_t(rect.left));
+    const auto height = LONG(uint32_t(rect.bottom) - uint32_t(rect.top));
+    if (rect.left != CW_USEDEFAULT) {
+        frame->move(rect.left, rect.top);
+    }
+    if (width != CW_USEDEFAULT) {
+        frame->resize(width, height);
+        return;
+    }
+    QSize size = kDefaultClientSize;
+    if (frame->menuWidget() != nullptr) {
+        size.rheight() += frame->menuWidget()->sizeHint().height();
+    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size());
+    }
+    frame->resize(size);
+}
+
+}  // namespace
+
+CFrameWnd::~CFrameWnd() {
+    if (widget_ != nullptr) {
+        delete Detach();
+    }
+}
+
+BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD style, const RECT &rect,
+                       CWnd *parent, const char *menuName) {
+    if (widget_ != nullptr) {
+        AfxReportError("cannot create a window: this object has one already");
+        return FALSE;
+    }
+    const WindowClass *windowClass = FindWindowClass(className);
+    if (windowClass == nullptr) {
+        AfxReportError(std::string("cannot create a window: no window class \"") +
+                       (className != nullptr ? className : "") + "\"");
+        return FALSE;
+    }
+    std::span<const MenuItemTemplate> menuItems;
+    if (menuName != nullptr) {
+        const MenuTemplate *menu = FindMenuTemplate(ProgramMenus(), menuName);
+        menuItems = menu != nullptr ? MenuItemsOf(*menu) : menuItems;
+        if (menuItems.empty()) {
+            AfxReportError(std::string("cannot create a window: no usable menu \"") + menuName +
+                           "\" in the program's resources");
+            return FALSE;
+        }
+    }
+
+    auto *frame = new FrameWidget(*windowClass, kDefaultClientSize,
+                                  parent != nullptr ? parent->GetQWidget() : nullptr);
+    frame->setWindowTitle(QString::fromUtf8(windowName != nullptr ? windowName : ""));
+    if (!menuItems.empty()) {
+        frame->SetMenu(menuItems);
+    }
+    PlaceWindow(frame, rect);
+    Attach(frame);
+    if ((style & WS_VISIBLE) != 0) {
+        frame->show();
+    }
+    return TRUE;
+}
+
+void CFrameWnd::PostNcDestroy() {
+    delete this;
+}

@@ -1,0 +1,98 @@
+// The plain value types, handles and constants of the window layer: what window classes,
+// windows, menus and drawing contexts are described with. No Qt here.
+#pragma once
+
+#include <cstdint>
+
+using BOOL = int;
+#ifndef TRUE
+#define FALSE 0
+#define TRUE 1
+#endif
+
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using UINT = uint32_t;
+using LONG = int32_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+
+constexpr WORD LOWORD(uintptr_t value) {
+    return WORD(value & 0xFFFF);
+}
+constexpr WORD HIWORD(uintptr_t value) {
+    return WORD(value >> 16 & 0xFFFF);
+}
+constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
+    return WPARAM(low) | WPARAM(high) << 16;
+}
+
+struct RECT {
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
+};
+
+struct POINT {
+    LONG x = 0;
+    LONG y = 0;
+};
+
+// Handles are pointers to the layer's own descriptions; null is "none".
+struct GdiObject;
+struct CursorResource;
+struct IconResource;
+using HGDIOBJ = const GdiObject *;
+using HBRUSH = const GdiObject *;
+using HPEN = const GdiObject *;
+using HCURSOR = const CursorResource *;
+using HICON = const IconResource *;
+struct ModuleInstance;
+using HINSTANCE = const ModuleInstance *;
+
+// Window messages the layer routes to window objects.
+inline constexpr UINT WM_DESTROY = 0x0002;
+inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_NCDESTROY = 0x0082;
+inline constexpr UINT WM_COMMAND = 0x0111;
+
+// Window class styles: redraw the whole client area when the width or height changes.
+inline constexpr UINT CS_VREDRAW = 0x0001;
+inline constexpr UINT CS_HREDRAW = 0x0002;
+
+// Window styles.
+inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+inline constexpr DWORD WS_THICKFRAME = 0x00040000;
+inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+// A position or size the window system chooses.
+inline constexpr LONG CW_USEDEFAULT = INT32_MIN;
+
+// Show commands.
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWMINIMIZED = 2;
+inline constexpr int SW_SHOWMAXIMIZED = 3;
+inline constexpr int SW_SHOWNOACTIVATE = 4;
+inline constexpr int SW_SHOW = 5;
+inline constexpr int SW_MINIMIZE = 6;
+inline constexpr int SW_SHOWMINNOACTIVE = 7;
+inline constexpr int SW_SHOWNA = 8;
+inline constexpr int SW_RESTORE = 9;
+inline constexpr int SW_SHOWDEFAULT = 10;
+
+// Stock drawing objects.
+inline constexpr int BLACK_BRUSH = 4;
+inline constexpr int WHITE_PEN = 6;
+
+// System cursors.
+inline constexpr WORD IDC_ARROW = 0x7F00;

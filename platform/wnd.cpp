@@ -1,0 +1,203 @@
+#include "platform/wnd.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+#include <unordered_map>
+
+#include "platform/app.h"
+#include "platform/client_dc.h"
+#include "platform/exceptions.h"
+#include "platform/frame_widget.h"
+
+namespace {
+
+// Which window object each system window belongs to.
+std::unordered_map<const QWidget *, CWnd *> &PermanentMap() {
+    static std::unordered_map<const QWidget *, CWnd *> map;
+    return map;
+}
+
+QRect ToQRect(const RECT &rect) {
+    return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
+}
+
+}  // namespace
+
+CWnd::~CWnd() {
+    if (widget_ != nullptr) {
+        Detach();
+    }
+}
+
+CWnd *CWnd::FromHandlePermanent(const QWidget *widget) {
+    const auto found = PermanentMap().find(widget);
+    return found == PermanentMap().end() ? nullptr : found->second;
+}
+
+void CWnd::Attach(QWidget *widget) {
+    widget_ = widget;
+    PermanentMap()[widget] = this;
+}
+
+QWidget *CWnd::Detach() {
+    QWidget *widget = widget_;
+    PermanentMap().erase(widget);
+    widget_ = nullptr;
+    return widget;
+}
+
+void CWnd::SetWindowText(const char *text) {
+    if (widget_ == nullptr) {
+        return;
+    }
+    // What was drawn before the caption changes reaches the screen before it.
+    GdiFlush();
+    widget_->setWindowTitle(QString::fromUtf8(text != nullptr ? text : ""));
+}
+
+std::string CWnd::GetWindowText() const {
+    return widget_ != nullptr ? widget_->windowTitle().toStdString() : std::string();
+}
+
+void CWnd::GetClientRect(RECT *rect) const {
+    *rect = {};
+    if (widget_ == nullptr) {
+        return;
+    }
+    const ClientArea *client = ClientAreaOf(widget_);
+    const QSize size = client != nullptr ? client->image().size() : widget_->size();
+    rect->right = size.width();
+    rect->bottom = size.height();
+}
+
+void CWnd::InvalidateRect(const RECT *rect, BOOL erase) {
+    if (widget_ == nullptr) {
+        return;
+    }
+    ClientArea *client = ClientAreaOf(widget_);
+    QWidget *target = client != nullptr ? static_cast<QWidget *>(client) : widget_;
+    const QRect area = rect != nullptr ? ToQRect(*rect) : target->rect();
+    if (client != nullptr) {
+        client->Invalidate(area, erase != FALSE);
+    } else {
+        target->update(area);
+    }
+}
+
+void CWnd::UpdateWindow() {
+    if (widget_ == nullptr) {
+        return;
+    }
+    if (ClientArea *client = ClientAreaOf(widget_)) {
+        client->PaintPendingNow();
+    } else {
+        widget_->repaint();
+    }
+}
+
+BOOL CWnd::ShowWindow(int command) {
+    if (widget_ == nullptr) {
+        return FALSE;
+    }
+    const BOOL wasVisible = widget_->isVisible() ? TRUE : FALSE;
+    switch (command) {
+        case SW_HIDE:
+            widget_->hide();
+            break;
+        case SW_SHOWNORMAL:
+        case SW_RESTORE:
+            widget_->showNormal();
+            break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+            widget_->showMinimized();
+            break;
+        case SW_SHOWMAXIMIZED:
+            widget_->showMaximized();
+            break;
+        default:  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE, SW_SHOWDEFAULT: as it is
+            widget_->show();
+            break;
+    }
+    return wasVisible;
+}
+
+BOOL CWnd::DestroyWindow() {
+    if (widget_ == nullptr) {
+        return FALSE;
+    }
+    QWidget *widget = widget_;
+    widget->hide();
+    SendMessage(WM_DESTROY);
+    // The last message: the object may be gone afterwards, so nothing of it is touched.
+    SendMessage(WM_NCDESTROY);
+    widget->deleteLater();
+    return TRUE;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return WindowProc(message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (widget_ == nullptr) {
+        return FALSE;
+    }
+    QPointer<QWidget> target = widget_;
+    QMetaObject::invokeMethod(
+        widget_,
+        [target, message, wParam, lParam] {
+            if (CWnd *window = FromHandlePermanent(target.data())) {
+                CallFromEventLoop([&] { window->SendMessage(message, wParam, lParam); });
+            }
+        },
+        Qt::QueuedConnection);
+    return TRUE;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            return RouteCommand(wParam, lParam);
+        case WM_CLOSE:
+            OnClose();
+            return 0;
+        case WM_DESTROY:
+            OnDestroy();
+            return 0;
+        case WM_NCDESTROY:
+            OnNcDestroy();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+BOOL CWnd::RouteCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    const UINT code = lParam == 0 ? 0 : HIWORD(wParam);
+    // Without a handler the command goes to default processing, which does nothing with it.
+    return OnCmdMsg(id, code) ? TRUE : FALSE;
+}
+
+void CWnd::OnClose() {
+    DestroyWindow();
+}
+
+void CWnd::OnDestroy() {
+    CWinApp *app = AfxGetApp();
+    if (app != nullptr && app->m_pMainWnd == this) {
+        PostQuitMessage(0);
+    }
+}
+
+void CWnd::OnNcDestroy() {
+    CWinApp *app = AfxGetApp();
+    if (app != nullptr && app->m_pMainWnd == this) {
+        app->m_pMainWnd = nullptr;
+    }
+    Detach();
+    PostNcDestroy();
+}

@@ -1,0 +1,50 @@
+// The main window as the renderer's drawing surface: the window serves caption, client size
+// and erase; a client-area drawing context, open for one draw, serves the rest.
+#pragma once
+
+#include <optional>
+
+#include "core/drawing_surface.h"
+#include "platform/client_dc.h"
+
+class CWnd;
+
+class WindowSurface final : public DrawingSurface {
+public:
+    explicit WindowSurface(CWnd &window) : window_(window) {}
+
+    void SetCaption(const char *text) override;
+    ClientSize GetClientSize() override;
+    void EraseClientArea() override;
+
+    // Drawing before the context opens or after it closes draws nothing.
+    void SetWindowOrigin(int32_t x, int32_t y) override {
+        if (dc_)
+            dc_->SetWindowOrg(x, y);
+    }
+    void SelectWhitePen() override;
+    void MoveTo(int32_t x, int32_t y) override {
+        if (dc_)
+            dc_->MoveTo(x, y);
+    }
+    void LineTo(int32_t x, int32_t y) override {
+        if (dc_)
+            dc_->LineTo(x, y);
+    }
+    void SetPixel(int32_t x, int32_t y, COLORREF colour) override {
+        if (dc_)
+            dc_->SetPixel(x, y, colour);
+    }
+
+    void SetPixels(const PixelRun &run) override {
+        if (dc_)
+            dc_->SetPixels(run);
+    }
+
+    void OpenDrawingContext() override { dc_.emplace(&window_); }
+    void CloseDrawingContext() override { dc_.reset(); }
+
+private:
+    CWnd &window_;
+    std::optional<CClientDC> dc_;
+};

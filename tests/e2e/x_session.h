@@ -1,0 +1,74 @@
+// An X server of a test's own, and what a user or a window manager does with its windows:
+// find them, read their names, click, resize, grab their pixels and ask them to close.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/raster.h"
+#include "tests/e2e/process.h"
+
+using XWindow = xcb_window_t;
+
+// Xvfb on a display number it picks itself among the free ones; 24-bit colour.
+class XvfbServer {
+public:
+    XvfbServer(int width = 1024, int height = 768);
+    ~XvfbServer();
+    const std::string &display() const { return display_; }
+    // The environment a program needs to show its windows here through Qt's xcb platform.
+    std::vector<EnvChange> ClientEnvironment() const;
+
+private:
+    std::unique_ptr<Process> server_;
+    std::string display_;
+};
+
+struct XGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class XConnection {
+public:
+    explicit XConnection(const std::string &display);
+    XConnection(const XConnection &) = delete;
+    XConnection &operator=(const XConnection &) = delete;
+    ~XConnection();
+
+    std::optional<XGeometry> Geometry(XWindow window);
+    // What the window shows, as the server has it; empty when the window is gone or unmapped.
+    RasterImage Grab(XWindow window);
+    // The close request a window manager sends: a WM_PROTOCOLS message with WM_DELETE_WINDOW.
+    void SendCloseRequest(XWindow window);
+
+private:
+    xcb_atom_t Atom(const char *name);
+
+    xcb_connection_t *connection_;
+};
+
+// xdotool, for what a user does: real pointer input through the XTEST extension.
+class XDoTool {
+public:
+    explicit XDoTool(std::string display) : display_(std::move(display)) {}
+
+    // The first window whose name matches the regular expression, once there is one.
+    std::optional<XWindow> FindWindow(const std::string &nameRegex,
+                                      std::chrono::milliseconds timeout);
+    std::string WindowName(XWindow window);
+    // Moves the pointer to (x, y) inside the window and clicks the left button.
+    void Click(XWindow window, int x, int y);
+    void Resize(XWindow window, int width, int height);
+
+private:
+    RunResult Run(const std::vector<std::string> &arguments);
+
+    std::string display_;
+};

@@ -1,0 +1,131 @@
+// The client-area drawing context: it needs a window, draws what the raster code draws onto
+// the window's own picture, and puts it on the screen while it works and before the caption
+// changes.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <algorithm>
+
+#include "platform/client_dc.h"
+#include "platform/exceptions.h"
+#include "platform/frame_wnd.h"
+#include "platform/gdi.h"
+#include "tests/platform/qt_test_support.h"
+
+namespace {
+
+class ClientDC : public testing::Test {
+protected:
+    void SetUp() override {
+        const char *name =
+            AfxRegisterWndClass(0, nullptr, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ASSERT_TRUE(frame_.Create(name, "Drawing"));
+        ShowAndExpose(frame_);
+        ASSERT_TRUE(ResizeClient(frame_, QSize(64, 48)));
+    }
+
+    CFrameWnd frame_;
+};
+
+TEST(ClientDCWithoutWindow, RaisesTheResourceException) {
+    CFrameWnd notCreated;
+    EXPECT_THROW(CClientDC dc(&notCreated), CResourceException);
+    EXPECT_THROW(CClientDC dc(nullptr), CResourceException);
+}
+
+// The raster code under the drawing context's names.
+struct RasterUnderDCNames {
+    RasterContext &raster;
+    void SetWindowOrg(int32_t x, int32_t y) { raster.SetWindowOrigin(x, y); }
+    void SelectObject(HGDIOBJ) { raster.SelectWhitePen(); }
+    void MoveTo(int32_t x, int32_t y) { raster.MoveTo(x, y); }
+    void LineTo(int32_t x, int32_t y) { raster.LineTo(x, y); }
+    void SetPixel(int32_t x, int32_t y, COLORREF colour) { raster.SetPixel(x, y, colour); }
+};
+
+// The same operations through a drawing context and straight through the raster code.
+template <typename Context>
+void DrawScript(Context &&dc) {
+    dc.SetWindowOrg(-32, -24);
+    dc.MoveTo(-40, -30);
+    dc.LineTo(40, 30);  // black: the first pen of a context
+    dc.SelectObject(GetStockObject(WHITE_PEN));
+    dc.MoveTo(-32, 23);
+    dc.LineTo(31, -24);          // corner to corner, both ends inside
+    dc.LineTo(-100000, 100000);  // far out of the area: clipped
+    dc.SetPixel(0, 0, COLOUR_RED);
+    dc.SetPixel(-32, -24, COLOUR_RED);  // client pixel (0, 0)
+    dc.SetPixel(31, 23, COLOUR_WHITE);  // client pixel (63, 47)
+    dc.SetPixel(32, 24, COLOUR_RED);    // just outside
+    dc.SetPixel(INT32_MIN, INT32_MAX, COLOUR_RED);
+}
+
+TEST_F(ClientDC, DrawsWhatTheRasterCodeDrawsAndShowsItWhenItEnds) {
+    {
+        CClientDC dc(&frame_);
+        DrawScript(dc);
+    }
+    RasterImage expected(64, 48);
+    RasterContext raster(expected.buffer());
+    DrawScript(RasterUnderDCNames{raster});
+
+    EXPECT_EQ(PixelsOf(ClientOf(frame_)->image()), PixelsOf(expected));
+    EXPECT_EQ(PixelsOf(ScreenOfClient(frame_)), PixelsOf(expected));
+}
+
+TEST_F(ClientDC, OnlyTheWhitePenChangesTheLineColour) {
+    CClientDC dc(&frame_);
+    EXPECT_EQ(dc.SelectObject(GetStockObject(BLACK_BRUSH)), nullptr);
+    dc.MoveTo(0, 1);
+    dc.LineTo(10, 1);
+    EXPECT_EQ(ClientOf(frame_)->image().pixel(5, 1), PIXEL_BLACK);
+    EXPECT_EQ(dc.SelectObject(GetStockObject(WHITE_PEN)), nullptr) << "the first pen";
+    EXPECT_EQ(dc.SelectObject(GetStockObject(WHITE_PEN)), GetStockObject(WHITE_PEN));
+    dc.MoveTo(0, 2);
+    dc.LineTo(10, 2);
+    EXPECT_EQ(ClientOf(frame_)->image().pixel(5, 2), PixelFromColour(COLOUR_WHITE));
+}
+
+TEST_F(ClientDC, WhatWasDrawnIsOnTheScreenWhenTheCaptionChanges) {
+    Pixel shownAtCaption = 0;
+    struct TitleWatcher : QObject {
+        std::function<void()> onTitle;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::WindowTitleChange)
+                onTitle();
+            return false;
+        }
+    } watcher;
+    watcher.onTitle = [&] { shownAtCaption = ScreenOfClient(frame_).pixel(10, 10); };
+    frame_.GetQWidget()->installEventFilter(&watcher);
+
+    CClientDC dc(&frame_);
+    dc.SetPixel(10, 10, COLOUR_RED);
+    frame_.SetWindowText("Next");
+    EXPECT_EQ(shownAtCaption, PixelFromColour(COLOUR_RED));
+    frame_.GetQWidget()->removeEventFilter(&watcher);
+}
+
+TEST_F(ClientDC, ALongDrawReachesTheScreenAtLeastEveryTenthOfASecond) {
+    std::vector<qint64> paints;
+    QElapsedTimer clock;
+    const PaintWatcher watcher(ClientOf(frame_), [&] { paints.push_back(clock.elapsed()); });
+    clock.start();
+    {
+        CClientDC dc(&frame_);
+        for (uint32_t i = 0; clock.elapsed() < 500; ++i) {
+            dc.SetPixel(int32_t(i % 64), int32_t(i / 64 % 48), COLORREF(i));
+        }
+    }
+    const qint64 end = clock.elapsed();
+    ASSERT_GE(paints.size(), 4u);
+    qint64 longestGap = paints.front();
+    for (size_t i = 1; i < paints.size(); ++i) {
+        longestGap = std::max(longestGap, paints[i] - paints[i - 1]);
+    }
+    longestGap = std::max(longestGap, end - paints.back());
+    EXPECT_LE(longestGap, 100);
+}
+
+}  // namespace

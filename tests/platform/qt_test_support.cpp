@@ -1,0 +1,69 @@
+#include "tests/platform/qt_test_support.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QWindow>
+
+bool ProcessEventsUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeout.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+void ShowAndExpose(CWnd &window) {
+    QWidget *widget = window.GetQWidget();
+    widget->show();
+    ProcessEventsUntil([widget] {
+        return widget->windowHandle() != nullptr && widget->windowHandle()->isExposed();
+    });
+}
+
+ClientArea *ClientOf(const CWnd &window) {
+    return ClientAreaOf(window.GetQWidget());
+}
+
+QImage ScreenOfClient(const CWnd &window) {
+    const ClientArea *client = ClientOf(window);
+    const QWidget *frame = window.GetQWidget();
+    const QRect area(client->mapTo(frame, QPoint(0, 0)), client->size());
+    return frame->screen()
+        ->grabWindow(frame->winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+std::vector<Pixel> PixelsOf(const QImage &image) {
+    std::vector<Pixel> pixels;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const Pixel *>(image.constScanLine(y));
+        pixels.insert(pixels.end(), row, row + image.width());
+    }
+    return pixels;
+}
+
+std::vector<Pixel> PixelsOf(const RasterImage &image) {
+    return image.pixels();
+}
+
+bool ResizeClient(CWnd &window, QSize size) {
+    QWidget *frame = window.GetQWidget();
+    const ClientArea *client = ClientOf(window);
+    frame->resize(frame->size() + (size - client->size()));
+    return ProcessEventsUntil([&] { return client->image().size() == size; });
+}
+
+PaintWatcher::PaintWatcher(QWidget *widget, std::function<void()> onPaint)
+    : onPaint_(std::move(onPaint)) {
+    widget->installEventFilter(this);
+}
+
+bool PaintWatcher::eventFilter(QObject *, QEvent *event) {
+    if (event->type() == QEvent::Paint) {
+        onPaint_();
+    }
+    return false;
+}

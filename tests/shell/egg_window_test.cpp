@@ -1,0 +1,236 @@
+// The main window on Qt's offscreen platform: its menu, title and look, the captions and
+// pixels of a draw against the image renderer, what resizing and unknown commands do, input
+// that arrives during a draw, and the run from start-up to close.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+
+#include "core/image_surface.h"
+#include "core/renderer.h"
+#include "core/settings.h"
+#include "res/resource.h"
+#include "shell/egg_app.h"
+#include "shell/egg_window.h"
+#include "tests/platform/qt_test_support.h"
+
+namespace {
+
+constexpr int kEggExtent = 373;  // the default egg, outline and grid, in pixels across
+
+class EggWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        window_ = new CEggWindow;
+        ASSERT_NE(window_->GetQWidget(), nullptr);
+        frame_ = window_->GetQWidget();
+        ShowAndExpose(*window_);
+    }
+    void TearDown() override {
+        EggSettings = EggSettingsRecord{};
+        if (!frame_.isNull()) {
+            window_->DestroyWindow();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void Draw() { window_->SendMessage(WM_COMMAND, IDM_DRAW, 0); }
+
+    QMenuBar *menuBar() const { return static_cast<QMainWindow *>(frame_.data())->menuBar(); }
+
+    // The picture egg-render draws for the client area's present size.
+    std::vector<Pixel> ImageRendererPicture() const {
+        const QSize size = ClientOf(*window_)->size();
+        ImageSurface surface(size.width(), size.height());
+        DrawEgg(surface, EggSettings);
+        return PixelsOf(surface.image());
+    }
+
+    bool ClientIsBlack() const {
+        const std::vector<Pixel> shown = PixelsOf(ScreenOfClient(*window_));
+        const std::vector<Pixel> kept = PixelsOf(ClientOf(*window_)->image());
+        const auto black = [](Pixel p) { return p == PIXEL_BLACK; };
+        return std::all_of(shown.begin(), shown.end(), black) &&
+               std::all_of(kept.begin(), kept.end(), black);
+    }
+
+    CEggWindow *window_ = nullptr;
+    QPointer<QWidget> frame_;
+};
+
+TEST_F(EggWindow, MenuBarHoldsExactlyTheThreeCommandsInOrder) {
+    const QList<QAction *> actions = menuBar()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    const char *texts[] = {"DRAW", "Parameters", "Equasion"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(texts[i]);
+        EXPECT_EQ(actions[i]->text().toStdString(), texts[i]);
+        EXPECT_EQ(actions[i]->menu(), nullptr) << "acts at once, no pop-up";
+        EXPECT_FALSE(actions[i]->isSeparator());
+        EXPECT_TRUE(actions[i]->isEnabled());
+        EXPECT_FALSE(actions[i]->isCheckable());
+        EXPECT_TRUE(actions[i]->shortcut().isEmpty());
+    }
+    EXPECT_FALSE(menuBar()->isNativeMenuBar());
+}
+
+TEST_F(EggWindow, StartsTitledBlackWithArrowCursorAndRoomForTheEgg) {
+    EXPECT_EQ(window_->GetWindowText(), EGG_WINDOW_TITLE);
+    EXPECT_EQ(frame_->windowTitle().toStdString(), "Orbelin's Egg by Quellbrook");
+    EXPECT_TRUE(ClientIsBlack());
+    EXPECT_EQ(ClientOf(*window_)->cursor().shape(), Qt::ArrowCursor);
+
+    Draw();
+    // The whole egg, with at least 20 pixels of black all round.
+    const QImage picture = ClientOf(*window_)->image();
+    QRect egg;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) != PIXEL_BLACK) {
+                egg |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    EXPECT_GE(egg.width(), kEggExtent);
+    EXPECT_TRUE(picture.rect().adjusted(20, 20, -20, -20).contains(egg))
+        << egg.x() << "," << egg.y() << " " << egg.width() << "x" << egg.height();
+}
+
+TEST_F(EggWindow, DrawShowsTheImageRenderersPictureForTheClientSize) {
+    for (const QSize size : {QSize(520, 460), QSize(401, 301), QSize(300, 200), QSize(1, 1)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        ASSERT_TRUE(ResizeClient(*window_, size));
+        Draw();
+        EXPECT_EQ(PixelsOf(ClientOf(*window_)->image()), ImageRendererPicture());
+        EXPECT_EQ(PixelsOf(ScreenOfClient(*window_)), ImageRendererPicture());
+    }
+}
+
+TEST_F(EggWindow, ChoosingDrawOnTheMenuBarDrawsOnceTheEventLoopRuns) {
+    menuBar()->actions().front()->trigger();
+    EXPECT_EQ(window_->GetWindowText(), EGG_WINDOW_TITLE) << "the command is posted";
+    ProcessEventsUntil([&] { return window_->GetWindowText() == FINISHED_CAPTION; });
+    EXPECT_EQ(window_->GetWindowText(), FINISHED_CAPTION);
+    EXPECT_EQ(PixelsOf(ScreenOfClient(*window_)), ImageRendererPicture());
+}
+
+TEST_F(EggWindow, ALongDrawShowsTheBusyCaptionAndThePictureAsItGrows) {
+    EggSettings.resolution = 2000;
+    std::vector<qint64> paints;
+    std::vector<std::string> captions;
+    QElapsedTimer clock;
+    const PaintWatcher watcher(ClientOf(*window_), [&] {
+        paints.push_back(clock.elapsed());
+        captions.push_back(window_->GetWindowText());
+    });
+    clock.start();
+    Draw();
+    const qint64 end = clock.elapsed();
+
+    ASSERT_GE(paints.size(), 3u);
+    for (const std::string &caption : captions) {
+        EXPECT_EQ(caption, BUSY_CAPTION);
+    }
+    qint64 longestGap = 0;
+    for (size_t i = 1; i < paints.size(); ++i) {
+        longestGap = std::max(longestGap, paints[i] - paints[i - 1]);
+    }
+    EXPECT_LE(std::max(longestGap, end - paints.back()), 100) << "over " << end << " ms";
+    EXPECT_EQ(window_->GetWindowText(), FINISHED_CAPTION);
+}
+
+TEST_F(EggWindow, InputDuringADrawWaitsUntilTheDrawHasEnded) {
+    EggSettings.resolution = 1000;
+    bool posted = false;
+    const PaintWatcher watcher(ClientOf(*window_), [&] {
+        if (!posted && window_->GetWindowText() == BUSY_CAPTION) {
+            posted = true;
+            // A close request and a second draw, as the window system would queue them.
+            QCoreApplication::postEvent(frame_, new QCloseEvent);
+            window_->PostMessage(WM_COMMAND, IDM_EQUATION, 0);
+        }
+    });
+    theApp.m_pMainWnd = window_;
+    Draw();
+    ASSERT_TRUE(posted);
+    EXPECT_FALSE(frame_.isNull());
+    EXPECT_EQ(window_->GetWindowText(), FINISHED_CAPTION);
+    EXPECT_EQ(theApp.m_pMainWnd, window_) << "the close request waited";
+
+    ProcessEventsUntil([&] { return frame_.isNull(); });
+    EXPECT_TRUE(frame_.isNull());
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    // The window posted the quit message as the main window; let it go unused.
+    QCoreApplication::processEvents();
+}
+
+TEST_F(EggWindow, CaptionNeverShowsTheTitleAgainAfterTheFirstDraw) {
+    std::vector<std::string> captions;
+    const PaintWatcher watcher(ClientOf(*window_),
+                               [&] { captions.push_back(window_->GetWindowText()); });
+    Draw();
+    Draw();
+    ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_FALSE(captions.empty());
+    for (const std::string &caption : captions) {
+        EXPECT_NE(caption, EGG_WINDOW_TITLE);
+    }
+}
+
+TEST_F(EggWindow, ResizeInEitherDirectionBlanksTheClientAreaAndTheNextDrawFitsIt) {
+    for (const QSize grow : {QSize(30, 0), QSize(0, 30), QSize(-50, -20)}) {
+        Draw();
+        ASSERT_FALSE(ClientIsBlack());
+        ASSERT_TRUE(ResizeClient(*window_, ClientOf(*window_)->size() + grow));
+        ProcessEventsUntil([&] { return ClientIsBlack(); });
+        EXPECT_TRUE(ClientIsBlack());
+    }
+    Draw();
+    EXPECT_EQ(PixelsOf(ScreenOfClient(*window_)), ImageRendererPicture());
+}
+
+struct CommandCase {
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class EggWindowIgnores : public EggWindow, public testing::WithParamInterface<CommandCase> {};
+
+TEST_P(EggWindowIgnores, CommandsWithoutAnEntry) {
+    Draw();
+    const std::vector<Pixel> before = PixelsOf(ClientOf(*window_)->image());
+    const LRESULT handled = window_->SendMessage(WM_COMMAND, GetParam().wParam, GetParam().lParam);
+    EXPECT_EQ(handled, FALSE);
+    EXPECT_EQ(window_->GetWindowText(), FINISHED_CAPTION);
+    EXPECT_EQ(PixelsOf(ClientOf(*window_)->image()), before);
+    EXPECT_FALSE(frame_.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EggWindowIgnores,
+                         testing::Values(CommandCase{201, 0}, CommandCase{0, 0},
+                                         CommandCase{MAKEWPARAM(IDM_DRAW, 1), 1},
+                                         CommandCase{0xFFFF, 0}));
+
+TEST(EggApp, RunsFromStartUpUntilTheMainWindowIsClosedThenGivesZero) {
+    QCoreApplication::processEvents();
+    ASSERT_EQ(AfxGetApp(), &theApp);
+    ASSERT_TRUE(theApp.InitInstance());
+    CWnd *main = theApp.m_pMainWnd;
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->GetQWidget()->isVisible());
+    EXPECT_EQ(main->GetWindowText(), EGG_WINDOW_TITLE);
+
+    main->PostMessage(WM_CLOSE);
+    QTimer hang;
+    hang.callOnTimeout([] { QCoreApplication::exit(99); });
+    hang.start(5000);
+    EXPECT_EQ(theApp.Run(), 0);
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+}
+
+}  // namespace
