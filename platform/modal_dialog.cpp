@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
@@ -16,6 +15,7 @@
 
 #include "dialogs/number_text.h"
 #include "platform/dialog_resource.h"
+#include "platform/frame_widget.h"
 #include "res/resource.h"
 
 namespace {
@@ -200,12 +200,10 @@ private:
     CCmdTarget &target_;
 };
 
-// The widget whose client area the dialog's template position counts from.
-QWidget *ClientAreaOf(QWidget *window) {
-    if (auto *frame = qobject_cast<QMainWindow *>(window); frame && frame->centralWidget()) {
-        return frame->centralWidget();
-    }
-    return window;
+// Where the template's position counts from: the owner's client area, below its menu bar.
+QPoint ClientOriginOf(QWidget *owner) {
+    QWidget *client = ClientAreaOf(owner);
+    return (client != nullptr ? client : owner)->mapToGlobal(QPoint(0, 0));
 }
 
 Qt::WindowFlags WindowFlagsOf(const DialogTemplate &dialog) {
@@ -269,8 +267,7 @@ int CModalDialog::DoModal() {
     }
     const QRect frame = ToPixels(dialog->rect, units);
     window.setFixedSize(frame.size());
-    const QPoint origin =
-        owner != nullptr ? ClientAreaOf(owner)->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    const QPoint origin = owner != nullptr ? ClientOriginOf(owner) : QPoint(0, 0);
     window.move(origin + frame.topLeft());
     window.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
 

@@ -7,12 +7,6 @@
 
 #include "platform/wnd.h"
 
-using BOOL = int;
-#ifndef TRUE
-#define TRUE 1
-#define FALSE 0
-#endif
-
 inline constexpr uint32_t BN_CLICKED = 0;  // notification code of a button click
 
 // Check-box states for CheckDlgButton.
