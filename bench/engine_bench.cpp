@@ -21,7 +21,8 @@ public:
         sum_ += uint32_t(x) * 3 + uint32_t(y) * 5 + colour;
     }
     void SetPixels(const PixelRun &run) override {
-        for (size_t i = 0; i < run.count; ++i) SetPixel(run.x[i], run.y[i], run.colour[i]);
+        for (size_t i = 0; i < run.count; ++i)
+            SetPixel(run.x[i], run.y[i], run.colour[i]);
     }
     uint64_t sum() const { return sum_; }
 
@@ -47,20 +48,20 @@ void Plain(benchmark::State &state) {
     Run(state, [](DrawingSurface &s, const EggSettingsRecord &e) { DrawEggPlain(s, e); });
 }
 
-void FastOneThread(benchmark::State &state) {
-    Run(state, [](DrawingSurface &s, const EggSettingsRecord &e) { DrawEgg(s, e, 1); });
-}
-
-void FastAllThreads(benchmark::State &state) {
-    Run(state, [](DrawingSurface &s, const EggSettingsRecord &e) {
-        DrawEgg(s, e, DefaultRenderThreads());
-    });
+// The second argument is the number of threads; 0 stands for all cores.
+void Fast(benchmark::State &state) {
+    const int threads = state.range(1) > 0 ? int(state.range(1)) : DefaultRenderThreads();
+    Run(state,
+        [threads](DrawingSurface &s, const EggSettingsRecord &e) { DrawEgg(s, e, threads); });
 }
 
 }  // namespace
 
 BENCHMARK(Plain)->Arg(720)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(FastOneThread)->Arg(720)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(FastAllThreads)->Arg(720)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Fast)
+    ->ArgsProduct({{720, 4000, 10000}, {1, 2, 0}})
+    ->ArgNames({"resolution", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

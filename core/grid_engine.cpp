@@ -307,14 +307,16 @@ private:
     std::atomic<int32_t> sleepers_{0};
 };
 
-// Plays the chunks onto the surface strictly in order. Helper threads claim chunks ahead
-// and leave them in a ring of slots; this thread, while the chunk it must deliver next is not
-// ready, claims and computes the next unclaimed one itself, so it does all the work when there
-// are no helpers and seldom sleeps when there are. The ring bounds the memory whatever the
-// resolution.
+// Plays the chunks onto the surface strictly in order, from a ring of slots deep enough that
+// a thread the system holds up for a while seldom stalls the others; the ring bounds the
+// memory whatever the resolution. Helper threads claim chunks from the front of the ring.
+// This thread delivers; while the chunk it must deliver next is still being computed, it
+// claims and computes the last unclaimed chunk of the ring, which is needed only much later.
+// So it takes over just as much computing as delivering leaves it time for.
 class ChunkPipeline {
 public:
-    ChunkPipeline(const GridJob &job, int helpers) : job_(job), ring_(size_t(4 * (helpers + 1))) {
+    ChunkPipeline(const GridJob &job, int helpers)
+        : job_(job), ring_(size_t(std::min(16 * (helpers + 1), 256))) {
         for (int t = 0; t < helpers; ++t)
             helpers_.emplace_back([this] { Help(); });
     }
@@ -328,11 +330,18 @@ public:
     // Returns the last chunk, whose end is the last cell.
     Chunk PlayOnto(DrawingSurface &surface) {
         Chunk scratch;
+        if (helpers_.empty()) {
+            for (int32_t chunk = 0; chunk < job_.chunks(); ++chunk) {
+                job_.ComputeChunk(chunk, scratch);
+                surface.SetPixels(scratch.run());
+            }
+            return scratch;
+        }
         for (int32_t chunk = 0; chunk < job_.chunks(); ++chunk) {
             Slot &slot = SlotOf(chunk);
-            while (slot.chunk.load() != chunk + 1) {
-                if (!ComputeAhead(scratch)) {
-                    slot.chunk.WaitUntil([chunk](int32_t held) { return held == chunk + 1; });
+            while (slot.ready.load() != chunk + 1) {
+                if (!ComputeFromTheBack(chunk, scratch)) {
+                    slot.ready.WaitUntil([chunk](int32_t held) { return held == chunk + 1; });
                 }
             }
             surface.SetPixels(slot.cells.run());
@@ -344,51 +353,61 @@ public:
     }
 
 private:
+    // Each slot holds chunks that are a ring's length apart, one at a time; both counters
+    // are one more than the chunk they name, 0 for none.
     struct Slot {
         Chunk cells;
-        Signal chunk;  // one more than the chunk whose pixels cells holds
+        std::atomic<int32_t> claimed{0};
+        Signal ready;
     };
 
     Slot &SlotOf(int32_t chunk) { return ring_[size_t(chunk) % ring_.size()]; }
+    int32_t RingSize() const { return int32_t(ring_.size()); }
 
-    // The slot of a chunk is free once the chunk a ring's length before it is delivered.
-    bool SlotFree(int32_t chunk, int32_t delivered) const {
-        return chunk < delivered + int32_t(ring_.size());
+    // Takes a chunk for the caller; false when another thread has it. The slot must be free,
+    // that is the chunk a ring's length before it delivered.
+    bool Claim(int32_t chunk) {
+        int32_t before = std::max(chunk - RingSize() + 1, 0);
+        return SlotOf(chunk).claimed.compare_exchange_strong(before, chunk + 1);
     }
 
     void Compute(int32_t chunk, Chunk &scratch) {
         job_.ComputeChunk(chunk, scratch);
         Slot &slot = SlotOf(chunk);
         std::swap(slot.cells, scratch);
-        slot.chunk.store(chunk + 1);
+        slot.ready.store(chunk + 1);
     }
 
-    // Claims and computes the next chunk when its slot is free; false when there is none.
-    bool ComputeAhead(Chunk &scratch) {
-        int32_t chunk = nextClaim_.load();
-        if (chunk >= job_.chunks() || !SlotFree(chunk, delivered_.load()))
-            return false;
-        if (nextClaim_.compare_exchange_strong(chunk, chunk + 1))
-            Compute(chunk, scratch);
-        return true;
+    // Computes the last chunk of the ring from next on that nobody has claimed yet; false
+    // when there is none.
+    bool ComputeFromTheBack(int32_t next, Chunk &scratch) {
+        const int32_t last = std::min(next + RingSize(), job_.chunks()) - 1;
+        for (int32_t chunk = last; chunk >= next && chunk >= front_.load(); --chunk) {
+            if (Claim(chunk)) {
+                Compute(chunk, scratch);
+                return true;
+            }
+        }
+        return false;
     }
 
     void Help() {
         Chunk scratch;
         while (!stopped_.load()) {
-            const int32_t chunk = nextClaim_.fetch_add(1);
+            const int32_t chunk = front_.fetch_add(1);
             if (chunk >= job_.chunks())
                 return;
-            delivered_.WaitUntil([&](int32_t done) { return SlotFree(chunk, done); });
+            delivered_.WaitUntil([&](int32_t done) { return chunk < done + RingSize(); });
             if (stopped_.load())
                 return;
-            Compute(chunk, scratch);
+            if (Claim(chunk))
+                Compute(chunk, scratch);
         }
     }
 
     const GridJob &job_;
     std::vector<Slot> ring_;
-    std::atomic<int32_t> nextClaim_{0};
+    std::atomic<int32_t> front_{0};  // the next chunk a helper takes
     Signal delivered_;
     std::atomic<bool> stopped_{false};
     std::vector<std::jthread> helpers_;  // last, so that they join before the rest goes

@@ -41,6 +41,10 @@ bool EncodeRows(std::FILE *file, const RasterImage &image, PngError &error) {
     png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // Two colours on black compress well with the fastest settings, which cost a tenth of the
+    // default ones.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
     png_write_info(png, info);
     // Pixels are 0xFFRRGGBB words, that is B, G, R, A bytes in memory on this machine:
     // libpng swaps to RGB and drops the filler byte.
