@@ -137,7 +137,7 @@ Qt::FocusPolicy FocusPolicyOf(const DialogControl &control, const QWidget *widge
     return (control.style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus;
 }
 
-QMessageBox::Icon MessageBoxIconOf(unsigned type) {
+QMessageBox::Icon MessageBoxIconOf(UINT type) {
     switch (type & 0xF0) {
         case MB_ICONHAND:
             return QMessageBox::Critical;
@@ -344,13 +344,13 @@ int CModalDialog::GetDlgItemTextA(int id, char *buffer, int maxCount) const {
     return count;
 }
 
-void CModalDialog::CheckDlgButton(int id, unsigned state) {
+void CModalDialog::CheckDlgButton(int id, UINT state) {
     if (auto *button = qobject_cast<QAbstractButton *>(GetDlgItem(id))) {
         button->setChecked(state == BST_CHECKED);
     }
 }
 
-int CModalDialog::MessageBoxExA(const char *text, const char *caption, unsigned type, uint16_t) {
+int CModalDialog::MessageBoxExA(const char *text, const char *caption, UINT type, WORD) {
     QMessageBox box(MessageBoxIconOf(type), FromAnsi(caption), FromAnsi(text), QMessageBox::Ok,
                     widget_);
     box.setTextFormat(Qt::PlainText);

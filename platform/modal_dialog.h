@@ -7,18 +7,18 @@
 
 #include "platform/wnd.h"
 
-inline constexpr uint32_t BN_CLICKED = 0;  // notification code of a button click
+inline constexpr UINT BN_CLICKED = 0;  // notification code of a button click
 
 // Check-box states for CheckDlgButton.
-inline constexpr unsigned BST_UNCHECKED = 0;
-inline constexpr unsigned BST_CHECKED = 1;
+inline constexpr UINT BST_UNCHECKED = 0;
+inline constexpr UINT BST_CHECKED = 1;
 
 // Message-box types: buttons in the low four bits, icon in the next four.
-inline constexpr unsigned MB_OK = 0x00;
-inline constexpr unsigned MB_ICONHAND = 0x10;
-inline constexpr unsigned MB_ICONQUESTION = 0x20;
-inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;
-inline constexpr unsigned MB_ICONASTERISK = 0x40;
+inline constexpr UINT MB_OK = 0x00;
+inline constexpr UINT MB_ICONHAND = 0x10;
+inline constexpr UINT MB_ICONQUESTION = 0x20;
+inline constexpr UINT MB_ICONEXCLAMATION = 0x30;
+inline constexpr UINT MB_ICONASTERISK = 0x40;
 
 // The id a dialog's control was created with; 0 for any other widget.
 int GetDlgCtrlID(const QWidget *control);
@@ -40,7 +40,8 @@ public:
     // becomes active, so TRUE and FALSE behave alike.
     virtual BOOL OnInitDialog();
 
-    // Ends the modal loop with this result; the dialog closes once the current handler returns.
+    // Hides the dialog and ends the modal loop with this result: DoModal returns it once the
+    // current handler has returned.
     void EndDialog(int result);
 
     // Calls on the controls, by control id; an id without a control does nothing and reads as
@@ -52,10 +53,10 @@ public:
     void SetDlgItemTextA(int id, const char *text);
     // Copies at most maxCount - 1 characters and a terminating zero; returns the count copied.
     int GetDlgItemTextA(int id, char *buffer, int maxCount) const;
-    void CheckDlgButton(int id, unsigned state);
+    void CheckDlgButton(int id, UINT state);
     // A modal box owned by the dialog with one OK button and the icon of `type`; returns IDOK.
     // There is a single language, so `language` is not used.
-    int MessageBoxExA(const char *text, const char *caption, unsigned type, uint16_t language);
+    int MessageBoxExA(const char *text, const char *caption, UINT type, WORD language);
 
     // The control's widget; null when the dialog is not running or has no such control.
     QWidget *GetDlgItem(int id) const;
