@@ -2,6 +2,8 @@
 
 #include "core/renderer.h"
 #include "core/settings.h"
+#include "dialogs/equation_dialog.h"
+#include "dialogs/parameters_dialog.h"
 #include "platform/gdi.h"
 #include "platform/window_class.h"
 #include "res/resource.h"
@@ -28,9 +30,11 @@ void CEggWindow::OnDrawEgg() {
 }
 
 void CEggWindow::OnParameters() {
-    // The Parameters dialog comes later.
+    CParametersDialog dialog(IDD_PARAMETERS, this);
+    dialog.DoModal();
 }
 
 void CEggWindow::OnEquation() {
-    // The Equation dialog comes later.
+    CEquationDialog dialog(IDD_EQUATION, this);
+    dialog.DoModal();
 }

@@ -177,3 +177,11 @@ void XDoTool::Click(XWindow window, int x, int y) {
 void XDoTool::Resize(XWindow window, int width, int height) {
     Run({"windowsize", std::to_string(window), std::to_string(width), std::to_string(height)});
 }
+
+void XDoTool::Type(const std::string &text) {
+    Run({"type", "--", text});
+}
+
+void XDoTool::Key(const std::string &keys) {
+    Run({"key", "--", keys});
+}

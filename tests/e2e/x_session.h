@@ -66,6 +66,10 @@ public:
     // Moves the pointer to (x, y) inside the window and clicks the left button.
     void Click(XWindow window, int x, int y);
     void Resize(XWindow window, int width, int height);
+    // Keys to whichever window has the keyboard focus: text typed character by character, or
+    // key names such as "Return", "Escape", "ctrl+a".
+    void Type(const std::string &text);
+    void Key(const std::string &keys);
 
 private:
     RunResult Run(const std::vector<std::string> &arguments);

@@ -1,0 +1,360 @@
+#include "platform/modal_dialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <algorithm>
+#include <cstring>
+
+#include "dialogs/number_text.h"
+#include "platform/dialog_resource.h"
+#include "platform/frame_widget.h"
+#include "res/resource.h"
+
+namespace {
+
+// The "A" calls deal in 8-bit text; Latin-1 keeps one byte per character, so a character
+// limit stays a byte limit.
+QString FromAnsi(const char *text) {
+    return QString::fromLatin1(text);
+}
+QByteArray ToAnsi(const QString &text) {
+    return text.toLatin1();
+}
+
+constexpr char kControlIdProperty[] = "dialogControlId";
+
+// The property that holds what the window system calls a control's window text.
+const char *TextPropertyOf(const QWidget *control) {
+    return qobject_cast<const QGroupBox *>(control) != nullptr ? "title" : "text";
+}
+
+QByteArray TextOf(const QWidget *control) {
+    return control == nullptr ? QByteArray()
+                              : ToAnsi(control->property(TextPropertyOf(control)).toString());
+}
+
+// The dialog manager's conversion of dialog units: the base width is the rounded average
+// width of the 52 letters, the base height the font's height.
+struct BaseUnits {
+    int x;
+    int y;
+};
+
+BaseUnits BaseUnitsOf(const QFont &font) {
+    const QFontMetrics metrics(font);
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+// a * b / c, rounded half away from zero.
+int MulDiv(int a, int b, int c) {
+    const int64_t product = int64_t{a} * b;
+    return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
+}
+
+QPoint ToPixels(int x, int y, BaseUnits units) {
+    return {MulDiv(x, units.x, 4), MulDiv(y, units.y, 8)};
+}
+
+QRect ToPixels(const DialogRect &rect, BaseUnits units) {
+    return {ToPixels(rect.x, rect.y, units),
+            QSize(MulDiv(rect.cx, units.x, 4), MulDiv(rect.cy, units.y, 8))};
+}
+
+// The templates ask for 8-point "MS Sans Serif", which Debian does not ship. DejaVu Sans
+// stands in, sized as that point size comes out on a 96-dpi screen, so the dialogs keep
+// their layout whatever the screen's resolution.
+QFont DialogFontOf(const DialogFont &font) {
+    QFont qfont(QStringLiteral("DejaVu Sans"));
+    qfont.setStyleHint(QFont::SansSerif);
+    qfont.setPixelSize(MulDiv(font.pointSize, 96, 72));
+    return qfont;
+}
+
+// A plain check box: clicking it reports the click and leaves the mark to the handler.
+// The whole control rectangle takes the click, not only the box and its text.
+class PlainCheckBox final : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void nextCheckState() override {}
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
+QWidget *CreateButton(const DialogControl &control, QWidget *parent) {
+    const QString text = FromAnsi(control.text);
+    switch (control.style & BS_TYPEMASK) {
+        case BS_GROUPBOX:
+            return new QGroupBox(text, parent);
+        case BS_CHECKBOX:
+            return new PlainCheckBox(text, parent);
+        case BS_AUTOCHECKBOX:
+            return new QCheckBox(text, parent);
+        default: {
+            auto *button = new QPushButton(text, parent);
+            // Enter is the dialog's business, not the toolkit's default-button machinery.
+            button->setAutoDefault(false);
+            button->setDefault((control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+            return button;
+        }
+    }
+}
+
+QWidget *CreateControl(const DialogControl &control, QWidget *parent) {
+    switch (control.controlClass) {
+        case ControlClass::Static: {
+            auto *label = new QLabel(FromAnsi(control.text), parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setWordWrap(true);
+            return label;
+        }
+        case ControlClass::Edit: {
+            auto *edit = new QLineEdit(FromAnsi(control.text), parent);
+            edit->setFrame((control.style & WS_BORDER) != 0);
+            return edit;
+        }
+        case ControlClass::Button:
+            return CreateButton(control, parent);
+    }
+    return nullptr;
+}
+
+Qt::FocusPolicy FocusPolicyOf(const DialogControl &control, const QWidget *widget) {
+    if (control.controlClass == ControlClass::Static || qobject_cast<const QGroupBox *>(widget)) {
+        return Qt::NoFocus;
+    }
+    return (control.style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus;
+}
+
+QMessageBox::Icon MessageBoxIconOf(UINT type) {
+    switch (type & 0xF0) {
+        case MB_ICONHAND:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONASTERISK:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+// The dialog's window. Every way of closing it and both dialog keys become commands for the
+// command maps, so that QDialog's own accept and reject never end it behind the handlers' back.
+class DialogWindow final : public QDialog {
+public:
+    DialogWindow(CCmdTarget &target, QWidget *owner, Qt::WindowFlags flags)
+        : QDialog(owner, flags), target_(target) {}
+
+    void accept() override { target_.OnCmdMsg(IDOK, BN_CLICKED); }
+    void reject() override { target_.OnCmdMsg(IDCANCEL, BN_CLICKED); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        switch (event->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                target_.OnCmdMsg(EnterCommand(), BN_CLICKED);
+                return;
+            case Qt::Key_Escape:
+                reject();
+                return;
+            default:
+                QWidget::keyPressEvent(event);
+        }
+    }
+
+    void closeEvent(QCloseEvent *event) override {
+        event->ignore();
+        reject();
+    }
+
+private:
+    // A focused push button takes Enter for itself; otherwise the default push button, and
+    // IDOK in a dialog without one.
+    int EnterCommand() const {
+        if (const auto *focused = qobject_cast<const QPushButton *>(focusWidget())) {
+            return GetDlgCtrlID(focused);
+        }
+        for (const QPushButton *button : findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
+            if (button->isDefault()) {
+                return GetDlgCtrlID(button);
+            }
+        }
+        return IDOK;
+    }
+
+    CCmdTarget &target_;
+};
+
+// Where the template's position counts from: the owner's client area, below its menu bar.
+QPoint ClientOriginOf(QWidget *owner) {
+    QWidget *client = ClientAreaOf(owner);
+    return (client != nullptr ? client : owner)->mapToGlobal(QPoint(0, 0));
+}
+
+Qt::WindowFlags WindowFlagsOf(const DialogTemplate &dialog) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    if ((dialog.style & WS_CAPTION) == WS_CAPTION) {
+        flags |= Qt::WindowTitleHint;
+    }
+    if ((dialog.style & WS_SYSMENU) != 0) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
+    return flags;
+}
+
+}  // namespace
+
+int GetDlgCtrlID(const QWidget *control) {
+    return control == nullptr ? 0 : control->property(kControlIdProperty).toInt();
+}
+
+class CModalDialog::Loop {
+public:
+    QEventLoop events;
+    int result = -1;
+    bool ended = false;
+};
+
+const CommandMapEntry CModalDialog::messageEntries[] = {
+    OnCommand<CModalDialog>(IDOK, &CModalDialog::OnOK),
+    OnCommand<CModalDialog>(IDCANCEL, &CModalDialog::OnCancel),
+};
+const CommandMap CModalDialog::messageMap{&rootMap, messageEntries};
+
+CModalDialog::CModalDialog(int templateId, CWnd *parent)
+    : templateId_(templateId), parent_(parent) {}
+
+CModalDialog::~CModalDialog() = default;
+
+int CModalDialog::DoModal() {
+    const DialogTemplate *dialog = FindDialogTemplate(templateId_);
+    if (dialog == nullptr) {
+        return -1;
+    }
+    QWidget *owner = parent_ != nullptr && parent_->GetQWidget() != nullptr
+                         ? parent_->GetQWidget()->window()
+                         : nullptr;
+
+    DialogWindow window(*this, owner, WindowFlagsOf(*dialog));
+    window.setWindowTitle(FromAnsi(dialog->caption));
+    window.setFont(DialogFontOf(dialog->font));
+    const BaseUnits units = BaseUnitsOf(window.font());
+    for (const DialogControl &control : dialog->controls) {
+        QWidget *widget = CreateControl(control, &window);
+        widget->setProperty(kControlIdProperty, control.id);
+        widget->setGeometry(ToPixels(control.rect, units));
+        widget->setFocusPolicy(FocusPolicyOf(control, widget));
+        if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            const int id = control.id;
+            QObject::connect(button, &QAbstractButton::clicked, button,
+                             [this, id] { OnCmdMsg(id, BN_CLICKED); });
+        }
+    }
+    const QRect frame = ToPixels(dialog->rect, units);
+    window.setFixedSize(frame.size());
+    const QPoint origin = owner != nullptr ? ClientOriginOf(owner) : QPoint(0, 0);
+    window.move(origin + frame.topLeft());
+    window.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+
+    Loop loop;
+    loop_ = &loop;
+    widget_ = &window;
+    OnInitDialog();
+    if (!loop.ended) {
+        window.show();
+        loop.events.exec(QEventLoop::DialogExec);
+    }
+    window.hide();
+    widget_ = nullptr;
+    loop_ = nullptr;
+    return loop.result;
+}
+
+BOOL CModalDialog::OnInitDialog() {
+    return TRUE;
+}
+
+void CModalDialog::EndDialog(int result) {
+    if (loop_ == nullptr) {
+        return;
+    }
+    loop_->result = result;
+    loop_->ended = true;
+    loop_->events.exit();
+    widget_->hide();
+}
+
+void CModalDialog::OnOK() {
+    EndDialog(IDOK);
+}
+
+void CModalDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+QWidget *CModalDialog::GetDlgItem(int id) const {
+    if (widget_ == nullptr) {
+        return nullptr;
+    }
+    for (QWidget *child : widget_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (GetDlgCtrlID(child) == id) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void CModalDialog::SetDlgItemInt(int id, int value) {
+    SetDlgItemTextA(id, FormatIntegerField(value).c_str());
+}
+
+int CModalDialog::GetDlgItemInt(int id) const {
+    return ParseIntegerField(TextOf(GetDlgItem(id)).constData());
+}
+
+void CModalDialog::SetDlgItemTextA(int id, const char *text) {
+    if (QWidget *control = GetDlgItem(id)) {
+        control->setProperty(TextPropertyOf(control), FromAnsi(text));
+    }
+}
+
+int CModalDialog::GetDlgItemTextA(int id, char *buffer, int maxCount) const {
+    if (maxCount <= 0) {
+        return 0;
+    }
+    const QByteArray text = TextOf(GetDlgItem(id));
+    const int count = std::min<int>(static_cast<int>(text.size()), maxCount - 1);
+    std::memcpy(buffer, text.constData(), static_cast<size_t>(count));
+    buffer[count] = '\0';
+    return count;
+}
+
+void CModalDialog::CheckDlgButton(int id, UINT state) {
+    if (auto *button = qobject_cast<QAbstractButton *>(GetDlgItem(id))) {
+        button->setChecked(state == BST_CHECKED);
+    }
+}
+
+int CModalDialog::MessageBoxExA(const char *text, const char *caption, UINT type, WORD) {
+    QMessageBox box(MessageBoxIconOf(type), FromAnsi(caption), FromAnsi(text), QMessageBox::Ok,
+                    widget_);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(widget_ != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    return IDOK;
+}

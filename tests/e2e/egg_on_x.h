@@ -1,0 +1,51 @@
+// The egg program on an X server of the test's own, seen as a user sees it: its window's
+// client area under the menu bar, the menu bar's items to click, and egg-render's picture of
+// the same client size to compare with.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/x_session.h"
+
+// The client area starts below the menu bar: below the last row that is not black at the
+// window's left edge (the client area is black there, before and after a draw).
+int ClientTop(const RasterImage &window);
+RasterImage ClientPart(const RasterImage &window);
+// The part of the window below `top`.
+RasterImage ClientPart(const RasterImage &window, int top);
+bool AllBlack(const RasterImage &image);
+
+// egg-render's picture of a client area of this size, for the settings given as its options.
+RasterImage EggRenderPicture(int width, int height, const std::vector<std::string> &settings = {});
+
+// The number of pixels that differ and where the first one is; empty when none does.
+std::string Difference(const RasterImage &actual, const RasterImage &expected);
+
+class EggOnX : public testing::Test {
+protected:
+    // Starts the program and waits until its window shows the menu bar over a black client.
+    void SetUp() override;
+
+    // The client area as the server shows it, below the menu bar measured at start: unlike
+    // ClientPart, right also for a picture that reaches the window's left edge.
+    RasterImage GrabClient() { return ClientPart(x_.Grab(window_), menuHeight_); }
+
+    // Picks an item of the menu bar, counted from 0 at the left: "DRAW", "Parameters",
+    // "Equasion".
+    void ClickMenuItem(int index);
+    void ClickDraw() { ClickMenuItem(0); }
+
+    // Waits until the client area shows egg-render's picture of its size for these settings.
+    std::string WaitForEgg(const std::vector<std::string> &settings = {});
+
+    XvfbServer server_;
+    XConnection x_{server_.display()};
+    XDoTool tool_{server_.display()};
+    std::unique_ptr<Process> egg_;
+    XWindow window_ = 0;
+    int menuHeight_ = 0;
+};
