@@ -120,7 +120,8 @@ TEST_F(EggWindow, ChoosingDrawOnTheMenuBarDrawsOnceTheEventLoopRuns) {
 }
 
 TEST_F(EggWindow, ALongDrawShowsTheBusyCaptionAndThePictureAsItGrows) {
-    EggSettings.resolution = 2000;
+    // Long enough for several repaints on a fast machine.
+    EggSettings.resolution = 12000;
     std::vector<qint64> paints;
     std::vector<std::string> captions;
     QElapsedTimer clock;
