@@ -4,9 +4,11 @@
 #include <algorithm>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -236,6 +238,8 @@ struct Chunk {
     size_t count = 0;
     int32_t bounds[4] = {};  // min x, max x, min y, max y
 
+    void *pool = nullptr;  // the pool the buffer goes back to
+
     PixelRun run() const {
         return {x.data(), y.data(),  colour.data(), count,     repeat.data(),
                 true,     bounds[0], bounds[1],     bounds[2], bounds[3]};
@@ -387,9 +391,9 @@ private:
     int32_t chunks_;
 };
 
-// A counter that threads wait on until it reaches a value. Waiting spins briefly, as the
-// value is usually about to arrive, and then sleeps; a change wakes the sleepers only when
-// there are any, since a wake-up is a system call.
+// A counter that threads wait on until it reaches a value. Waiting spins briefly, in case
+// the value is about to arrive, and then sleeps; a change wakes the sleepers only when there
+// are any, since a wake-up is a system call.
 class Signal {
 public:
     int32_t load() const { return value_.load(); }
@@ -403,7 +407,7 @@ public:
     // Returns once until(value) holds.
     template <typename Until>
     void WaitUntil(Until until) {
-        for (int spin = 0; spin < 2048; ++spin) {
+        for (int spin = 0; spin < kSpins; ++spin) {
             if (until(value_.load()))
                 return;
             __builtin_ia32_pause();
@@ -416,22 +420,26 @@ public:
     }
 
 private:
+    static constexpr int kSpins = 256;
+
     std::atomic<int32_t> value_{0};
     std::atomic<int32_t> sleepers_{0};
 };
 
-// Plays the chunks onto the surface strictly in order, from a ring of slots deep enough that
-// a thread the system holds up for a while seldom stalls the others; the ring bounds the
-// memory whatever the resolution. Helper threads claim chunks from the front of the ring.
-// This thread delivers; while the chunk it must deliver next is still being computed, it
-// claims and computes the last unclaimed chunk of the ring, which is needed only much later.
-// So it takes over just as much computing as delivering leaves it time for.
+// Plays the chunks onto the surface strictly in order. With helpers, they compute the chunks
+// in turn into a ring of slots deep enough that neither side waits on the other for long;
+// this thread only delivers, and sleeps until a batch of chunks is ready rather than waking
+// for each, as waking costs more than a chunk takes to deliver. Every helper writes its
+// chunks into buffers of its own, which stay in its cache from one use to the next, and the
+// ring bounds the memory whatever the resolution.
 class ChunkPipeline {
 public:
     ChunkPipeline(const GridJob &job, int helpers)
-        : job_(job), ring_(size_t(std::min(16 * (helpers + 1), 256))) {
+        : job_(job),
+          ring_(size_t(std::min(kBatch * 4 * std::max(helpers, 1), 1024))),
+          pools_(size_t(std::max(helpers, 1))) {
         for (int t = 0; t < helpers; ++t)
-            helpers_.emplace_back([this] { Help(); });
+            helpers_.emplace_back([this, t] { Help(pools_[size_t(t)]); });
     }
 
     ~ChunkPipeline() {
@@ -441,88 +449,97 @@ public:
     }
 
     // Returns the last chunk, whose end is the last cell.
-    Chunk PlayOnto(DrawingSurface &surface) {
-        Chunk scratch;
+    const Chunk &PlayOnto(DrawingSurface &surface) {
         if (helpers_.empty()) {
-            for (int32_t chunk = 0; chunk < job_.chunks(); ++chunk) {
-                job_.ComputeChunk(chunk, scratch, row_);
-                surface.SetPixels(scratch.run());
+            Chunk &chunk = pools_.front().Take();
+            std::vector<int32_t> row;
+            for (int32_t n = 0; n < job_.chunks(); ++n) {
+                job_.ComputeChunk(n, chunk, row);
+                surface.SetPixels(chunk.run());
             }
-            return scratch;
+            return chunk;
         }
+        Chunk *last = nullptr;
         for (int32_t chunk = 0; chunk < job_.chunks(); ++chunk) {
-            Slot &slot = SlotOf(chunk);
-            while (slot.ready.load() != chunk + 1) {
-                if (!ComputeFromTheBack(chunk, scratch)) {
-                    slot.ready.WaitUntil([chunk](int32_t held) { return held == chunk + 1; });
-                }
+            if (chunk % kBatch == 0) {
+                WaitForChunk(std::min(chunk + kBatch, job_.chunks()) - 1);
             }
-            surface.SetPixels(slot.cells.run());
-            if (chunk == job_.chunks() - 1)
-                std::swap(scratch, slot.cells);
+            WaitForChunk(chunk);
+            if (last != nullptr)
+                static_cast<Pool *>(last->pool)->Give(*last);
+            last = SlotOf(chunk).cells;
+            surface.SetPixels(last->run());
             delivered_.store(chunk + 1);
         }
-        return scratch;
+        return *last;
     }
 
 private:
-    // Each slot holds chunks that are a ring's length apart, one at a time; both counters
-    // are one more than the chunk they name, 0 for none.
-    struct Slot {
-        Chunk cells;
-        std::atomic<int32_t> claimed{0};
-        Signal ready;
+    static constexpr int kBatch = 8;  // chunks
+
+    // The buffers of one helper: those delivered come back to it, so that each stays in its
+    // cache and the helper touches new memory only while it runs ahead.
+    class Pool {
+    public:
+        Chunk &Take() {
+            std::lock_guard lock(mutex_);
+            if (free_.empty()) {
+                all_.push_back(std::make_unique<Chunk>());
+                all_.back()->pool = this;
+                return *all_.back();
+            }
+            Chunk *chunk = free_.back();
+            free_.pop_back();
+            return *chunk;
+        }
+        void Give(Chunk &chunk) {
+            std::lock_guard lock(mutex_);
+            free_.push_back(&chunk);
+        }
+
+    private:
+        std::mutex mutex_;
+        std::vector<Chunk *> free_;
+        std::vector<std::unique_ptr<Chunk>> all_;
     };
 
-    Slot &SlotOf(int32_t chunk) { return ring_[size_t(chunk) % ring_.size()]; }
-    int32_t RingSize() const { return int32_t(ring_.size()); }
+    // Each slot holds chunks that are a ring's length apart, one at a time.
+    struct Slot {
+        Chunk *cells = nullptr;
+        Signal ready;  // one more than the chunk cells holds, 0 for none
+    };
 
-    // Takes a chunk for the caller; false when another thread has it. The slot must be free,
-    // that is the chunk a ring's length before it delivered.
-    bool Claim(int32_t chunk) {
-        int32_t before = std::max(chunk - RingSize() + 1, 0);
-        return SlotOf(chunk).claimed.compare_exchange_strong(before, chunk + 1);
+    size_t RingIndex(int32_t chunk) const { return size_t(chunk) % ring_.size(); }
+    Slot &SlotOf(int32_t chunk) { return ring_[RingIndex(chunk)]; }
+
+    void WaitForChunk(int32_t chunk) {
+        SlotOf(chunk).ready.WaitUntil([chunk](int32_t held) { return held == chunk + 1; });
     }
 
-    void Compute(int32_t chunk, Chunk &scratch, std::vector<int32_t> &row) {
-        job_.ComputeChunk(chunk, scratch, row);
-        Slot &slot = SlotOf(chunk);
-        std::swap(slot.cells, scratch);
-        slot.ready.store(chunk + 1);
-    }
-
-    // Computes the last chunk of the ring from next on that nobody has claimed yet; false
-    // when there is none.
-    bool ComputeFromTheBack(int32_t next, Chunk &scratch) {
-        const int32_t last = std::min(next + RingSize(), job_.chunks()) - 1;
-        for (int32_t chunk = last; chunk >= next && chunk >= front_.load(); --chunk) {
-            if (Claim(chunk)) {
-                Compute(chunk, scratch, row_);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void Help() {
-        Chunk scratch;
+    void Help(Pool &pool) {
         std::vector<int32_t> row;
+        const int32_t ringSize = int32_t(ring_.size());
         while (!stopped_.load()) {
-            const int32_t chunk = front_.fetch_add(1);
+            const int32_t chunk = next_.fetch_add(1);
             if (chunk >= job_.chunks())
                 return;
-            delivered_.WaitUntil([&](int32_t done) { return chunk < done + RingSize(); });
+            // The slot is free once the chunk a ring's length before this one is delivered.
+            delivered_.WaitUntil([&](int32_t done) { return chunk < done + ringSize; });
             if (stopped_.load())
                 return;
-            if (Claim(chunk))
-                Compute(chunk, scratch, row);
+            Chunk &cells = pool.Take();
+            job_.ComputeChunk(chunk, cells, row);
+            Slot &slot = SlotOf(chunk);
+            slot.cells = &cells;
+            slot.ready.store(chunk + 1);
         }
     }
 
     const GridJob &job_;
     std::vector<Slot> ring_;
-    std::vector<int32_t> row_;       // this thread's row of projections
-    std::atomic<int32_t> front_{0};  // the next chunk a helper takes
+    // They outlive the helpers, whose last chunks may still wait for delivery when they end.
+    std::vector<Pool> pools_;
+    std::atomic<int32_t> next_{0};  // the next chunk a helper takes
     Signal delivered_;
     std::atomic<bool> stopped_{false};
     std::vector<std::jthread> helpers_;  // last, so that they join before the rest goes
@@ -541,8 +558,10 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
         return;
     }
     GridJob job(settings, radius);
-    const int helpers = std::min(std::clamp(threads, 1, 256), int(job.chunks())) - 1;
+    // One thread computes and delivers alone; more compute while this thread delivers.
+    const int computing = std::min(std::clamp(threads, 1, 256), int(job.chunks()));
+    const int helpers = computing > 1 ? computing : 0;
     ChunkPipeline pipeline(job, helpers);
-    const Chunk last = pipeline.PlayOnto(surface);
+    const Chunk &last = pipeline.PlayOnto(surface);
     currentPoint = {last.x.data()[last.count - 1], last.y.data()[last.count - 1]};
 }
