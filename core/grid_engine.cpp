@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -392,16 +393,21 @@ private:
 };
 
 // A counter that threads wait on until it reaches a value. Waiting spins briefly, in case
-// the value is about to arrive, and then sleeps; a change wakes the sleepers only when there
-// are any, since a wake-up is a system call.
+// the value is about to arrive, and then sleeps on a condition variable; a change wakes the
+// sleepers only when there are any, since a wake-up is a system call, and only when the
+// writer says the change is worth waking for.
 class Signal {
 public:
     int32_t load() const { return value_.load(); }
 
-    void store(int32_t value) {
+    void store(int32_t value, bool wake = true) {
         value_.store(value);
-        if (sleepers_.load() > 0)
-            value_.notify_all();
+        if (wake && sleepers_.load() > 0) {
+            // Under the lock, so that a waiter cannot miss the change between its last look
+            // and going to sleep.
+            std::lock_guard lock(mutex_);
+            changed_.notify_all();
+        }
     }
 
     // Returns once until(value) holds.
@@ -412,10 +418,9 @@ public:
                 return;
             __builtin_ia32_pause();
         }
+        std::unique_lock lock(mutex_);
         sleepers_.fetch_add(1);
-        for (int32_t seen = value_.load(); !until(seen); seen = value_.load()) {
-            value_.wait(seen);
-        }
+        changed_.wait(lock, [&] { return until(value_.load()); });
         sleepers_.fetch_sub(1);
     }
 
@@ -424,6 +429,8 @@ private:
 
     std::atomic<int32_t> value_{0};
     std::atomic<int32_t> sleepers_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
 };
 
 // Plays the chunks onto the surface strictly in order. With helpers, they compute the chunks
@@ -436,7 +443,7 @@ class ChunkPipeline {
 public:
     ChunkPipeline(const GridJob &job, int helpers)
         : job_(job),
-          ring_(size_t(std::min(kBatch * 4 * std::max(helpers, 1), 1024))),
+          ring_(size_t(std::min(std::max(4 * kBatch, 2 * helpers + 2 * kBatch), 256))),
           pools_(size_t(std::max(helpers, 1))) {
         for (int t = 0; t < helpers; ++t)
             helpers_.emplace_back([this, t] { Help(pools_[size_t(t)]); });
@@ -469,7 +476,8 @@ public:
                 static_cast<Pool *>(last->pool)->Give(*last);
             last = SlotOf(chunk).cells;
             surface.SetPixels(last->run());
-            delivered_.store(chunk + 1);
+            // Helpers waiting for room are woken a batch at a time.
+            delivered_.store(chunk + 1, (chunk + 1) % kBatch == 0);
         }
         return *last;
     }
