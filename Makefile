@@ -20,12 +20,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD_DIR)/bin/egg ]; then \
-		$(BUILD_DIR)/bin/egg; \
-	else \
-		$(BUILD_DIR)/bin/egg-render --output $(BUILD_DIR)/egg.png >/dev/null && \
-		echo "the default egg is in $(BUILD_DIR)/egg.png"; \
-	fi
+	@$(BUILD_DIR)/bin/egg
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
