@@ -120,7 +120,7 @@ std::string WritePngFile(const RasterImage &image, const std::string &path) {
     PngError error;
     bool ok = EncodeRows(file, image, error);
     std::string reason = error.message;
-    if (std::fflush(file) != 0 || fsync(fileno(file)) != 0) {
+    if (std::fflush(file) != 0) {
         if (ok) {
             reason = std::strerror(errno);
         }
