@@ -38,15 +38,27 @@ std::string ReadAll(const fs::path &path) {
     return text.str();
 }
 
+// egg-render's path and the arguments, as a null-terminated argv.
+class CommandLine {
+public:
+    explicit CommandLine(const std::vector<std::string> &args) : words_{EGG_RENDER} {
+        words_.insert(words_.end(), args.begin(), args.end());
+        for (std::string &word : words_)
+            pointers_.push_back(word.data());
+        pointers_.push_back(nullptr);
+    }
+    char **argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char *> pointers_;
+};
+
 // Runs egg-render in dir with the given arguments, collecting its output through files.
 Result Run(const std::vector<std::string> &args, const fs::path &dir) {
     const fs::path outPath = dir / ".stdout", errPath = dir / ".stderr";
-    std::vector<std::string> all = {EGG_RENDER};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    CommandLine command(args);
+    char **argv = command.argv();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -57,7 +69,7 @@ Result Run(const std::vector<std::string> &args, const fs::path &dir) {
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     pid_t pid = 0;
     Result result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -265,19 +277,15 @@ namespace {
 
 // Runs egg-render with its standard error on a terminal and returns what the terminal shows.
 std::string RunOnTerminal(const std::vector<std::string> &args) {
-    std::vector<std::string> all = {EGG_RENDER};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    CommandLine command(args);
+    char **argv = command.argv();
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) {
         // Keep the terminal for standard error only.
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, STDOUT_FILENO);
-        execv(argv[0], argv.data());
+        execv(argv[0], argv);
         _exit(127);
     }
     std::string shown;
