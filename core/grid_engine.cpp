@@ -335,10 +335,14 @@ public:
                                                               : AppendCellsPlain),
           tables_(n_, radius),
           colours_(settings, ProjectionBound(radius), n_),
-          rowsPerChunk_(std::max<int32_t>(1, int32_t(kCellsPerChunk / n_))),
-          chunks_((n_ + rowsPerChunk_ - 1) / rowsPerChunk_) {}
+          rowsPerChunk_(RowsPerChunk(n_)),
+          chunks_(Chunks(n_)) {}
 
     int32_t chunks() const { return chunks_; }
+    static int32_t RowsPerChunk(int32_t n) {
+        return std::max<int32_t>(1, int32_t(kCellsPerChunk / n));
+    }
+    static int32_t Chunks(int32_t n) { return (n + RowsPerChunk(n) - 1) / RowsPerChunk(n); }
 
     // Fills out with the cells of one chunk of rows, in grid order; row holds one row.
     void ComputeChunk(int32_t chunk, Chunk &out, std::vector<int32_t> &row) const {
@@ -441,9 +445,10 @@ private:
 // ring bounds the memory whatever the resolution.
 class ChunkPipeline {
 public:
-    ChunkPipeline(const GridJob &job, int helpers)
-        : job_(job),
-          ring_(size_t(std::min(std::max(4 * kBatch, 2 * helpers + 2 * kBatch), 256))),
+    // The helpers start at once and wait for the job, so that their start-up overlaps the
+    // building of its tables.
+    explicit ChunkPipeline(int helpers)
+        : ring_(size_t(std::min(std::max(4 * kBatch, 2 * helpers + 2 * kBatch), 256))),
           pools_(size_t(std::max(helpers, 1))) {
         for (int t = 0; t < helpers; ++t)
             helpers_.emplace_back([this, t] { Help(pools_[size_t(t)]); });
@@ -452,7 +457,13 @@ public:
     ~ChunkPipeline() {
         // Also on an exception from the surface: release every waiting helper and join them.
         stopped_.store(true);
+        started_.store(1);
         delivered_.store(INT32_MAX / 2);
+    }
+
+    void Start(const GridJob &job) {
+        job_ = &job;
+        started_.store(1);
     }
 
     // Returns the last chunk, whose end is the last cell.
@@ -460,16 +471,16 @@ public:
         if (helpers_.empty()) {
             Chunk &chunk = pools_.front().Take();
             std::vector<int32_t> row;
-            for (int32_t n = 0; n < job_.chunks(); ++n) {
-                job_.ComputeChunk(n, chunk, row);
+            for (int32_t n = 0; n < job_->chunks(); ++n) {
+                job_->ComputeChunk(n, chunk, row);
                 surface.SetPixels(chunk.run());
             }
             return chunk;
         }
         Chunk *last = nullptr;
-        for (int32_t chunk = 0; chunk < job_.chunks(); ++chunk) {
+        for (int32_t chunk = 0; chunk < job_->chunks(); ++chunk) {
             if (chunk % kBatch == 0) {
-                WaitForChunk(std::min(chunk + kBatch, job_.chunks()) - 1);
+                WaitForChunk(std::min(chunk + kBatch, job_->chunks()) - 1);
             }
             WaitForChunk(chunk);
             if (last != nullptr)
@@ -525,25 +536,27 @@ private:
     }
 
     void Help(Pool &pool) {
+        started_.WaitUntil([](int32_t started) { return started != 0; });
         std::vector<int32_t> row;
         const int32_t ringSize = int32_t(ring_.size());
         while (!stopped_.load()) {
             const int32_t chunk = next_.fetch_add(1);
-            if (chunk >= job_.chunks())
+            if (chunk >= job_->chunks())
                 return;
             // The slot is free once the chunk a ring's length before this one is delivered.
             delivered_.WaitUntil([&](int32_t done) { return chunk < done + ringSize; });
             if (stopped_.load())
                 return;
             Chunk &cells = pool.Take();
-            job_.ComputeChunk(chunk, cells, row);
+            job_->ComputeChunk(chunk, cells, row);
             Slot &slot = SlotOf(chunk);
             slot.cells = &cells;
             slot.ready.store(chunk + 1);
         }
     }
 
-    const GridJob &job_;
+    const GridJob *job_ = nullptr;
+    Signal started_;  // 1 once there is a job, or the pipeline goes
     std::vector<Slot> ring_;
     // They outlive the helpers, whose last chunks may still wait for delivery when they end.
     std::vector<Pool> pools_;
@@ -565,11 +578,12 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     if (settings.resolution <= 0) {
         return;
     }
-    GridJob job(settings, radius);
     // One thread computes and delivers alone; more compute while this thread delivers.
-    const int computing = std::min(std::clamp(threads, 1, 256), int(job.chunks()));
-    const int helpers = computing > 1 ? computing : 0;
-    ChunkPipeline pipeline(job, helpers);
+    const int computing =
+        std::min(std::clamp(threads, 1, 256), int(GridJob::Chunks(settings.resolution)));
+    ChunkPipeline pipeline(computing > 1 ? computing : 0);
+    const GridJob job(settings, radius);
+    pipeline.Start(job);
     const Chunk &last = pipeline.PlayOnto(surface);
     currentPoint = {last.x.data()[last.count - 1], last.y.data()[last.count - 1]};
 }
