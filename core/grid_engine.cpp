@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -581,9 +582,10 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     // One thread computes and delivers alone; more compute while this thread delivers.
     const int computing =
         std::min(std::clamp(threads, 1, 256), int(GridJob::Chunks(settings.resolution)));
+    // The job outlives the pipeline, whose helpers may still read it while they stop.
+    std::optional<GridJob> job;
     ChunkPipeline pipeline(computing > 1 ? computing : 0);
-    const GridJob job(settings, radius);
-    pipeline.Start(job);
+    pipeline.Start(job.emplace(settings, radius));
     const Chunk &last = pipeline.PlayOnto(surface);
     currentPoint = {last.x.data()[last.count - 1], last.y.data()[last.count - 1]};
 }
