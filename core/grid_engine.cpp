@@ -399,15 +399,14 @@ private:
 
 // A counter that threads wait on until it reaches a value. Waiting spins briefly, in case
 // the value is about to arrive, and then sleeps on a condition variable; a change wakes the
-// sleepers only when there are any, since a wake-up is a system call, and only when the
-// writer says the change is worth waking for.
+// sleepers only when there are any, since a wake-up is a system call.
 class Signal {
 public:
     int32_t load() const { return value_.load(); }
 
-    void store(int32_t value, bool wake = true) {
+    void store(int32_t value) {
         value_.store(value);
-        if (wake && sleepers_.load() > 0) {
+        if (sleepers_.load() > 0) {
             // Under the lock, so that a waiter cannot miss the change between its last look
             // and going to sleep.
             std::lock_guard lock(mutex_);
@@ -459,7 +458,8 @@ public:
         // Also on an exception from the surface: release every waiting helper and join them.
         stopped_.store(true);
         started_.store(1);
-        delivered_.store(INT32_MAX / 2);
+        for (Slot &slot : ring_)
+            slot.delivered.store(INT32_MAX / 2);
     }
 
     void Start(const GridJob &job) {
@@ -488,8 +488,8 @@ public:
                 static_cast<Pool *>(last->pool)->Give(*last);
             last = SlotOf(chunk).cells;
             surface.SetPixels(last->run());
-            // Helpers waiting for room are woken a batch at a time.
-            delivered_.store(chunk + 1, (chunk + 1) % kBatch == 0);
+            // This wakes only the helper that waits for this slot, if one does.
+            SlotOf(chunk).delivered.store(chunk + 1);
         }
         return *last;
     }
@@ -526,7 +526,10 @@ private:
     // Each slot holds chunks that are a ring's length apart, one at a time.
     struct Slot {
         Chunk *cells = nullptr;
-        Signal ready;  // one more than the chunk cells holds, 0 for none
+        // One more than the chunk cells holds, and than the last chunk of the slot that has
+        // been delivered; 0 for none.
+        Signal ready;
+        Signal delivered;
     };
 
     size_t RingIndex(int32_t chunk) const { return size_t(chunk) % ring_.size(); }
@@ -545,7 +548,8 @@ private:
             if (chunk >= job_->chunks())
                 return;
             // The slot is free once the chunk a ring's length before this one is delivered.
-            delivered_.WaitUntil([&](int32_t done) { return chunk < done + ringSize; });
+            SlotOf(chunk).delivered.WaitUntil(
+                [&](int32_t done) { return chunk < done + ringSize; });
             if (stopped_.load())
                 return;
             Chunk &cells = pool.Take();
@@ -562,12 +566,13 @@ private:
     // They outlive the helpers, whose last chunks may still wait for delivery when they end.
     std::vector<Pool> pools_;
     std::atomic<int32_t> next_{0};  // the next chunk a helper takes
-    Signal delivered_;
     std::atomic<bool> stopped_{false};
     std::vector<std::jthread> helpers_;  // last, so that they join before the rest goes
 };
 
 }  // namespace
+
+constexpr int kMostComputingThreads = 8;
 
 int DefaultRenderThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -579,9 +584,10 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     if (settings.resolution <= 0) {
         return;
     }
-    // One thread computes and delivers alone; more compute while this thread delivers.
-    const int computing =
-        std::min(std::clamp(threads, 1, 256), int(GridJob::Chunks(settings.resolution)));
+    // One thread computes and delivers alone; more compute while this thread delivers. One
+    // thread delivers what about eight compute, so more than that would only wait.
+    const int computing = std::min(
+        {std::clamp(threads, 1, kMostComputingThreads), int(GridJob::Chunks(settings.resolution))});
     // The job outlives the pipeline, whose helpers may still read it while they stop.
     std::optional<GridJob> job;
     ChunkPipeline pipeline(computing > 1 ? computing : 0);
