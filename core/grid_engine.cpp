@@ -437,19 +437,19 @@ private:
     std::condition_variable changed_;
 };
 
-// Plays the chunks onto the surface strictly in order. With helpers, they compute the chunks
-// in turn into a ring of slots deep enough that neither side waits on the other for long;
-// this thread only delivers, and sleeps until a batch of chunks is ready rather than waking
-// for each, as waking costs more than a chunk takes to deliver. Every helper writes its
-// chunks into buffers of its own, which stay in its cache from one use to the next, and the
+// Plays the chunks onto the surface strictly in order. Helpers compute the chunks in turn
+// into a ring of slots deep enough that no thread waits on another for long; this thread
+// delivers them, and while the next one is not ready it computes the next untaken chunk
+// itself, so with no helpers it does all the work. Every thread writes its chunks into
+// buffers of its own, which come back to it once delivered and so stay in its cache, and the
 // ring bounds the memory whatever the resolution.
 class ChunkPipeline {
 public:
     // The helpers start at once and wait for the job, so that their start-up overlaps the
     // building of its tables.
     explicit ChunkPipeline(int helpers)
-        : ring_(size_t(std::min(std::max(4 * kBatch, 2 * helpers + 2 * kBatch), 256))),
-          pools_(size_t(std::max(helpers, 1))) {
+        : ring_(size_t(std::min(std::max(32, 2 * helpers + 16), 256))),
+          pools_(size_t(helpers + 1)) {
         for (int t = 0; t < helpers; ++t)
             helpers_.emplace_back([this, t] { Help(pools_[size_t(t)]); });
     }
@@ -471,17 +471,16 @@ public:
     const Chunk &PlayOnto(DrawingSurface &surface) {
         if (helpers_.empty()) {
             Chunk &chunk = pools_.front().Take();
-            std::vector<int32_t> row;
             for (int32_t n = 0; n < job_->chunks(); ++n) {
-                job_->ComputeChunk(n, chunk, row);
+                job_->ComputeChunk(n, chunk, row_);
                 surface.SetPixels(chunk.run());
             }
             return chunk;
         }
         Chunk *last = nullptr;
         for (int32_t chunk = 0; chunk < job_->chunks(); ++chunk) {
-            if (chunk % kBatch == 0) {
-                WaitForChunk(std::min(chunk + kBatch, job_->chunks()) - 1);
+            // Compute rather than wait while there is a chunk nobody has taken.
+            while (SlotOf(chunk).ready.load() != chunk + 1 && ComputeNext(pools_.back(), row_)) {
             }
             WaitForChunk(chunk);
             if (last != nullptr)
@@ -495,8 +494,6 @@ public:
     }
 
 private:
-    static constexpr int kBatch = 8;  // chunks
-
     // The buffers of one helper: those delivered come back to it, so that each stays in its
     // cache and the helper touches new memory only while it runs ahead.
     class Pool {
@@ -539,6 +536,25 @@ private:
         SlotOf(chunk).ready.WaitUntil([chunk](int32_t held) { return held == chunk + 1; });
     }
 
+    void Compute(int32_t chunk, Pool &pool, std::vector<int32_t> &row) {
+        Chunk &cells = pool.Take();
+        job_->ComputeChunk(chunk, cells, row);
+        Slot &slot = SlotOf(chunk);
+        slot.cells = &cells;
+        slot.ready.store(chunk + 1);
+    }
+
+    // Takes and computes the next chunk when its slot is free; false when there is none.
+    bool ComputeNext(Pool &pool, std::vector<int32_t> &row) {
+        int32_t chunk = next_.load();
+        if (chunk >= job_->chunks() ||
+            SlotOf(chunk).delivered.load() < chunk - int32_t(ring_.size()) + 1)
+            return false;
+        if (next_.compare_exchange_strong(chunk, chunk + 1))
+            Compute(chunk, pool, row);
+        return true;
+    }
+
     void Help(Pool &pool) {
         started_.WaitUntil([](int32_t started) { return started != 0; });
         std::vector<int32_t> row;
@@ -561,7 +577,8 @@ private:
     }
 
     const GridJob *job_ = nullptr;
-    Signal started_;  // 1 once there is a job, or the pipeline goes
+    std::vector<int32_t> row_;  // this thread's row of projections
+    Signal started_;            // 1 once there is a job, or the pipeline goes
     std::vector<Slot> ring_;
     // They outlive the helpers, whose last chunks may still wait for delivery when they end.
     std::vector<Pool> pools_;
@@ -590,7 +607,7 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
         {std::clamp(threads, 1, kMostComputingThreads), int(GridJob::Chunks(settings.resolution))});
     // The job outlives the pipeline, whose helpers may still read it while they stop.
     std::optional<GridJob> job;
-    ChunkPipeline pipeline(computing > 1 ? computing : 0);
+    ChunkPipeline pipeline(computing - 1);
     pipeline.Start(job.emplace(settings, radius));
     const Chunk &last = pipeline.PlayOnto(surface);
     currentPoint = {last.x.data()[last.count - 1], last.y.data()[last.count - 1]};
