@@ -293,7 +293,9 @@ EGG_TARGET_AVX512 void AppendCellsAvx512(const int32_t *px, const int32_t *py, i
     size_t count = out.count;
     __m512i lastX = _mm512_set1_epi32(x[count - 1]);
     __m512i lastY = _mm512_set1_epi32(y[count - 1]);
-    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m512i index = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    index = _mm512_add_epi32(index, _mm512_set1_epi32(int32_t(first)));
+    const __m512i sixteen = _mm512_set1_epi32(16);
     int32_t j = 0;
     for (; j + 16 <= n; j += 16) {
         const __m512i vx = _mm512_loadu_si512(px + j);
@@ -303,13 +305,13 @@ EGG_TARGET_AVX512 void AppendCellsAvx512(const int32_t *px, const int32_t *py, i
         const __m512i beforeY = _mm512_maskz_alignr_epi32(0xFFFF, vy, lastY, 15);
         const __mmask16 fresh =
             _mm512_cmpneq_epi32_mask(vx, beforeX) | _mm512_cmpneq_epi32_mask(vy, beforeY);
-        const __m512i index = _mm512_add_epi32(lanes, _mm512_set1_epi32(int32_t(first) + j));
         // Compress in registers and store whole vectors: the lanes past the fresh ones are
         // overwritten later or lie in the chunk's padding. (A compressing store to memory is
         // far slower on some processors.)
         _mm512_storeu_si512(x + count, _mm512_maskz_compress_epi32(fresh, vx));
         _mm512_storeu_si512(y + count, _mm512_maskz_compress_epi32(fresh, vy));
         _mm512_storeu_si512(start + count, _mm512_maskz_compress_epi32(fresh, index));
+        index = _mm512_add_epi32(index, sixteen);
         count += size_t(__builtin_popcount(fresh));
         lastX = vx;
         lastY = vy;
@@ -438,7 +440,8 @@ private:
 };
 
 // Plays the chunks onto the surface strictly in order. Helpers compute the chunks in turn
-// into a ring of slots deep enough that no thread waits on another for long; this thread
+// into a ring of slots, deep enough that no thread waits on another for long and shallow
+// enough that the buffers it cycles through stay in the caches; this thread
 // delivers them, and while the next one is not ready it computes the next untaken chunk
 // itself, so with no helpers it does all the work. Every thread writes its chunks into
 // buffers of its own, which come back to it once delivered and so stay in its cache, and the
@@ -448,7 +451,7 @@ public:
     // The helpers start at once and wait for the job, so that their start-up overlaps the
     // building of its tables.
     explicit ChunkPipeline(int helpers)
-        : ring_(size_t(std::min(std::max(32, 2 * helpers + 16), 256))),
+        : ring_(size_t(std::min(std::max(16, 4 * (helpers + 1)), 256))),
           pools_(size_t(helpers + 1)) {
         for (int t = 0; t < helpers; ++t)
             helpers_.emplace_back([this, t] { Help(pools_[size_t(t)]); });
