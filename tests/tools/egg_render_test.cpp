@@ -298,7 +298,7 @@ std::string RunOnTerminal(const std::vector<std::string> &args) {
 }
 
 TEST(EggRenderProgress, ALongRenderShowsItsProgressOnATerminal) {
-    const std::string shown = RunOnTerminal({"--plain", "--resolution", "5000", "--stats"});
+    const std::string shown = RunOnTerminal({"--plain", "--resolution", "7000", "--stats"});
     EXPECT_NE(shown.find("%"), std::string::npos) << shown;
     EXPECT_NE(shown.find("done"), std::string::npos) << shown;
     // A quick one shows nothing.
