@@ -54,7 +54,8 @@ int64_t ProjectionBound(double radius) {
 // integer coordinates that occur come from a table either way.
 class ColourTable {
 public:
-    ColourTable(const EggSettingsRecord &settings, int64_t bound, int32_t n)
+    // Fills the table on the given number of threads when it is large enough to pay.
+    ColourTable(const EggSettingsRecord &settings, int64_t bound, int32_t n, int threads)
         : alpha_(settings.alpha),
           modulus_(settings.modulus),
           sine_(settings.equation == EQUATION_SINE) {
@@ -70,12 +71,7 @@ public:
             half_ = int32_t(bound);
             side_ = int32_t(side);
             colours_.resize(size_t(side * side));
-            COLORREF *cell = colours_.data();
-            for (int32_t py = -half_; py <= half_; ++py) {
-                for (int32_t px = -half_; px <= half_; ++px) {
-                    *cell++ = Compute(px, py);
-                }
-            }
+            FillRows(threads);
         }
     }
 
@@ -91,6 +87,24 @@ public:
 
 private:
     static constexpr int64_t kMaxHalf = 1023;  // a table of at most 16 MB
+    static constexpr int32_t kCellsPerThread = 1 << 16;
+
+    // Each thread takes every threads-th row, so that all get a like share of the square.
+    void FillRows(int threads) {
+        threads = std::clamp(int(int64_t(side_) * side_ / kCellsPerThread), 1, threads);
+        auto fill = [this, threads](int first) {
+            for (int32_t row = first; row < side_; row += threads) {
+                COLORREF *cell = colours_.data() + size_t(row) * size_t(side_);
+                for (int32_t px = -half_; px <= half_; ++px) {
+                    *cell++ = Compute(px, row - half_);
+                }
+            }
+        };
+        std::vector<std::jthread> helpers;
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(fill, t);
+        fill(0);
+    }
     static constexpr int64_t kMaxSineHalf = 1 << 16;
 
     double Sine(int32_t k) const {
@@ -331,13 +345,13 @@ void FinishRepeats(Chunk &out, uint32_t cells) {
 // Everything one draw's cells need, shared by the threads that compute them.
 class GridJob {
 public:
-    GridJob(const EggSettingsRecord &settings, double radius)
+    GridJob(const EggSettingsRecord &settings, double radius, int threads)
         : n_(settings.resolution),
           kernels_(ActiveKernels()),
           appendCells_(ActiveVectorIsa() == VectorIsa::Avx512 ? AppendCellsAvx512
                                                               : AppendCellsPlain),
           tables_(n_, radius),
-          colours_(settings, ProjectionBound(radius), n_),
+          colours_(settings, ProjectionBound(radius), n_, threads),
           rowsPerChunk_(RowsPerChunk(n_)),
           chunks_(Chunks(n_)) {}
 
@@ -611,7 +625,7 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     // The job outlives the pipeline, whose helpers may still read it while they stop.
     std::optional<GridJob> job;
     ChunkPipeline pipeline(computing - 1);
-    pipeline.Start(job.emplace(settings, radius));
+    pipeline.Start(job.emplace(settings, radius, computing));
     const Chunk &last = pipeline.PlayOnto(surface);
     currentPoint = {last.x.data()[last.count - 1], last.y.data()[last.count - 1]};
 }
