@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 #include <algorithm>
+#include <array>
 
 #include <atomic>
 #include <chrono>
@@ -134,10 +135,19 @@ inline int32_t TruncateToIntWide(double v) {
     return int32_t(uint32_t(int32_t(low - 0x1p31)) ^ 0x80000000u);
 }
 
+// Whether cutting v to an integer cannot overflow 32 bits: it lies strictly between
+// -2^31 - 1 and 2^31, and is no NaN.
+inline bool FitsInt32(double v) {
+    return v > -0x1p31 - 1.0 && v < 0x1p31;
+}
+
 // Projects one row of cells (one phi) exactly as TurnPoint and ProjectPoint do. Every step
 // is a correctly rounded IEEE operation or exact, so each instruction set the body is built
-// for below gives the same integers.
-__attribute__((always_inline)) inline void ProjectRowBody(const double *__restrict rSin,
+// for below gives the same integers. The quick form (kAnyValue false) converts with one
+// instruction and returns false, leaving the row unfinished, when a value does not fit in 32
+// bits; nearly every draw has none such, and the general form takes the rest.
+template <bool kAnyValue>
+__attribute__((always_inline)) inline bool ProjectRowBody(const double *__restrict rSin,
                                                           const double *__restrict rCos, int32_t n,
                                                           double cosPhi, double sinPhi,
                                                           int32_t *__restrict px,
@@ -145,15 +155,27 @@ __attribute__((always_inline)) inline void ProjectRowBody(const double *__restri
     // The turn by angle 0: cos 0 and sin 0 as values, since infinity times 0 is not 0.
     const double c = 1.0;
     const double s = 0.0;
+    uint32_t outside = 0;
     for (int32_t j = 0; j < n; ++j) {
         const double x = rSin[j] * cosPhi;
         const double z = rSin[j] * sinPhi;
         const double turnedX = (-x) * c - x * s;
         const double turnedZ = z * c + (-z) * s;
         const double d = turnedZ - EYE_DISTANCE;
-        px[j] = TruncateToIntWide((turnedX / d) * PROJECTION_SCALE);
-        py[j] = TruncateToIntWide((rCos[j] / d) * PROJECTION_SCALE);
+        const double vx = (turnedX / d) * PROJECTION_SCALE;
+        const double vy = (rCos[j] / d) * PROJECTION_SCALE;
+        if constexpr (kAnyValue) {
+            px[j] = TruncateToIntWide(vx);
+            py[j] = TruncateToIntWide(vy);
+        } else {
+            // A select rather than a branch, so that the loop vectorises.
+            const bool fits = FitsInt32(vx) & FitsInt32(vy);
+            outside |= uint32_t(!fits);
+            px[j] = int32_t(fits ? vx : 0.0);
+            py[j] = int32_t(fits ? vy : 0.0);
+        }
     }
+    return outside == 0;
 }
 
 // Looks the colours of n cells up in the table, which must not be empty; a cell outside it
@@ -193,28 +215,34 @@ __attribute__((always_inline)) inline void WidenBoundsBody(const int32_t *__rest
     bounds[3] = maxY;
 }
 
+using ProjectRow = bool (*)(const double *, const double *, int32_t, double, double, int32_t *,
+                            int32_t *);
+
 struct RowKernels {
-    void (*projectRow)(const double *, const double *, int32_t, double, double, int32_t *,
-                       int32_t *);
+    ProjectRow projectRow, projectRowAnyValue;
     bool (*lookUpColours)(const int32_t *, const int32_t *, int32_t, const COLORREF *, int32_t,
                           int32_t, COLORREF *);
     void (*widenBounds)(const int32_t *, const int32_t *, int32_t, int32_t *);
 };
 
-#define EGG_ROW_KERNELS(name, target)                                                           \
-    target void name##Project(const double *rSin, const double *rCos, int32_t n, double cosPhi, \
-                              double sinPhi, int32_t *px, int32_t *py) {                        \
-        ProjectRowBody(rSin, rCos, n, cosPhi, sinPhi, px, py);                                  \
-    }                                                                                           \
-    target bool name##LookUp(const int32_t *px, const int32_t *py, int32_t n,                   \
-                             const COLORREF *table, int32_t half, int32_t side,                 \
-                             COLORREF *colours) {                                               \
-        return LookUpColoursBody(px, py, n, table, half, side, colours);                        \
-    }                                                                                           \
-    target void name##Widen(const int32_t *px, const int32_t *py, int32_t n, int32_t *bounds) { \
-        WidenBoundsBody(px, py, n, bounds);                                                     \
-    }                                                                                           \
-    constexpr RowKernels name{name##Project, name##LookUp, name##Widen};
+#define EGG_ROW_KERNELS(name, target)                                                              \
+    target bool name##Project(const double *rSin, const double *rCos, int32_t n, double cosPhi,    \
+                              double sinPhi, int32_t *px, int32_t *py) {                           \
+        return ProjectRowBody<false>(rSin, rCos, n, cosPhi, sinPhi, px, py);                       \
+    }                                                                                              \
+    target bool name##ProjectAny(const double *rSin, const double *rCos, int32_t n, double cosPhi, \
+                                 double sinPhi, int32_t *px, int32_t *py) {                        \
+        return ProjectRowBody<true>(rSin, rCos, n, cosPhi, sinPhi, px, py);                        \
+    }                                                                                              \
+    target bool name##LookUp(const int32_t *px, const int32_t *py, int32_t n,                      \
+                             const COLORREF *table, int32_t half, int32_t side,                    \
+                             COLORREF *colours) {                                                  \
+        return LookUpColoursBody(px, py, n, table, half, side, colours);                           \
+    }                                                                                              \
+    target void name##Widen(const int32_t *px, const int32_t *py, int32_t n, int32_t *bounds) {    \
+        WidenBoundsBody(px, py, n, bounds);                                                        \
+    }                                                                                              \
+    constexpr RowKernels name{name##Project, name##ProjectAny, name##LookUp, name##Widen};
 
 EGG_ROW_KERNELS(kBaseline, )
 EGG_ROW_KERNELS(kAvx2, EGG_TARGET_AVX2)
@@ -286,14 +314,16 @@ __attribute__((always_inline)) inline void AppendCellsBody(const int32_t *__rest
     out.count = size_t(k + 1);
 }
 
+using AppendCells = void (*)(const int32_t *, const int32_t *, int32_t, uint32_t, Chunk &);
+
 void AppendCellsPlain(const int32_t *px, const int32_t *py, int32_t n, uint32_t first, Chunk &out) {
     AppendCellsBody(px, py, n, first, out);
 }
 
-// With AVX-512, sixteen cells at a time: compare each with the one before it and compress the
-// fresh ones into the entries.
-EGG_TARGET_AVX512 void AppendCellsAvx512(const int32_t *px, const int32_t *py, int32_t n,
-                                         uint32_t first, Chunk &out) {
+// Makes the first cell of an empty chunk its first entry and steps past it, so that the wide
+// loops below always have an entry before them.
+inline void OpenFirstEntry(const int32_t *&px, const int32_t *&py, int32_t &n, uint32_t &first,
+                           Chunk &out) {
     if (out.count == 0 && n > 0) {
         out.x[0] = px[0];
         out.y[0] = py[0];
@@ -301,6 +331,13 @@ EGG_TARGET_AVX512 void AppendCellsAvx512(const int32_t *px, const int32_t *py, i
         out.count = 1;
         ++px, ++py, --n, ++first;
     }
+}
+
+// With AVX-512, sixteen cells at a time: compare each with the one before it and compress the
+// fresh ones into the entries.
+EGG_TARGET_AVX512 void AppendCellsAvx512(const int32_t *px, const int32_t *py, int32_t n,
+                                         uint32_t first, Chunk &out) {
+    OpenFirstEntry(px, py, n, first, out);
     int32_t *x = out.x.data();
     int32_t *y = out.y.data();
     uint32_t *start = out.repeat.data();
@@ -334,6 +371,65 @@ EGG_TARGET_AVX512 void AppendCellsAvx512(const int32_t *px, const int32_t *py, i
     AppendCellsBody(px + j, py + j, n - j, first + uint32_t(j), out);
 }
 
+// For each pattern of eight lanes, the lanes that are set, in order, as bytes: the
+// permutation that packs them at the bottom of a vector, which AVX2 has no instruction for.
+constexpr auto kPackLanes = [] {
+    std::array<uint64_t, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        int packed = 0;
+        for (unsigned lane = 0; lane < 8; ++lane) {
+            if (mask & (1u << lane))
+                table[mask] |= uint64_t(lane) << (8 * packed++);
+        }
+    }
+    return table;
+}();
+
+// With AVX2, eight cells at a time, as with AVX-512 but packing the fresh lanes with a
+// permutation from the table.
+EGG_TARGET_AVX2 void AppendCellsAvx2(const int32_t *px, const int32_t *py, int32_t n,
+                                     uint32_t first, Chunk &out) {
+    OpenFirstEntry(px, py, n, first, out);
+    int32_t *x = out.x.data();
+    int32_t *y = out.y.data();
+    uint32_t *start = out.repeat.data();
+    size_t count = out.count;
+    // Each lane's predecessor is the lane before it, or the last entry for lane 0.
+    const __m256i rotate = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+    __m256i lastX = _mm256_set1_epi32(x[count - 1]);
+    __m256i lastY = _mm256_set1_epi32(y[count - 1]);
+    __m256i index = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                     _mm256_set1_epi32(int32_t(first)));
+    const __m256i eight = _mm256_set1_epi32(8);
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256i vx = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(px + j));
+        const __m256i vy = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(py + j));
+        const __m256i beforeX = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(vx, rotate),
+                                                   _mm256_permutevar8x32_epi32(lastX, rotate), 1);
+        const __m256i beforeY = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(vy, rotate),
+                                                   _mm256_permutevar8x32_epi32(lastY, rotate), 1);
+        const __m256i same =
+            _mm256_and_si256(_mm256_cmpeq_epi32(vx, beforeX), _mm256_cmpeq_epi32(vy, beforeY));
+        const unsigned fresh = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(same))) & 0xFF;
+        const __m256i pack = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(kPackLanes[fresh])));
+        // Whole vectors are stored: the lanes past the fresh ones are overwritten later or lie
+        // in the chunk's padding.
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(x + count),
+                            _mm256_permutevar8x32_epi32(vx, pack));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(y + count),
+                            _mm256_permutevar8x32_epi32(vy, pack));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(start + count),
+                            _mm256_permutevar8x32_epi32(index, pack));
+        index = _mm256_add_epi32(index, eight);
+        count += size_t(__builtin_popcount(fresh));
+        lastX = vx;
+        lastY = vy;
+    }
+    out.count = count;
+    AppendCellsBody(px + j, py + j, n - j, first + uint32_t(j), out);
+}
+
 // Turns the index of each entry's first cell into the number of cells it stands for.
 void FinishRepeats(Chunk &out, uint32_t cells) {
     uint32_t *repeat = out.repeat.data();
@@ -348,8 +444,8 @@ public:
     GridJob(const EggSettingsRecord &settings, double radius, int threads)
         : n_(settings.resolution),
           kernels_(ActiveKernels()),
-          appendCells_(ActiveVectorIsa() == VectorIsa::Avx512 ? AppendCellsAvx512
-                                                              : AppendCellsPlain),
+          appendCells_(
+              ForActiveIsa<AppendCells>(AppendCellsPlain, AppendCellsAvx2, AppendCellsAvx512)),
           tables_(n_, radius),
           colours_(settings, ProjectionBound(radius), n_, threads),
           rowsPerChunk_(RowsPerChunk(n_)),
@@ -376,8 +472,11 @@ public:
         int32_t *px = row.data();
         int32_t *py = row.data() + n;
         for (int32_t i = first; i < last; ++i) {
-            kernels_.projectRow(tables_.rSin.data(), tables_.rCos.data(), n_, tables_.cosAngle[i],
-                                tables_.sinAngle[i], px, py);
+            const double *rSin = tables_.rSin.data(), *rCos = tables_.rCos.data();
+            if (!kernels_.projectRow(rSin, rCos, n_, tables_.cosAngle[i], tables_.sinAngle[i], px,
+                                     py))
+                kernels_.projectRowAnyValue(rSin, rCos, n_, tables_.cosAngle[i],
+                                            tables_.sinAngle[i], px, py);
             appendCells_(px, py, n_, uint32_t(size_t(i - first) * n), out);
         }
         FinishRepeats(out, uint32_t(cells));
@@ -406,7 +505,7 @@ private:
 
     int32_t n_;
     const RowKernels &kernels_;
-    void (*appendCells_)(const int32_t *, const int32_t *, int32_t, uint32_t, Chunk &);
+    AppendCells appendCells_;
     GridTables tables_;
     ColourTable colours_;
     int32_t rowsPerChunk_;
