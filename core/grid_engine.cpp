@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/multiple_of.h"
 #include "core/renderer.h"
 #include "core/vector_isa.h"
 
@@ -58,7 +59,7 @@ public:
     // Fills the table on the given number of threads when it is large enough to pay.
     ColourTable(const EggSettingsRecord &settings, int64_t bound, int32_t n, int threads)
         : alpha_(settings.alpha),
-          modulus_(settings.modulus),
+          multiple_(settings.modulus),
           sine_(settings.equation == EQUATION_SINE) {
         if (sine_) {
             sineHalf_ = int32_t(std::min<int64_t>(bound, kMaxSineHalf));
@@ -83,7 +84,7 @@ public:
 
     COLORREF Compute(int32_t px, int32_t py) const {
         const double v = sine_ ? Sine(py) + Sine(px) : EquationValue(px, py, EQUATION_SQUARES);
-        return IsMultiple(TruncateToInt(v * alpha_), modulus_) ? COLOUR_RED : COLOUR_WHITE;
+        return multiple_(TruncateToInt(v * alpha_)) ? COLOUR_RED : COLOUR_WHITE;
     }
 
 private:
@@ -116,7 +117,7 @@ private:
     }
 
     double alpha_;
-    int32_t modulus_;
+    MultipleOf multiple_;
     bool sine_;
     int32_t sineHalf_ = -1;
     std::vector<double> sines_;

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
+#include <vector>
 
+#include "core/multiple_of.h"
 #include "core/renderer.h"
 #include "core/stats_surface.h"
 #include "tests/core/op_log.h"
@@ -121,6 +124,36 @@ TEST(IsMultiple, IsTheMathematicalDivisibility) {
     };
     for (const MultipleCase &c : cases) {
         EXPECT_EQ(IsMultiple(c.k, c.modulus), c.multiple) << c.k << " mod " << c.modulus;
+        EXPECT_EQ(MultipleOf(c.modulus)(c.k), c.multiple) << c.k << " mod " << c.modulus;
+    }
+}
+
+// The multiplication against the division: every k near 0, near the ends of the range and
+// near multiples of the modulus, for small, large, power-of-two and extreme moduli.
+TEST(MultipleOf, AgreesWithTheRemainder) {
+    std::vector<int32_t> moduli = {INT32_MIN, INT32_MIN + 1, -65536, -7,       -2, -1, 0, 1, 2,
+                                   3,         641,           65536,  INT32_MAX};
+    for (int32_t m = -300; m <= 300; m += 7)
+        moduli.push_back(m);
+    std::mt19937 random(7);
+    for (int i = 0; i < 200; ++i)
+        moduli.push_back(int32_t(random()));
+    for (const int32_t m : moduli) {
+        const MultipleOf multiple(m);
+        std::vector<int64_t> ks = {INT32_MIN, INT32_MIN + 1, INT32_MAX - 1, INT32_MAX};
+        for (int64_t k = -1000; k <= 1000; ++k)
+            ks.push_back(k);
+        for (int64_t q : {int64_t(2), int64_t(3), int64_t(1) << 20, int64_t(INT32_MAX) / 3}) {
+            for (int64_t near = -1; near <= 1; ++near)
+                ks.push_back(q * m + near), ks.push_back(-q * m + near);
+        }
+        for (int i = 0; i < 1000; ++i)
+            ks.push_back(int32_t(random()));
+        for (const int64_t k : ks) {
+            if (k < INT32_MIN || k > INT32_MAX)
+                continue;
+            ASSERT_EQ(multiple(int32_t(k)), IsMultiple(int32_t(k), m)) << k << " mod " << m;
+        }
     }
 }
 
