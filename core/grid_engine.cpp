@@ -50,6 +50,15 @@ int64_t ProjectionBound(double radius) {
     return int64_t(PROJECTION_SCALE * r / std::sqrt(EYE_DISTANCE * EYE_DISTANCE - r * r)) + 4;
 }
 
+// One bit a pixel, set for red, over the square [-half, half] in both directions, row by row
+// with stride bits to a row.
+struct RedBits {
+    const uint32_t *words = nullptr;
+    int32_t half = 0;
+    int32_t side = 0;  // 0 for no table
+    int32_t stride = 0;
+};
+
 // Colours by pixel. A cell's colour depends only on its pixel and the settings, so where the
 // pixels the grid can reach are fewer than its cells, every one of them is worked out once,
 // up front, into a square table; otherwise each cell is worked out as it comes. Sines of the
@@ -70,35 +79,43 @@ public:
         }
         const int64_t side = 2 * bound + 1;
         if (bound <= kMaxHalf && side * side <= int64_t(n) * n) {
-            half_ = int32_t(bound);
-            side_ = int32_t(side);
-            colours_.resize(size_t(side * side));
+            red_.half = int32_t(bound);
+            red_.side = int32_t(side);
+            red_.stride = (red_.side + 31) / 32 * 32;
+            words_.resize(size_t(red_.stride / 32) * size_t(side));
+            red_.words = words_.data();
             FillRows(threads);
         }
     }
 
-    // The table's square is [-half, half] in both directions; side 0 when there is none.
-    int32_t half() const { return half_; }
-    int32_t side() const { return side_; }
-    const COLORREF *table() const { return colours_.data(); }
+    // The table, whose square is [-half, half] in both directions; side 0 when there is none.
+    const RedBits &table() const { return red_; }
 
-    COLORREF Compute(int32_t px, int32_t py) const {
+    bool IsRed(int32_t px, int32_t py) const {
         const double v = sine_ ? Sine(py) + Sine(px) : EquationValue(px, py, EQUATION_SQUARES);
-        return multiple_(TruncateToInt(v * alpha_)) ? COLOUR_RED : COLOUR_WHITE;
+        return multiple_(TruncateToInt(v * alpha_));
+    }
+    COLORREF Compute(int32_t px, int32_t py) const {
+        return IsRed(px, py) ? COLOUR_RED : COLOUR_WHITE;
     }
 
 private:
-    static constexpr int64_t kMaxHalf = 1023;  // a table of at most 16 MB
+    static constexpr int64_t kMaxHalf = 1023;  // a table of at most 512 KB
     static constexpr int32_t kCellsPerThread = 1 << 16;
 
-    // Each thread takes every threads-th row, so that all get a like share of the square.
+    // Each thread takes every threads-th row, so that all get a like share of the square; a
+    // row starts a word, so no two threads write the same one.
     void FillRows(int threads) {
-        threads = std::clamp(int(int64_t(side_) * side_ / kCellsPerThread), 1, threads);
-        auto fill = [this, threads](int first) {
-            for (int32_t row = first; row < side_; row += threads) {
-                COLORREF *cell = colours_.data() + size_t(row) * size_t(side_);
-                for (int32_t px = -half_; px <= half_; ++px) {
-                    *cell++ = Compute(px, row - half_);
+        const int32_t side = red_.side, half = red_.half;
+        threads = std::clamp(int(int64_t(side) * side / kCellsPerThread), 1, threads);
+        auto fill = [this, threads, side, half](int first) {
+            for (int32_t row = first; row < side; row += threads) {
+                uint32_t *word = words_.data() + size_t(row) * size_t(red_.stride / 32);
+                for (int32_t column = 0; column < side; column += 32) {
+                    uint32_t bits = 0;
+                    for (int32_t bit = 0; bit < 32 && column + bit < side; ++bit)
+                        bits |= uint32_t(IsRed(column + bit - half, row - half)) << bit;
+                    *word++ = bits;
                 }
             }
         };
@@ -121,9 +138,8 @@ private:
     bool sine_;
     int32_t sineHalf_ = -1;
     std::vector<double> sines_;
-    int32_t half_ = 0;
-    int32_t side_ = 0;
-    std::vector<COLORREF> colours_;
+    RedBits red_;
+    std::vector<uint32_t> words_;
 };
 
 // TruncateToInt in a form that vectorises: the value is cut to 64 bits as a double, its low
@@ -182,18 +198,23 @@ __attribute__((always_inline)) inline bool ProjectRowBody(const double *__restri
 // Looks the colours of n cells up in the table, which must not be empty; a cell outside it
 // gets 0, which is no colour the grid paints, for the caller to work out. Returns whether any
 // cell was outside.
-__attribute__((always_inline)) inline bool LookUpColoursBody(
-    const int32_t *__restrict px, const int32_t *__restrict py, int32_t n,
-    const COLORREF *__restrict table, int32_t half, int32_t side, COLORREF *__restrict colours) {
+__attribute__((always_inline)) inline bool LookUpColoursBody(const int32_t *__restrict px,
+                                                             const int32_t *__restrict py,
+                                                             int32_t n, const RedBits &table,
+                                                             COLORREF *__restrict colours) {
+    const uint32_t *__restrict words = table.words;
+    const uint32_t half = uint32_t(table.half), side = uint32_t(table.side);
+    const uint32_t stride = uint32_t(table.stride);
     uint32_t outside = 0;
     for (int32_t j = 0; j < n; ++j) {
-        const uint32_t cx = uint32_t(px[j]) + uint32_t(half);
-        const uint32_t cy = uint32_t(py[j]) + uint32_t(half);
-        // Masks rather than branches, and index 0 for a cell outside, so that the loop
+        const uint32_t cx = uint32_t(px[j]) + half;
+        const uint32_t cy = uint32_t(py[j]) + half;
+        // Masks rather than branches, and bit 0 for a cell outside, so that the loop
         // vectorises with gathers.
-        const uint32_t inside = 0u - uint32_t((cx < uint32_t(side)) & (cy < uint32_t(side)));
-        const COLORREF colour = table[(cy * uint32_t(side) + cx) & inside];
-        colours[j] = colour & inside;
+        const uint32_t inside = 0u - uint32_t((cx < side) & (cy < side));
+        const uint32_t bit = (cy * stride + cx) & inside;
+        const bool red = ((words[bit / 32] >> (bit % 32)) & 1u) != 0;
+        colours[j] = (red ? COLOUR_RED : COLOUR_WHITE) & inside;
         outside |= ~inside;
     }
     return outside != 0;
@@ -219,11 +240,41 @@ __attribute__((always_inline)) inline void WidenBoundsBody(const int32_t *__rest
 using ProjectRow = bool (*)(const double *, const double *, int32_t, double, double, int32_t *,
                             int32_t *);
 
+// Packs entries whose pixels fit in 16 bits each way and counts in 15 into the narrow form
+// of Chunk below, and back: the colour, red or white, rides in the count's top bit.
+constexpr uint32_t kRedBit = 0x8000;
+
+__attribute__((always_inline)) inline void NarrowEntriesBody(
+    const int32_t *__restrict x, const int32_t *__restrict y, const COLORREF *__restrict colour,
+    const uint32_t *__restrict repeat, size_t count, int16_t *__restrict narrowX,
+    int16_t *__restrict narrowY, uint16_t *__restrict repeatRed) {
+    for (size_t k = 0; k < count; ++k) {
+        narrowX[k] = int16_t(x[k]);
+        narrowY[k] = int16_t(y[k]);
+        repeatRed[k] = uint16_t(repeat[k] | (colour[k] == COLOUR_RED ? kRedBit : 0u));
+    }
+}
+
+__attribute__((always_inline)) inline void WidenEntriesBody(
+    const int16_t *__restrict narrowX, const int16_t *__restrict narrowY,
+    const uint16_t *__restrict repeatRed, size_t count, int32_t *__restrict x,
+    int32_t *__restrict y, COLORREF *__restrict colour, uint32_t *__restrict repeat) {
+    for (size_t k = 0; k < count; ++k) {
+        x[k] = narrowX[k];
+        y[k] = narrowY[k];
+        repeat[k] = repeatRed[k] & ~kRedBit;
+        colour[k] = (repeatRed[k] & kRedBit) != 0 ? COLOUR_RED : COLOUR_WHITE;
+    }
+}
+
 struct RowKernels {
     ProjectRow projectRow, projectRowAnyValue;
-    bool (*lookUpColours)(const int32_t *, const int32_t *, int32_t, const COLORREF *, int32_t,
-                          int32_t, COLORREF *);
+    bool (*lookUpColours)(const int32_t *, const int32_t *, int32_t, const RedBits &, COLORREF *);
     void (*widenBounds)(const int32_t *, const int32_t *, int32_t, int32_t *);
+    void (*narrowEntries)(const int32_t *, const int32_t *, const COLORREF *, const uint32_t *,
+                          size_t, int16_t *, int16_t *, uint16_t *);
+    void (*widenEntries)(const int16_t *, const int16_t *, const uint16_t *, size_t, int32_t *,
+                         int32_t *, COLORREF *, uint32_t *);
 };
 
 #define EGG_ROW_KERNELS(name, target)                                                              \
@@ -236,14 +287,24 @@ struct RowKernels {
         return ProjectRowBody<true>(rSin, rCos, n, cosPhi, sinPhi, px, py);                        \
     }                                                                                              \
     target bool name##LookUp(const int32_t *px, const int32_t *py, int32_t n,                      \
-                             const COLORREF *table, int32_t half, int32_t side,                    \
-                             COLORREF *colours) {                                                  \
-        return LookUpColoursBody(px, py, n, table, half, side, colours);                           \
+                             const RedBits &table, COLORREF *colours) {                            \
+        return LookUpColoursBody(px, py, n, table, colours);                                       \
     }                                                                                              \
     target void name##Widen(const int32_t *px, const int32_t *py, int32_t n, int32_t *bounds) {    \
         WidenBoundsBody(px, py, n, bounds);                                                        \
     }                                                                                              \
-    constexpr RowKernels name{name##Project, name##ProjectAny, name##LookUp, name##Widen};
+    target void name##NarrowEntries(const int32_t *x, const int32_t *y, const COLORREF *colour,    \
+                                    const uint32_t *repeat, size_t count, int16_t *narrowX,        \
+                                    int16_t *narrowY, uint16_t *repeatRed) {                       \
+        NarrowEntriesBody(x, y, colour, repeat, count, narrowX, narrowY, repeatRed);               \
+    }                                                                                              \
+    target void name##WidenEntries(const int16_t *narrowX, const int16_t *narrowY,                 \
+                                   const uint16_t *repeatRed, size_t count, int32_t *x,            \
+                                   int32_t *y, COLORREF *colour, uint32_t *repeat) {               \
+        WidenEntriesBody(narrowX, narrowY, repeatRed, count, x, y, colour, repeat);                \
+    }                                                                                              \
+    constexpr RowKernels name{name##Project, name##ProjectAny,    name##LookUp,                    \
+                              name##Widen,   name##NarrowEntries, name##WidenEntries};
 
 EGG_ROW_KERNELS(kBaseline, )
 EGG_ROW_KERNELS(kAvx2, EGG_TARGET_AVX2)
@@ -276,14 +337,12 @@ private:
 
 // The cells of a run of rows, as the surface takes them: consecutive cells on one pixel
 // make one entry with a repeat count.
-struct Chunk {
+struct Entries {
     Buffer<int32_t> x, y;
     Buffer<COLORREF> colour;
     Buffer<uint32_t> repeat;
     size_t count = 0;
     int32_t bounds[4] = {};  // min x, max x, min y, max y
-
-    void *pool = nullptr;  // the pool the buffer goes back to
 
     PixelRun run() const {
         return {x.data(), y.data(),  colour.data(), count,     repeat.data(),
@@ -298,7 +357,7 @@ struct Chunk {
 // moves on only when the pixel changes.
 __attribute__((always_inline)) inline void AppendCellsBody(const int32_t *__restrict px,
                                                            const int32_t *__restrict py, int32_t n,
-                                                           uint32_t first, Chunk &out) {
+                                                           uint32_t first, Entries &out) {
     int32_t *x = out.x.data();
     int32_t *y = out.y.data();
     uint32_t *start = out.repeat.data();
@@ -315,16 +374,17 @@ __attribute__((always_inline)) inline void AppendCellsBody(const int32_t *__rest
     out.count = size_t(k + 1);
 }
 
-using AppendCells = void (*)(const int32_t *, const int32_t *, int32_t, uint32_t, Chunk &);
+using AppendCells = void (*)(const int32_t *, const int32_t *, int32_t, uint32_t, Entries &);
 
-void AppendCellsPlain(const int32_t *px, const int32_t *py, int32_t n, uint32_t first, Chunk &out) {
+void AppendCellsPlain(const int32_t *px, const int32_t *py, int32_t n, uint32_t first,
+                      Entries &out) {
     AppendCellsBody(px, py, n, first, out);
 }
 
 // Makes the first cell of an empty chunk its first entry and steps past it, so that the wide
 // loops below always have an entry before them.
 inline void OpenFirstEntry(const int32_t *&px, const int32_t *&py, int32_t &n, uint32_t &first,
-                           Chunk &out) {
+                           Entries &out) {
     if (out.count == 0 && n > 0) {
         out.x[0] = px[0];
         out.y[0] = py[0];
@@ -337,7 +397,7 @@ inline void OpenFirstEntry(const int32_t *&px, const int32_t *&py, int32_t &n, u
 // With AVX-512, sixteen cells at a time: compare each with the one before it and compress the
 // fresh ones into the entries.
 EGG_TARGET_AVX512 void AppendCellsAvx512(const int32_t *px, const int32_t *py, int32_t n,
-                                         uint32_t first, Chunk &out) {
+                                         uint32_t first, Entries &out) {
     OpenFirstEntry(px, py, n, first, out);
     int32_t *x = out.x.data();
     int32_t *y = out.y.data();
@@ -389,7 +449,7 @@ constexpr auto kPackLanes = [] {
 // With AVX2, eight cells at a time, as with AVX-512 but packing the fresh lanes with a
 // permutation from the table.
 EGG_TARGET_AVX2 void AppendCellsAvx2(const int32_t *px, const int32_t *py, int32_t n,
-                                     uint32_t first, Chunk &out) {
+                                     uint32_t first, Entries &out) {
     OpenFirstEntry(px, py, n, first, out);
     int32_t *x = out.x.data();
     int32_t *y = out.y.data();
@@ -432,7 +492,7 @@ EGG_TARGET_AVX2 void AppendCellsAvx2(const int32_t *px, const int32_t *py, int32
 }
 
 // Turns the index of each entry's first cell into the number of cells it stands for.
-void FinishRepeats(Chunk &out, uint32_t cells) {
+void FinishRepeats(Entries &out, uint32_t cells) {
     uint32_t *repeat = out.repeat.data();
     for (size_t k = 0; k + 1 < out.count; ++k)
         repeat[k] = repeat[k + 1] - repeat[k];
@@ -458,8 +518,9 @@ public:
     }
     static int32_t Chunks(int32_t n) { return (n + RowsPerChunk(n) - 1) / RowsPerChunk(n); }
 
-    // Fills out with the cells of one chunk of rows, in grid order; row holds one row.
-    void ComputeChunk(int32_t chunk, Chunk &out, std::vector<int32_t> &row) const {
+    // Fills out with the cells of one chunk of rows, in grid order, and returns how many there
+    // are; row holds one row.
+    uint32_t ComputeChunk(int32_t chunk, Entries &out, std::vector<int32_t> &row) const {
         const size_t n = size_t(n_);
         const int32_t first = chunk * rowsPerChunk_;
         const int32_t last = std::min(n_, first + rowsPerChunk_);
@@ -488,17 +549,20 @@ public:
         out.bounds[1] = out.bounds[3] = INT32_MIN;
         kernels_.widenBounds(out.x.data(), out.y.data(), entries, out.bounds);
         COLORREF *colour = out.colour.data();
-        if (colours_.side() == 0) {
+        if (colours_.table().side == 0) {
             for (int32_t k = 0; k < entries; ++k)
                 colour[k] = colours_.Compute(out.x[k], out.y[k]);
         } else if (kernels_.lookUpColours(out.x.data(), out.y.data(), entries, colours_.table(),
-                                          colours_.half(), colours_.side(), colour)) {
+                                          colour)) {
             for (int32_t k = 0; k < entries; ++k) {
                 if (colour[k] == 0)
                     colour[k] = colours_.Compute(out.x[k], out.y[k]);
             }
         }
+        return uint32_t(cells);
     }
+
+    const RowKernels &kernels() const { return kernels_; }
 
 private:
     static constexpr int64_t kCellsPerChunk = 1 << 14;  // a chunk stays in the L2 cache
@@ -511,6 +575,53 @@ private:
     ColourTable colours_;
     int32_t rowsPerChunk_;
     int32_t chunks_;
+};
+
+// A chunk as it passes from the thread that computed it to the one that delivers it. Data
+// moved between cores costs more than it takes to compute, so entries whose pixels fit in 16
+// bits each way and counts in 15, as nearly all do, travel narrow: 6 bytes each, not 16.
+struct Chunk {
+    Entries wide;  // when not narrow
+    Buffer<int16_t> x, y;
+    Buffer<uint16_t> repeatRed;
+    size_t count = 0;
+    int32_t bounds[4] = {};
+    bool narrow = false;
+
+    void *pool = nullptr;  // the pool the buffer goes back to
+
+    // Holds what was computed into entries: narrowed, or else by swapping the buffers.
+    void Hold(Entries &entries, uint32_t cells, const RowKernels &kernels) {
+        narrow = cells <= kRedBit - 1 && entries.bounds[0] >= INT16_MIN &&
+                 entries.bounds[1] <= INT16_MAX && entries.bounds[2] >= INT16_MIN &&
+                 entries.bounds[3] <= INT16_MAX;
+        if (!narrow) {
+            std::swap(wide, entries);
+            return;
+        }
+        count = entries.count;
+        std::copy_n(entries.bounds, 4, bounds);
+        x.Reserve(count);
+        y.Reserve(count);
+        repeatRed.Reserve(count);
+        kernels.narrowEntries(entries.x.data(), entries.y.data(), entries.colour.data(),
+                              entries.repeat.data(), count, x.data(), y.data(), repeatRed.data());
+    }
+
+    // The entries held, widened into spare when narrow.
+    const Entries &Open(Entries &spare, const RowKernels &kernels) const {
+        if (!narrow)
+            return wide;
+        spare.x.Reserve(count);
+        spare.y.Reserve(count);
+        spare.colour.Reserve(count);
+        spare.repeat.Reserve(count);
+        kernels.widenEntries(x.data(), y.data(), repeatRed.data(), count, spare.x.data(),
+                             spare.y.data(), spare.colour.data(), spare.repeat.data());
+        spare.count = count;
+        std::copy_n(bounds, 4, spare.bounds);
+        return spare;
+    }
 };
 
 // A counter that threads wait on until it reaches a value. Waiting spins briefly, in case
@@ -584,30 +695,30 @@ public:
         started_.store(1);
     }
 
-    // Returns the last chunk, whose end is the last cell.
-    const Chunk &PlayOnto(DrawingSurface &surface) {
+    // Returns the pixel of the last cell.
+    IntPoint PlayOnto(DrawingSurface &surface) {
         if (helpers_.empty()) {
-            Chunk &chunk = pools_.front().Take();
             for (int32_t n = 0; n < job_->chunks(); ++n) {
-                job_->ComputeChunk(n, chunk, row_);
-                surface.SetPixels(chunk.run());
+                job_->ComputeChunk(n, entries_, row_);
+                surface.SetPixels(entries_.run());
             }
-            return chunk;
+            return LastPixel(entries_);
         }
-        Chunk *last = nullptr;
+        IntPoint last{};
         for (int32_t chunk = 0; chunk < job_->chunks(); ++chunk) {
             // Compute rather than wait while there is a chunk nobody has taken.
             while (SlotOf(chunk).ready.load() != chunk + 1 && ComputeNext(pools_.back(), row_)) {
             }
             WaitForChunk(chunk);
-            if (last != nullptr)
-                static_cast<Pool *>(last->pool)->Give(*last);
-            last = SlotOf(chunk).cells;
-            surface.SetPixels(last->run());
+            Chunk &cells = *SlotOf(chunk).cells;
+            const Entries &entries = cells.Open(entries_, job_->kernels());
+            surface.SetPixels(entries.run());
+            last = LastPixel(entries);
+            static_cast<Pool *>(cells.pool)->Give(cells);
             // This wakes only the helper that waits for this slot, if one does.
             SlotOf(chunk).delivered.store(chunk + 1);
         }
-        return *last;
+        return last;
     }
 
 private:
@@ -649,13 +760,19 @@ private:
     size_t RingIndex(int32_t chunk) const { return size_t(chunk) % ring_.size(); }
     Slot &SlotOf(int32_t chunk) { return ring_[RingIndex(chunk)]; }
 
+    static IntPoint LastPixel(const Entries &entries) {
+        return {entries.x.data()[entries.count - 1], entries.y.data()[entries.count - 1]};
+    }
+
     void WaitForChunk(int32_t chunk) {
         SlotOf(chunk).ready.WaitUntil([chunk](int32_t held) { return held == chunk + 1; });
     }
 
+    // On this thread, which delivers the chunk itself: no need to narrow it.
     void Compute(int32_t chunk, Pool &pool, std::vector<int32_t> &row) {
         Chunk &cells = pool.Take();
-        job_->ComputeChunk(chunk, cells, row);
+        job_->ComputeChunk(chunk, cells.wide, row);
+        cells.narrow = false;
         Slot &slot = SlotOf(chunk);
         slot.cells = &cells;
         slot.ready.store(chunk + 1);
@@ -675,6 +792,7 @@ private:
     void Help(Pool &pool) {
         started_.WaitUntil([](int32_t started) { return started != 0; });
         std::vector<int32_t> row;
+        Entries entries;
         const int32_t ringSize = int32_t(ring_.size());
         while (!stopped_.load()) {
             const int32_t chunk = next_.fetch_add(1);
@@ -686,7 +804,8 @@ private:
             if (stopped_.load())
                 return;
             Chunk &cells = pool.Take();
-            job_->ComputeChunk(chunk, cells, row);
+            const uint32_t computed = job_->ComputeChunk(chunk, entries, row);
+            cells.Hold(entries, computed, job_->kernels());
             Slot &slot = SlotOf(chunk);
             slot.cells = &cells;
             slot.ready.store(chunk + 1);
@@ -695,6 +814,7 @@ private:
 
     const GridJob *job_ = nullptr;
     std::vector<int32_t> row_;  // this thread's row of projections
+    Entries entries_;           // and its entries, as computed or widened
     Signal started_;            // 1 once there is a job, or the pipeline goes
     std::vector<Slot> ring_;
     // They outlive the helpers, whose last chunks may still wait for delivery when they end.
@@ -726,6 +846,5 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     std::optional<GridJob> job;
     ChunkPipeline pipeline(computing - 1);
     pipeline.Start(job.emplace(settings, radius, computing));
-    const Chunk &last = pipeline.PlayOnto(surface);
-    currentPoint = {last.x.data()[last.count - 1], last.y.data()[last.count - 1]};
+    currentPoint = pipeline.PlayOnto(surface);
 }
