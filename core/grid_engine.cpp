@@ -59,89 +59,6 @@ struct RedBits {
     int32_t stride = 0;
 };
 
-// Colours by pixel. A cell's colour depends only on its pixel and the settings, so where the
-// pixels the grid can reach are fewer than its cells, every one of them is worked out once,
-// up front, into a square table; otherwise each cell is worked out as it comes. Sines of the
-// integer coordinates that occur come from a table either way.
-class ColourTable {
-public:
-    // Fills the table on the given number of threads when it is large enough to pay.
-    ColourTable(const EggSettingsRecord &settings, int64_t bound, int32_t n, int threads)
-        : alpha_(settings.alpha),
-          multiple_(settings.modulus),
-          sine_(settings.equation == EQUATION_SINE) {
-        if (sine_) {
-            sineHalf_ = int32_t(std::min<int64_t>(bound, kMaxSineHalf));
-            sines_.resize(size_t(2 * sineHalf_ + 1));
-            for (int32_t k = -sineHalf_; k <= sineHalf_; ++k) {
-                sines_[size_t(k + sineHalf_)] = std::sin(static_cast<double>(k));
-            }
-        }
-        const int64_t side = 2 * bound + 1;
-        if (bound <= kMaxHalf && side * side <= int64_t(n) * n) {
-            red_.half = int32_t(bound);
-            red_.side = int32_t(side);
-            red_.stride = (red_.side + 31) / 32 * 32;
-            words_.resize(size_t(red_.stride / 32) * size_t(side));
-            red_.words = words_.data();
-            FillRows(threads);
-        }
-    }
-
-    // The table, whose square is [-half, half] in both directions; side 0 when there is none.
-    const RedBits &table() const { return red_; }
-
-    bool IsRed(int32_t px, int32_t py) const {
-        const double v = sine_ ? Sine(py) + Sine(px) : EquationValue(px, py, EQUATION_SQUARES);
-        return multiple_(TruncateToInt(v * alpha_));
-    }
-    COLORREF Compute(int32_t px, int32_t py) const {
-        return IsRed(px, py) ? COLOUR_RED : COLOUR_WHITE;
-    }
-
-private:
-    static constexpr int64_t kMaxHalf = 1023;  // a table of at most 512 KB
-    static constexpr int32_t kCellsPerThread = 1 << 16;
-
-    // Each thread takes every threads-th row, so that all get a like share of the square; a
-    // row starts a word, so no two threads write the same one.
-    void FillRows(int threads) {
-        const int32_t side = red_.side, half = red_.half;
-        threads = std::clamp(int(int64_t(side) * side / kCellsPerThread), 1, threads);
-        auto fill = [this, threads, side, half](int first) {
-            for (int32_t row = first; row < side; row += threads) {
-                uint32_t *word = words_.data() + size_t(row) * size_t(red_.stride / 32);
-                for (int32_t column = 0; column < side; column += 32) {
-                    uint32_t bits = 0;
-                    for (int32_t bit = 0; bit < 32 && column + bit < side; ++bit)
-                        bits |= uint32_t(IsRed(column + bit - half, row - half)) << bit;
-                    *word++ = bits;
-                }
-            }
-        };
-        std::vector<std::jthread> helpers;
-        for (int t = 1; t < threads; ++t)
-            helpers.emplace_back(fill, t);
-        fill(0);
-    }
-    static constexpr int64_t kMaxSineHalf = 1 << 16;
-
-    double Sine(int32_t k) const {
-        if (k >= -sineHalf_ && k <= sineHalf_) {
-            return sines_[size_t(k + sineHalf_)];
-        }
-        return std::sin(static_cast<double>(k));
-    }
-
-    double alpha_;
-    MultipleOf multiple_;
-    bool sine_;
-    int32_t sineHalf_ = -1;
-    std::vector<double> sines_;
-    RedBits red_;
-    std::vector<uint32_t> words_;
-};
-
 // TruncateToInt in a form that vectorises: the value is cut to 64 bits as a double, its low
 // 32 bits taken as t - floor(t / 2^32) * 2^32 (every step exact), and shifted into the range
 // of a signed 32-bit conversion.
@@ -267,6 +184,56 @@ __attribute__((always_inline)) inline void WidenEntriesBody(
     }
 }
 
+// Whether each cell of one row of the colour table is red, as one byte 0 or 1: the row py,
+// columns -half to half. Like the projection, the rows return false, leaving the row
+// unfinished, when a value does not fit in 32 bits.
+__attribute__((always_inline)) inline uint8_t RedOf(double value, double alpha,
+                                                    const MultipleOf &multiple, uint32_t &outside) {
+    const double v = value * alpha;
+    const bool fits = FitsInt32(v);
+    outside |= uint32_t(!fits);
+    return uint8_t(multiple(int32_t(fits ? v : 0.0)));
+}
+
+// columnSines are the sines of the row's columns and rowSine that of py.
+__attribute__((always_inline)) inline bool SineRedRowBody(const double *__restrict columnSines,
+                                                          double rowSine, int32_t side,
+                                                          double alpha, const MultipleOf &multiple,
+                                                          uint8_t *__restrict red) {
+    uint32_t outside = 0;
+    for (int32_t c = 0; c < side; ++c)
+        red[c] = RedOf(rowSine + columnSines[c], alpha, multiple, outside);
+    return outside == 0;
+}
+
+__attribute__((always_inline)) inline bool SquaresRedRowBody(int32_t py, int32_t half, int32_t side,
+                                                             double alpha,
+                                                             const MultipleOf &multiple,
+                                                             uint8_t *__restrict red) {
+    uint32_t outside = 0;
+    const uint32_t uy = uint32_t(py);
+    for (int32_t c = 0; c < side; ++c) {
+        const uint32_t ux = uint32_t(c - half);
+        red[c] = RedOf(double(int32_t(uy * uy + ux * ux)), alpha, multiple, outside);
+    }
+    return outside == 0;
+}
+
+// Packs bytes 0 or 1 into bits, 32 to a word; count is a multiple of 32.
+inline void PackBits(const uint8_t *bytes, int32_t count, uint32_t *words) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t i = 0; i < count; i += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i + 16));
+        const uint32_t lowBits = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(low, zero)));
+        const uint32_t highBits = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(high, zero)));
+        *words++ = lowBits | highBits << 16;
+    }
+}
+
+using RedRow = bool (*)(const double *, double, int32_t, int32_t, int32_t, double,
+                        const MultipleOf &, uint8_t *);
+
 struct RowKernels {
     ProjectRow projectRow, projectRowAnyValue;
     bool (*lookUpColours)(const int32_t *, const int32_t *, int32_t, const RedBits &, COLORREF *);
@@ -275,6 +242,7 @@ struct RowKernels {
                           size_t, int16_t *, int16_t *, uint16_t *);
     void (*widenEntries)(const int16_t *, const int16_t *, const uint16_t *, size_t, int32_t *,
                          int32_t *, COLORREF *, uint32_t *);
+    RedRow sineRedRow, squaresRedRow;
 };
 
 #define EGG_ROW_KERNELS(name, target)                                                              \
@@ -303,8 +271,19 @@ struct RowKernels {
                                    int32_t *y, COLORREF *colour, uint32_t *repeat) {               \
         WidenEntriesBody(narrowX, narrowY, repeatRed, count, x, y, colour, repeat);                \
     }                                                                                              \
-    constexpr RowKernels name{name##Project, name##ProjectAny,    name##LookUp,                    \
-                              name##Widen,   name##NarrowEntries, name##WidenEntries};
+    target bool name##SineRedRow(const double *columnSines, double rowSine, int32_t, int32_t,      \
+                                 int32_t side, double alpha, const MultipleOf &multiple,           \
+                                 uint8_t *red) {                                                   \
+        return SineRedRowBody(columnSines, rowSine, side, alpha, multiple, red);                   \
+    }                                                                                              \
+    target bool name##SquaresRedRow(const double *, double, int32_t py, int32_t half,              \
+                                    int32_t side, double alpha, const MultipleOf &multiple,        \
+                                    uint8_t *red) {                                                \
+        return SquaresRedRowBody(py, half, side, alpha, multiple, red);                            \
+    }                                                                                              \
+    constexpr RowKernels name{name##Project,    name##ProjectAny,    name##LookUp,                 \
+                              name##Widen,      name##NarrowEntries, name##WidenEntries,           \
+                              name##SineRedRow, name##SquaresRedRow};
 
 EGG_ROW_KERNELS(kBaseline, )
 EGG_ROW_KERNELS(kAvx2, EGG_TARGET_AVX2)
@@ -314,6 +293,95 @@ EGG_ROW_KERNELS(kAvx512, EGG_TARGET_AVX512)
 const RowKernels &ActiveKernels() {
     return ForActiveIsa(kBaseline, kAvx2, kAvx512);
 }
+
+// Colours by pixel. A cell's colour depends only on its pixel and the settings, so where the
+// pixels the grid can reach are fewer than its cells, every one of them is worked out once,
+// up front, into a square table; otherwise each cell is worked out as it comes. Sines of the
+// integer coordinates that occur come from a table either way.
+class ColourTable {
+public:
+    // Fills the table on the given number of threads when it is large enough to pay.
+    ColourTable(const EggSettingsRecord &settings, int64_t bound, int32_t n, int threads,
+                const RowKernels &kernels)
+        : alpha_(settings.alpha),
+          multiple_(settings.modulus),
+          sine_(settings.equation == EQUATION_SINE) {
+        if (sine_) {
+            sineHalf_ = int32_t(std::min<int64_t>(bound, kMaxSineHalf));
+            sines_.resize(size_t(2 * sineHalf_ + 1));
+            for (int32_t k = -sineHalf_; k <= sineHalf_; ++k) {
+                sines_[size_t(k + sineHalf_)] = std::sin(static_cast<double>(k));
+            }
+        }
+        const int64_t side = 2 * bound + 1;
+        if (bound <= kMaxHalf && side * side <= int64_t(n) * n) {
+            red_.half = int32_t(bound);
+            red_.side = int32_t(side);
+            red_.stride = (red_.side + 31) / 32 * 32;
+            words_.resize(size_t(red_.stride / 32) * size_t(side));
+            red_.words = words_.data();
+            FillRows(threads, kernels);
+        }
+    }
+
+    // The table, whose square is [-half, half] in both directions; side 0 when there is none.
+    const RedBits &table() const { return red_; }
+
+    bool IsRed(int32_t px, int32_t py) const {
+        const double v = sine_ ? Sine(py) + Sine(px) : EquationValue(px, py, EQUATION_SQUARES);
+        return multiple_(TruncateToInt(v * alpha_));
+    }
+    COLORREF Compute(int32_t px, int32_t py) const {
+        return IsRed(px, py) ? COLOUR_RED : COLOUR_WHITE;
+    }
+
+private:
+    static constexpr int64_t kMaxHalf = 1023;  // a table of at most 512 KB
+    static constexpr int32_t kCellsPerThread = 1 << 20;
+
+    // Each thread takes every threads-th row, so that all get a like share of the square; a
+    // row starts a word, so no two threads write the same one. The square lies inside the
+    // table of sines.
+    void FillRows(int threads, const RowKernels &kernels) {
+        const int32_t side = red_.side, half = red_.half;
+        threads = std::clamp(int(int64_t(side) * side / kCellsPerThread), 1, threads);
+        auto fill = [this, threads, side, half, &kernels](int first) {
+            std::vector<uint8_t> red(size_t(red_.stride), 0);
+            const double *columnSines = sine_ ? sines_.data() + (sineHalf_ - half) : nullptr;
+            const RedRow redRow = sine_ ? kernels.sineRedRow : kernels.squaresRedRow;
+            for (int32_t row = first; row < side; row += threads) {
+                const int32_t py = row - half;
+                const double rowSine = sine_ ? sines_[size_t(py + sineHalf_)] : 0.0;
+                if (!redRow(columnSines, rowSine, py, half, side, alpha_, multiple_, red.data())) {
+                    for (int32_t column = 0; column < side; ++column)
+                        red[size_t(column)] = IsRed(column - half, py);
+                }
+                PackBits(red.data(), red_.stride,
+                         words_.data() + size_t(row) * size_t(red_.stride / 32));
+            }
+        };
+        std::vector<std::jthread> helpers;
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(fill, t);
+        fill(0);
+    }
+    static constexpr int64_t kMaxSineHalf = 1 << 16;
+
+    double Sine(int32_t k) const {
+        if (k >= -sineHalf_ && k <= sineHalf_) {
+            return sines_[size_t(k + sineHalf_)];
+        }
+        return std::sin(static_cast<double>(k));
+    }
+
+    double alpha_;
+    MultipleOf multiple_;
+    bool sine_;
+    int32_t sineHalf_ = -1;
+    std::vector<double> sines_;
+    RedBits red_;
+    std::vector<uint32_t> words_;
+};
 
 // Storage that is not cleared when it grows: the kernels write before anything reads, and
 // memory never written is never touched.
@@ -508,7 +576,7 @@ public:
           appendCells_(
               ForActiveIsa<AppendCells>(AppendCellsPlain, AppendCellsAvx2, AppendCellsAvx512)),
           tables_(n_, radius),
-          colours_(settings, ProjectionBound(radius), n_, threads),
+          colours_(settings, ProjectionBound(radius), n_, threads, kernels_),
           rowsPerChunk_(RowsPerChunk(n_)),
           chunks_(Chunks(n_)) {}
 

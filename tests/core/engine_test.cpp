@@ -22,7 +22,7 @@ struct EngineCase {
 
 EggSettingsRecord With(void (*change)(EggSettingsRecord &)) {
     EggSettingsRecord s;
-    s.resolution = 300;
+    s.resolution = 400;  // enough cells for the colour table at the default radius
     change(s);
     return s;
 }
@@ -48,6 +48,11 @@ const EngineCase kCases[] = {
          s.modulus = -1;
          s.equation = EQUATION_SQUARES;
          s.alpha = 1e6;
+     })},
+    {"squares beyond 32 bits", With([](EggSettingsRecord &s) {
+         s.equation = EQUATION_SQUARES;
+         s.alpha = 30000.5;
+         s.modulus = 3;
      })},
     {"wrapping squares", With([](EggSettingsRecord &s) {
          s.equation = EQUATION_SQUARES;
