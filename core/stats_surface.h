@@ -28,15 +28,19 @@ public:
     void MoveTo(int32_t, int32_t) override {}
     void LineTo(int32_t, int32_t) override {}
     void SetPixel(int32_t x, int32_t y, COLORREF colour) override;
+    // Repeated calls on one position count as cells but mark it once.
+    void SetPixels(const PixelRun &run) override;
 
     GridStats Totals() const;
 
 private:
-    // Positions near the origin, where nearly all of them fall, live in a dense square;
-    // the rest in a hash map.
+    void Mark(int32_t x, int32_t y, bool red);
+
+    // Positions near the origin, where nearly all of them fall, live in two bit planes over a
+    // dense square, one for set and one for red; the rest in a hash map.
     static constexpr int32_t kHalf = 2048;
     static constexpr int32_t kSide = 2 * kHalf;
-    std::vector<uint8_t> dense_;                 // 0 unset, 1 white, 2 red
+    std::vector<uint64_t> set_, red_;
     std::unordered_map<uint64_t, bool> sparse_;  // position -> red
     uint64_t cells_ = 0;
     uint64_t redCells_ = 0;

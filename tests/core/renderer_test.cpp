@@ -286,6 +286,31 @@ struct TotalsCase {
     GridStats totals;
 };
 
+// Runs with repeats, positions far outside the dense square and a position painted red and
+// then white: taken as a run or call by call, the totals are the same, and the last colour
+// of a position is the one that counts.
+TEST(StatsSurface, CountsRunsAsTheirCalls) {
+    const int32_t x[] = {0, 0, 5000, INT32_MIN, -2048, 2047, 7};
+    const int32_t y[] = {0, 0, -3, INT32_MAX, -2048, 2047, 7};
+    const COLORREF colour[] = {COLOUR_RED,   COLOUR_WHITE, COLOUR_RED, COLOUR_RED,
+                               COLOUR_WHITE, COLOUR_RED,   COLOUR_RED};
+    const uint32_t repeat[] = {3, 2, 1, 4, 1, 2, 5};
+    const PixelRun run{x, y, colour, 7, repeat};
+    StatsSurface batched, single;
+    batched.SetPixels(run);
+    for (size_t i = 0; i < run.count; ++i) {
+        for (uint32_t r = 0; r < repeat[i]; ++r)
+            single.SetPixel(x[i], y[i], colour[i]);
+    }
+    for (const StatsSurface *stats : {&batched, &single}) {
+        const GridStats t = stats->Totals();
+        EXPECT_EQ(t.cells, 18u);
+        EXPECT_EQ(t.redCells, 15u);
+        EXPECT_EQ(t.gridPixels, 6u);
+        EXPECT_EQ(t.redGridPixels, 4u);
+    }
+}
+
 TEST(DrawEgg, DefaultTotals) {
     const TotalsCase cases[] = {
         {EQUATION_SINE, {518400, 312558, 108921, 65401}},
