@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Whole-process times of `egg-render --resolution 4000 --size 400x400 --output x.png`: the
+# cell-by-cell path, one thread, one and two threads on the same two cores, and all cores.
+# Each kind runs in blocks of five, the first of which only warms the caches and wakes the
+# cores; the blocks take turns, so that a change in the machine's load falls on each kind
+# alike, and each kind reports the median of its timed runs.
+#
+#   bench/process-speed.sh [ROUNDS]  (EGG_RENDER: the binary; EGG_CORES: the two cores, 0,1)
+set -euo pipefail
+
+render=${EGG_RENDER:-build/bin/egg-render}
+rounds=${1:-5}
+cores=${EGG_CORES:-0,1}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Microseconds that one run of the command takes, read from the shell's own clock so that no
+# other process runs inside the interval.
+elapsed() {
+    local start=${EPOCHREALTIME/./}
+    "$@" >/dev/null
+    echo $((${EPOCHREALTIME/./} - start))
+}
+
+block() {  # name, then the command
+    local name=$1
+    shift
+    "$@" --resolution 4000 --size 400x400 --output "$work/$name.png"
+    for _ in 1 2 3 4; do
+        elapsed "$@" --resolution 4000 --size 400x400 --output "$work/$name.png" >>"$work/$name"
+    done
+}
+
+median_ms() {
+    sort -n "$work/$1" | awk '{ t[NR] = $1 } END { printf "%.1f", t[int((NR + 1) / 2)] / 1000 }'
+}
+
+block plain "$render" --plain --threads 1
+for _ in $(seq "$rounds"); do
+    block one "$render" --threads 1
+    block pinned-one taskset -c "$cores" "$render" --threads 1
+    block pinned-two taskset -c "$cores" "$render" --threads 2
+    block all "$render"
+done
+
+plain=$(median_ms plain) one=$(median_ms one) all=$(median_ms all)
+pinned_one=$(median_ms pinned-one) pinned_two=$(median_ms pinned-two)
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "median of $((rounds * 4)) runs (plain: of 4), in ms"
+printf '%-34s %8s\n' "--plain" "$plain"
+printf '%-34s %8s   %s times faster than --plain\n' "--threads 1" "$one" "$(ratio "$plain" "$one")"
+printf '%-34s %8s\n' "--threads 1 on cores $cores" "$pinned_one"
+printf '%-34s %8s   %s times faster than one thread there\n' "--threads 2 on cores $cores" \
+    "$pinned_two" "$(ratio "$pinned_one" "$pinned_two")"
+printf '%-34s %8s\n' "all cores" "$all"
