@@ -692,42 +692,49 @@ struct Chunk {
     }
 };
 
-// A counter that threads wait on until it reaches a value. Waiting spins briefly, in case
-// the value is about to arrive, and then sleeps on a condition variable; a change wakes the
-// sleepers only when there are any, since a wake-up is a system call.
+// A counter that only grows, which threads wait on until it reaches a value. Waiting spins
+// briefly, in case the value is about to arrive, and then sleeps on a condition variable. A
+// wake-up is a system call, and on a virtual machine an interrupt to another processor too,
+// so a change wakes the sleepers only once it reaches the least value one of them waits for.
 class Signal {
 public:
     int32_t load() const { return value_.load(); }
 
     void store(int32_t value) {
         value_.store(value);
-        if (sleepers_.load() > 0) {
-            // Under the lock, so that a waiter cannot miss the change between its last look
-            // and going to sleep.
+        if (value >= wakeAt_.load()) {
+            // Under the lock, so that no waiter is between its last look and going to sleep.
             std::lock_guard lock(mutex_);
+            wakeAt_.store(INT32_MAX);
             changed_.notify_all();
         }
     }
 
-    // Returns once until(value) holds.
-    template <typename Until>
-    void WaitUntil(Until until) {
+    // Returns once the value is at least target.
+    void WaitFor(int32_t target) {
         for (int spin = 0; spin < kSpins; ++spin) {
-            if (until(value_.load()))
+            if (value_.load() >= target)
                 return;
             __builtin_ia32_pause();
         }
         std::unique_lock lock(mutex_);
-        sleepers_.fetch_add(1);
-        changed_.wait(lock, [&] { return until(value_.load()); });
-        sleepers_.fetch_sub(1);
+        while (value_.load() < target) {
+            // Asks for a wake-up at target, then looks again: a store that came in between
+            // either sees the request or is seen here.
+            int32_t wakeAt = wakeAt_.load();
+            while (target < wakeAt && !wakeAt_.compare_exchange_weak(wakeAt, target)) {
+            }
+            if (value_.load() >= target)
+                return;
+            changed_.wait(lock);
+        }
     }
 
 private:
     static constexpr int kSpins = 256;
 
     std::atomic<int32_t> value_{0};
-    std::atomic<int32_t> sleepers_{0};
+    std::atomic<int32_t> wakeAt_{INT32_MAX};  // the least target of the sleepers
     std::mutex mutex_;
     std::condition_variable changed_;
 };
@@ -754,8 +761,7 @@ public:
         // Also on an exception from the surface: release every waiting helper and join them.
         stopped_.store(true);
         started_.store(1);
-        for (Slot &slot : ring_)
-            slot.delivered.store(INT32_MAX / 2);
+        delivered_.store(INT32_MAX / 2);
     }
 
     void Start(const GridJob &job) {
@@ -783,8 +789,7 @@ public:
             surface.SetPixels(entries.run());
             last = LastPixel(entries);
             static_cast<Pool *>(cells.pool)->Give(cells);
-            // This wakes only the helper that waits for this slot, if one does.
-            SlotOf(chunk).delivered.store(chunk + 1);
+            delivered_.store(chunk + 1);
         }
         return last;
     }
@@ -819,10 +824,7 @@ private:
     // Each slot holds chunks that are a ring's length apart, one at a time.
     struct Slot {
         Chunk *cells = nullptr;
-        // One more than the chunk cells holds, and than the last chunk of the slot that has
-        // been delivered; 0 for none.
-        Signal ready;
-        Signal delivered;
+        Signal ready;  // one more than the chunk cells holds; 0 for none
     };
 
     size_t RingIndex(int32_t chunk) const { return size_t(chunk) % ring_.size(); }
@@ -832,9 +834,11 @@ private:
         return {entries.x.data()[entries.count - 1], entries.y.data()[entries.count - 1]};
     }
 
-    void WaitForChunk(int32_t chunk) {
-        SlotOf(chunk).ready.WaitUntil([chunk](int32_t held) { return held == chunk + 1; });
-    }
+    // A chunk's slot is free once the chunk a ring's length before it is delivered.
+    bool SlotFree(int32_t chunk) const { return chunk < delivered_.load() + RingSize(); }
+    int32_t RingSize() const { return int32_t(ring_.size()); }
+
+    void WaitForChunk(int32_t chunk) { SlotOf(chunk).ready.WaitFor(chunk + 1); }
 
     // On this thread, which delivers the chunk itself: no need to narrow it.
     void Compute(int32_t chunk, Pool &pool, std::vector<int32_t> &row) {
@@ -849,8 +853,7 @@ private:
     // Takes and computes the next chunk when its slot is free; false when there is none.
     bool ComputeNext(Pool &pool, std::vector<int32_t> &row) {
         int32_t chunk = next_.load();
-        if (chunk >= job_->chunks() ||
-            SlotOf(chunk).delivered.load() < chunk - int32_t(ring_.size()) + 1)
+        if (chunk >= job_->chunks() || !SlotFree(chunk))
             return false;
         if (next_.compare_exchange_strong(chunk, chunk + 1))
             Compute(chunk, pool, row);
@@ -858,17 +861,18 @@ private:
     }
 
     void Help(Pool &pool) {
-        started_.WaitUntil([](int32_t started) { return started != 0; });
+        started_.WaitFor(1);
         std::vector<int32_t> row;
         Entries entries;
-        const int32_t ringSize = int32_t(ring_.size());
         while (!stopped_.load()) {
             const int32_t chunk = next_.fetch_add(1);
             if (chunk >= job_->chunks())
                 return;
-            // The slot is free once the chunk a ring's length before this one is delivered.
-            SlotOf(chunk).delivered.WaitUntil(
-                [&](int32_t done) { return chunk < done + ringSize; });
+            // The ring is full when this thread is ahead of the delivery, which is then the
+            // bottleneck: it waits until half the ring is free, so that the wake-ups of the
+            // waiting threads come in bursts, not one a chunk.
+            if (!SlotFree(chunk))
+                delivered_.WaitFor(chunk - RingSize() / 2 + 1);
             if (stopped_.load())
                 return;
             Chunk &cells = pool.Take();
@@ -884,6 +888,7 @@ private:
     std::vector<int32_t> row_;  // this thread's row of projections
     Entries entries_;           // and its entries, as computed or widened
     Signal started_;            // 1 once there is a job, or the pipeline goes
+    Signal delivered_;          // the chunks delivered
     std::vector<Slot> ring_;
     // They outlive the helpers, whose last chunks may still wait for delivery when they end.
     std::vector<Pool> pools_;
