@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Whole-process times of `egg-render --resolution 4000 --size 400x400 --output x.png`: the
 # cell-by-cell path, one thread, one and two threads on the same two cores, and all cores.
-# Each kind runs in blocks of five, the first of which only warms the caches and wakes the
-# cores; the blocks take turns, so that a change in the machine's load falls on each kind
-# alike, and each kind reports the median of its timed runs.
+# Each kind runs in blocks, as hyperfine does: three runs that only warm the caches and wake
+# the cores, then the timed ones. The blocks of the pair on two cores take turns twice, so
+# that a change in the machine's load falls on both alike; each kind reports the median of
+# its timed runs.
 #
-#   bench/process-speed.sh [ROUNDS]  (EGG_RENDER: the binary; EGG_CORES: the two cores, 0,1)
+#   bench/process-speed.sh [RUNS]    (EGG_RENDER: the binary; EGG_CORES: the two cores, 0,1)
 set -euo pipefail
 
 render=${EGG_RENDER:-build/bin/egg-render}
-rounds=${1:-5}
+runs=${1:-10}
 cores=${EGG_CORES:-0,1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,11 +23,13 @@ elapsed() {
     echo $((${EPOCHREALTIME/./} - start))
 }
 
-block() {  # name, then the command
-    local name=$1
-    shift
-    "$@" --resolution 4000 --size 400x400 --output "$work/$name.png"
-    for _ in 1 2 3 4; do
+block() {  # name, timed runs, then the command
+    local name=$1 count=$2
+    shift 2
+    for _ in 1 2 3; do
+        "$@" --resolution 4000 --size 400x400 --output "$work/$name.png"
+    done
+    for _ in $(seq "$count"); do
         elapsed "$@" --resolution 4000 --size 400x400 --output "$work/$name.png" >>"$work/$name"
     done
 }
@@ -35,19 +38,19 @@ median_ms() {
     sort -n "$work/$1" | awk '{ t[NR] = $1 } END { printf "%.1f", t[int((NR + 1) / 2)] / 1000 }'
 }
 
-block plain "$render" --plain --threads 1
-for _ in $(seq "$rounds"); do
-    block one "$render" --threads 1
-    block pinned-one taskset -c "$cores" "$render" --threads 1
-    block pinned-two taskset -c "$cores" "$render" --threads 2
-    block all "$render"
+block plain 3 "$render" --plain --threads 1
+block one "$runs" "$render" --threads 1
+for _ in 1 2; do
+    block pinned-one "$runs" taskset -c "$cores" "$render" --threads 1
+    block pinned-two "$runs" taskset -c "$cores" "$render" --threads 2
 done
+block all "$runs" "$render"
 
 plain=$(median_ms plain) one=$(median_ms one) all=$(median_ms all)
 pinned_one=$(median_ms pinned-one) pinned_two=$(median_ms pinned-two)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-echo "median of $((rounds * 4)) runs (plain: of 4), in ms"
+echo "median of $runs runs (on two cores: of $((2 * runs)); plain: of 3), in ms"
 printf '%-34s %8s\n' "--plain" "$plain"
 printf '%-34s %8s   %s times faster than --plain\n' "--threads 1" "$one" "$(ratio "$plain" "$one")"
 printf '%-34s %8s\n' "--threads 1 on cores $cores" "$pinned_one"
