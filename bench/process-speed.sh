@@ -6,12 +6,16 @@
 # that a change in the machine's load falls on both alike; each kind reports the median of
 # its timed runs.
 #
-#   bench/process-speed.sh [RUNS]    (EGG_RENDER: the binary; EGG_CORES: the two cores, 0,1)
+#   bench/process-speed.sh [RUNS]
+#
+# EGG_RENDER names the binary, EGG_CORES the two cores (0,1) and EGG_RESOLUTION another
+# resolution than 4000.
 set -euo pipefail
 
 render=${EGG_RENDER:-build/bin/egg-render}
 runs=${1:-10}
 cores=${EGG_CORES:-0,1}
+resolution=${EGG_RESOLUTION:-4000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -27,10 +31,10 @@ block() {  # name, timed runs, then the command
     local name=$1 count=$2
     shift 2
     for _ in 1 2 3; do
-        "$@" --resolution 4000 --size 400x400 --output "$work/$name.png"
+        "$@" --resolution "$resolution" --size 400x400 --output "$work/$name.png"
     done
     for _ in $(seq "$count"); do
-        elapsed "$@" --resolution 4000 --size 400x400 --output "$work/$name.png" >>"$work/$name"
+        elapsed "$@" --resolution "$resolution" --size 400x400 --output "$work/$name.png" >>"$work/$name"
     done
 }
 
@@ -50,7 +54,7 @@ plain=$(median_ms plain) one=$(median_ms one) all=$(median_ms all)
 pinned_one=$(median_ms pinned-one) pinned_two=$(median_ms pinned-two)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-echo "median of $runs runs (on two cores: of $((2 * runs)); plain: of 3), in ms"
+echo "resolution $resolution, median of $runs runs (on two cores: of $((2 * runs)); plain: of 3), in ms"
 printf '%-34s %8s\n' "--plain" "$plain"
 printf '%-34s %8s   %s times faster than --plain\n' "--threads 1" "$one" "$(ratio "$plain" "$one")"
 printf '%-34s %8s\n' "--threads 1 on cores $cores" "$pinned_one"
