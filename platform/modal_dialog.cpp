@@ -14,9 +14,8 @@
 #include <cstring>
 
 #include "dialogs/number_text.h"
-#include "platform/dialog_resource.h"
 #include "platform/frame_widget.h"
-#include "res/resource.h"
+#include "platform/resource_table.h"
 
 namespace {
 
@@ -242,7 +241,7 @@ CModalDialog::CModalDialog(int templateId, CWnd *parent)
 CModalDialog::~CModalDialog() = default;
 
 int CModalDialog::DoModal() {
-    const DialogTemplate *dialog = FindDialogTemplate(templateId_);
+    const DialogTemplate *dialog = FindDialogTemplate(AfxGetResources().dialogs, templateId_);
     if (dialog == nullptr) {
         return -1;
     }
