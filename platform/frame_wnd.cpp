@@ -75,11 +75,16 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
         frame->SetMenu(menuItems);
     }
     PlaceWindow(frame, rect);
+    frame_ = frame;
     Attach(frame);
     if ((style & WS_VISIBLE) != 0) {
         frame->show();
     }
     return TRUE;
+}
+
+ClientArea *CFrameWnd::GetClientArea() const {
+    return widget_ != nullptr && widget_ == frame_ ? frame_->client() : nullptr;
 }
 
 void CFrameWnd::PostNcDestroy() {

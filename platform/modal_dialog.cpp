@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "dialogs/number_text.h"
-#include "platform/frame_widget.h"
+#include "platform/client_area.h"
 #include "platform/resource_table.h"
 
 namespace {
@@ -200,8 +200,8 @@ private:
 };
 
 // Where the template's position counts from: the owner's client area, below its menu bar.
-QPoint ClientOriginOf(QWidget *owner) {
-    QWidget *client = ClientAreaOf(owner);
+QPoint ClientOriginOf(const CWnd &parent, QWidget *owner) {
+    QWidget *client = parent.GetClientArea();
     return (client != nullptr ? client : owner)->mapToGlobal(QPoint(0, 0));
 }
 
@@ -266,7 +266,7 @@ int CModalDialog::DoModal() {
     }
     const QRect frame = ToPixels(dialog->rect, units);
     window.setFixedSize(frame.size());
-    const QPoint origin = owner != nullptr ? ClientOriginOf(owner) : QPoint(0, 0);
+    const QPoint origin = owner != nullptr ? ClientOriginOf(*parent_, owner) : QPoint(0, 0);
     window.move(origin + frame.topLeft());
     window.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
 
