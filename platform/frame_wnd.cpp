@@ -7,6 +7,7 @@
 
 #include "platform/app.h"
 #include "platform/frame_widget.h"
+#include "platform/outside_destruction.h"
 #include "platform/resource_table.h"
 #include "platform/window_class.h"
 
@@ -77,6 +78,7 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
     PlaceWindow(frame, rect);
     frame_ = frame;
     Attach(frame);
+    WatchForWindowsDestroyedFromOutside();
     if ((style & WS_VISIBLE) != 0) {
         frame->show();
     }

@@ -15,6 +15,7 @@
 
 #include "dialogs/number_text.h"
 #include "platform/client_area.h"
+#include "platform/modal_focus.h"
 #include "platform/resource_table.h"
 
 namespace {
@@ -245,6 +246,7 @@ int CModalDialog::DoModal() {
     if (dialog == nullptr) {
         return -1;
     }
+    KeepKeyboardWithModalWindows();
     QWidget *owner = parent_ != nullptr && parent_->GetQWidget() != nullptr
                          ? parent_->GetQWidget()->window()
                          : nullptr;
