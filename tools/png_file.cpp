@@ -1,7 +1,6 @@
 #include "tools/png_file.h"
 
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +23,32 @@ void OnPngError(png_structp png, png_const_charp text) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// Where the encoder's bytes go: a file descriptor, and the reason of its first failure.
+struct FdSink {
+    int fd;
+    PngError *error;
+};
+
+void WriteToFd(png_structp png, png_bytep data, size_t length) {
+    auto *sink = static_cast<FdSink *>(png_get_io_ptr(png));
+    while (length > 0) {
+        const ssize_t n = write(sink->fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::snprintf(sink->error->message, sizeof sink->error->message, "%s",
+                          std::strerror(n < 0 ? errno : EIO));
+            png_longjmp(png, 1);
+        }
+        data += n;
+        length -= size_t(n);
+    }
+}
+
+void FlushNothing(png_structp) {}
+
 // The part of writing that may longjmp; it holds no object with a destructor.
-bool EncodeRows(std::FILE *file, const RasterImage &image, PngError &error) {
+bool EncodeRows(int fd, const RasterImage &image, PngError &error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
     if (png == nullptr) {
@@ -37,7 +60,8 @@ bool EncodeRows(std::FILE *file, const RasterImage &image, PngError &error) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    FdSink sink{fd, &error};
+    png_set_write_fn(png, &sink, WriteToFd, FlushNothing);
     png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -96,47 +120,13 @@ bool DecodeRows(std::FILE *file, std::vector<Pixel> &pixels, png_uint_32 &width,
 
 }  // namespace
 
-std::string WritePngFile(const RasterImage &image, const std::string &path) {
+std::string WritePng(const RasterImage &image, int fd) {
     if (image.width() <= 0 || image.height() <= 0) {
         return "a PNG needs at least one pixel in each direction";
     }
-    // Write beside the target and rename, so that a failure leaves no partial file.
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        return std::strerror(errno);
-    }
-    // mkstemp makes the file private; give it the permissions a new file would have.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::FILE *file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        const std::string reason = std::strerror(errno);
-        close(fd);
-        unlink(temp.c_str());
-        return reason;
-    }
     PngError error;
-    bool ok = EncodeRows(file, image, error);
-    std::string reason = error.message;
-    if (std::fflush(file) != 0) {
-        if (ok) {
-            reason = std::strerror(errno);
-        }
-        ok = false;
-    }
-    if (std::fclose(file) != 0 && ok) {
-        reason = std::strerror(errno);
-        ok = false;
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        return reason.empty() ? "write failed" : reason;
+    if (!EncodeRows(fd, image, error)) {
+        return error.message[0] != '\0' ? error.message : "cannot encode the PNG";
     }
     return {};
 }
