@@ -1,13 +1,12 @@
-// Writes an animated GIF a frame at a time to an open file: one global palette, looping
-// forever, and each frame after the first stored as only the rectangle that changed.
+// Writes an animated GIF to an open file: one global palette, looping forever, and each frame
+// after the first stored as only the rectangle that changed. Frames may be encoded on several
+// threads at once and written in order as they come.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-struct GifFileType;
 
 struct GifAnimationShape {
     int32_t width = 0;              // 1 to 65535
@@ -20,35 +19,37 @@ struct GifAnimationShape {
 // up to the nearest hundredth of the true running time, so the rate holds on average.
 int FrameDelayCentiseconds(int64_t frame, double framesPerSecond);
 
+// Encodes frame number frame, width x height palette indices row by row, as the bytes the
+// file holds for it. previous is the frame before (empty for the first), against which only
+// the changed rectangle is stored. Safe to call on several threads at once. Returns an empty
+// string, or what went wrong.
+std::string EncodeGifFrame(const GifAnimationShape &shape, int64_t frame,
+                           std::span<const uint8_t> previous, std::span<const uint8_t> indices,
+                           std::vector<uint8_t> &bytes);
+
 class GifAnimationWriter {
 public:
-    // Writes to fd, which the caller opened and closes; nothing is written before AddFrame.
+    // Writes to fd, which the caller opened and closes; nothing is written before a frame.
     GifAnimationWriter(int fd, GifAnimationShape shape);
-    ~GifAnimationWriter();
-    GifAnimationWriter(const GifAnimationWriter &) = delete;
-    GifAnimationWriter &operator=(const GifAnimationWriter &) = delete;
 
-    // Appends a frame of width x height palette indices, row by row. Returns an empty string,
-    // or what went wrong; after a failure every later call fails with the same reason.
+    const GifAnimationShape &shape() const { return shape_; }
+
+    // Encodes and appends the next frame. Returns an empty string, or what went wrong; after
+    // a failure every later call fails with the same reason.
     std::string AddFrame(std::span<const uint8_t> indices);
-    // Ends the file and writes out what is buffered. Returns an empty string or the reason.
+    // Appends the next frame as EncodeGifFrame gave it.
+    std::string AddEncodedFrame(std::span<const uint8_t> bytes);
+    // Ends the file. Returns an empty string or the reason.
     std::string Finish();
 
-    // giflib's output callback; public only so that the callback can reach it.
-    int Write(const uint8_t *bytes, int length);
-
 private:
-    std::string Start();
-    std::string PutFrame(std::span<const uint8_t> indices);
-    std::string Flush();
+    std::string Put(std::span<const uint8_t> bytes);
     std::string Fail(std::string reason);
 
     int fd_;
     GifAnimationShape shape_;
-    GifFileType *gif_ = nullptr;
     int64_t frames_ = 0;
-    std::vector<uint8_t> previous_;  // the frame a viewer shows now
-    std::vector<uint8_t> buffer_;    // bytes on their way to fd
+    std::vector<uint8_t> previous_;  // the frame AddFrame stored last
+    std::vector<uint8_t> encoded_;
     std::string error_;
-    int writeErrno_ = 0;
 };
