@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -299,9 +300,11 @@ struct ScannedNumber {
     std::string digits;    // significant digits: no leading or trailing zero; empty for zero
     bool dropped = false;  // a nonzero digit followed the kept ones
     int64_t pointExponent = 0;
+    size_t length = 0;  // characters of the text it takes, leading whitespace included
 };
 
-std::optional<ScannedNumber> ScanNumber(const char *p) {
+std::optional<ScannedNumber> ScanNumber(const char *text) {
+    const char *p = text;
     ScannedNumber number;
     while (IsSpace(*p))
         ++p;
@@ -348,8 +351,10 @@ std::optional<ScannedNumber> ScanNumber(const char *p) {
             }
             const int64_t bounded = int64_t(std::min(exponent, kExponentBound));
             number.pointExponent += negativeExponent ? -bounded : bounded;
+            p = q;
         }
     }
+    number.length = size_t(p - text);
     return number;
 }
 
@@ -463,29 +468,7 @@ double ParseNumberText(const char *text) {
     return number->negative ? -magnitude : magnitude;
 }
 
-std::string FormatIntegerField(int32_t value) {
-    return std::to_string(value);
-}
-
-int32_t ParseIntegerField(const char *text) {
-    const char *p = text;
-    while (IsSpace(*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
-    if (!IsDigit(*p))
-        return 0;
-    const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
-    int64_t magnitude = 0;
-    for (; IsDigit(*p); ++p) {
-        magnitude = magnitude * 10 + (*p - '0');
-        if (magnitude > limit)
-            return 0;
-    }
-    while (IsSpace(*p))
-        ++p;
-    if (*p != '\0')
-        return 0;
-    return int32_t(negative ? -magnitude : magnitude);
+size_t NumberTextLength(const char *text) {
+    const std::optional<ScannedNumber> number = ScanNumber(text);
+    return number ? number->length : 0;
 }

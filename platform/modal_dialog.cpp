@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dialogs/number_text.h"
 #include "platform/dialog_resource.h"
 #include "platform/frame_widget.h"
+#include "platform/int_field.h"
 #include "res/resource.h"
 
 namespace {
