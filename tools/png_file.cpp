@@ -1,6 +1,7 @@
 #include "tools/png_file.h"
 
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,64 +24,40 @@ void OnPngError(png_structp png, png_const_charp text) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Where the encoder's bytes go: a file descriptor, and the reason of its first failure.
-struct FdSink {
-    int fd;
-    PngError *error;
-};
+constexpr size_t kMostPaletteColours = 256;
 
-void WriteToFd(png_structp png, png_bytep data, size_t length) {
-    auto *sink = static_cast<FdSink *>(png_get_io_ptr(png));
-    while (length > 0) {
-        const ssize_t n = write(sink->fd, data, length);
-        if (n < 0 && errno == EINTR)
+// The distinct colours of the pixels in the order they first appear, or none when there are
+// more than a palette holds.
+std::vector<Pixel> ColoursPresent(const std::vector<Pixel> &pixels) {
+    std::vector<Pixel> present;
+    std::vector<Pixel> sorted;
+    Pixel last = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (pixels[i] == last && i > 0) {
             continue;
-        if (n <= 0) {
-            std::snprintf(sink->error->message, sizeof sink->error->message, "%s",
-                          std::strerror(n < 0 ? errno : EIO));
-            png_longjmp(png, 1);
         }
-        data += n;
-        length -= size_t(n);
+        last = pixels[i];
+        const auto at = std::lower_bound(sorted.begin(), sorted.end(), last);
+        if (at != sorted.end() && *at == last) {
+            continue;
+        }
+        if (sorted.size() == kMostPaletteColours) {
+            return {};
+        }
+        sorted.insert(at, last);
+        present.push_back(last);
     }
+    return present;
 }
 
-void FlushNothing(png_structp) {}
-
-// The part of writing that may longjmp; it holds no object with a destructor.
-bool EncodeRows(int fd, const RasterImage &image, PngError &error) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
-    if (png == nullptr) {
-        std::snprintf(error.message, sizeof error.message, "out of memory");
-        return false;
+// Each colour with its index in the palette, sorted by colour.
+std::vector<std::pair<Pixel, uint8_t>> ColourIndex(const std::vector<Pixel> &palette) {
+    std::vector<std::pair<Pixel, uint8_t>> indices;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        indices.emplace_back(palette[i], uint8_t(i));
     }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    FdSink sink{fd, &error};
-    png_set_write_fn(png, &sink, WriteToFd, FlushNothing);
-    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    // Two colours on black compress well with the fastest settings, which cost a tenth of the
-    // default ones.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_write_info(png, info);
-    // Pixels are 0xFFRRGGBB words, that is B, G, R, A bytes in memory on this machine:
-    // libpng swaps to RGB and drops the filler byte.
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-    const Pixel *row = image.pixels().data();
-    for (int32_t y = 0; y < image.height(); ++y, row += image.width()) {
-        png_write_row(png, reinterpret_cast<png_const_bytep>(row));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    std::sort(indices.begin(), indices.end());
+    return indices;
 }
 
 bool DecodeRows(std::FILE *file, std::vector<Pixel> &pixels, png_uint_32 &width,
@@ -120,15 +97,46 @@ bool DecodeRows(std::FILE *file, std::vector<Pixel> &pixels, png_uint_32 &width,
 
 }  // namespace
 
-std::string WritePng(const RasterImage &image, int fd) {
-    if (image.width() <= 0 || image.height() <= 0) {
-        return "a PNG needs at least one pixel in each direction";
+PngRows RowsOf(const RasterImage &image, PngColours colours) {
+    PngRows rows{image.width(), image.height(), {}, {}};
+    const Pixel *pixels = image.pixels().data();
+    const size_t width = size_t(image.width());
+    std::vector<Pixel> palette;
+    if (colours == PngColours::Fewest) {
+        palette = ColoursPresent(image.pixels());
     }
-    PngError error;
-    if (!EncodeRows(fd, image, error)) {
-        return error.message[0] != '\0' ? error.message : "cannot encode the PNG";
+    if (palette.empty()) {
+        rows.fill = [pixels, width](int32_t y, uint8_t *out) {
+            const Pixel *row = pixels + size_t(y) * width;
+            for (size_t x = 0; x < width; ++x, out += 3) {
+                out[0] = uint8_t(row[x] >> 16);
+                out[1] = uint8_t(row[x] >> 8);
+                out[2] = uint8_t(row[x]);
+            }
+        };
+        return rows;
     }
-    return {};
+    rows.fill = [pixels, width, indices = ColourIndex(palette)](int32_t y, uint8_t *out) {
+        const Pixel *row = pixels + size_t(y) * width;
+        // Pixels come in long runs of one colour: look a colour up only when it changes.
+        Pixel last = indices.front().first;
+        uint8_t index = indices.front().second;
+        for (size_t x = 0; x < width; ++x) {
+            if (row[x] != last) {
+                last = row[x];
+                index = std::lower_bound(indices.begin(), indices.end(),
+                                         std::pair<Pixel, uint8_t>(last, 0))
+                            ->second;
+            }
+            out[x] = index;
+        }
+    };
+    rows.palette = std::move(palette);
+    return rows;
+}
+
+std::string WritePng(const RasterImage &image, int fd, PngColours colours) {
+    return WritePngRows(RowsOf(image, colours), fd);
 }
 
 std::string ReadPngFile(const std::string &path, RasterImage &image) {
