@@ -1,184 +1,85 @@
 #include "tools/options.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <limits>
+#include <charconv>
 
-#include "dialogs/number_text.h"
+#include "tools/settings_options.h"
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
+// A side of the client size: digits only, at most kMaxRenderSide.
+bool ParseSide(std::string_view text, int32_t &side) {
+    if (text.empty() || text.front() < '0' || text.front() > '9')
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), side);
+    return error == std::errc() && end == text.data() + text.size() && side <= kMaxRenderSide;
 }
 
-// Non-negative decimal integer of at most max, digits only.
-bool ParseBoundedDigits(const std::string &text, int64_t max, int64_t &value) {
-    if (text.empty())
-        return false;
-    value = 0;
-    for (char c : text) {
-        if (!IsDigit(c))
-            return false;
-        value = value * 10 + (c - '0');
-        if (value > max)
-            return false;
-    }
-    return true;
+// A flag option that sets *flag.
+CommandOption Flag(const char *name, bool *flag) {
+    return {name, nullptr, [flag](const std::string &) { return *flag = true; }};
+}
+
+// A value option that keeps a non-empty text.
+CommandOption PathOption(const char *name, const char *expects, std::optional<std::string> *path) {
+    return {name, expects, [path](const std::string &t) {
+                *path = t;
+                return !t.empty();
+            }};
+}
+
+// The faults of options that each read well but do not fit together.
+std::string CheckCombination(const RenderOptions &options) {
+    if (options.output && (options.size.width == 0 || options.size.height == 0))
+        return "--size must be at least 1x1 to write a PNG";
+    if (options.output == "-" && (options.trace == "-" || options.stats))
+        return std::string("--output - and ") + (options.stats ? "--stats" : "--trace -") +
+               " would both write to standard output";
+    return {};
 }
 
 }  // namespace
-
-bool ParseInt32Argument(const std::string &text, int32_t &value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int64_t magnitude = 0;
-    const int64_t max = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
-    if (!ParseBoundedDigits(text.substr(i), max, magnitude))
-        return false;
-    value = int32_t(negative ? -magnitude : magnitude);
-    return true;
-}
-
-bool ParseRealArgument(const std::string &text, double &value) {
-    // The whole text must be one decimal number: sign, digits with an optional point (or a
-    // point and digits), and an optional exponent. Its value is read as the dialog reads it.
-    size_t i = 0;
-    const size_t n = text.size();
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    while (i < n && IsDigit(text[i]))
-        ++i, ++digits;
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && IsDigit(text[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return false;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        size_t exponentDigits = 0;
-        while (i < n && IsDigit(text[i]))
-            ++i, ++exponentDigits;
-        if (exponentDigits == 0)
-            return false;
-    }
-    if (i != n)
-        return false;
-    value = ParseNumberText(text.c_str());
-    return true;
-}
 
 bool ParseSizeArgument(const std::string &text, ClientSize &size) {
     const size_t x = text.find('x');
     if (x == std::string::npos)
         return false;
-    int64_t width = 0;
-    int64_t height = 0;
-    if (!ParseBoundedDigits(text.substr(0, x), kMaxRenderSide, width) ||
-        !ParseBoundedDigits(text.substr(x + 1), kMaxRenderSide, height)) {
+    ClientSize read;
+    const std::string_view whole = text;
+    if (!ParseSide(whole.substr(0, x), read.width) || !ParseSide(whole.substr(x + 1), read.height))
         return false;
-    }
-    size = {int32_t(width), int32_t(height)};
+    size = read;
     return true;
 }
 
 std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
-    EggSettingsRecord &s = options.settings;
-    // Options that take a value, with the rule that reads it.
-    struct ValueOption {
-        const char *name;
-        const char *expects;
-        std::function<bool(const std::string &)> read;
-    };
-    const ValueOption valueOptions[] = {
-        {"--resolution", "a 32-bit integer",
-         [&](auto &t) { return ParseInt32Argument(t, s.resolution); }},
-        {"--modulus", "a 32-bit integer",
-         [&](auto &t) { return ParseInt32Argument(t, s.modulus); }},
-        {"--radius", "a decimal number", [&](auto &t) { return ParseRealArgument(t, s.radius); }},
-        {"--alpha", "a decimal number", [&](auto &t) { return ParseRealArgument(t, s.alpha); }},
-        {"--equation", "sine or squares",
-         [&](auto &t) {
-             if (t == "sine")
-                 s.equation = EQUATION_SINE;
-             else if (t == "squares")
-                 s.equation = EQUATION_SQUARES;
-             else
-                 return false;
-             return true;
-         }},
-        {"--size", "WxH with each side from 0 to 16384",
-         [&](auto &t) { return ParseSizeArgument(t, options.size); }},
-        {"--threads", "a whole number from 1 to 256",
-         [&](auto &t) {
-             int32_t n = 0;
-             if (!ParseInt32Argument(t, n) || n < 1 || n > 256)
-                 return false;
-             options.threads = n;
-             return true;
-         }},
-        {"--output", "a file name",
-         [&](auto &t) {
-             options.output = t;
-             return !t.empty();
-         }},
-        {"--trace", "a file name or -",
-         [&](auto &t) {
-             options.trace = t;
-             return !t.empty();
-         }},
-    };
-
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (arg == "--stats") {
-            options.stats = true;
-            continue;
-        }
-        if (arg == "--plain") {
-            options.plain = true;
-            continue;
-        }
-        std::string value;
-        bool inlineValue = false;
-        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg.resize(eq);
-            inlineValue = true;
-        }
-        const ValueOption *option = nullptr;
-        for (const ValueOption &candidate : valueOptions) {
-            if (arg == candidate.name)
-                option = &candidate;
-        }
-        if (option == nullptr) {
-            return "unknown option '" + arg + "'";
-        }
-        if (!inlineValue) {
-            if (i + 1 >= argc) {
-                return std::string(option->name) + " needs a value: " + option->expects;
-            }
-            value = argv[++i];
-        }
-        if (!option->read(value)) {
-            return std::string(option->name) + " takes " + option->expects + ", not '" + value +
-                   "'";
-        }
+    std::vector<CommandOption> table = SettingsOptions(options.settings);
+    table.insert(table.end(),
+                 {
+                     {"--size", "WxH with each side from 0 to 16384",
+                      [&](const std::string &t) { return ParseSizeArgument(t, options.size); }},
+                     PathOption("--output", "a file name or -", &options.output),
+                     PathOption("--trace", "a file name or -", &options.trace),
+                     Flag("--stats", &options.stats),
+                     {"--threads", "a whole number from 1 to 256",
+                      [&](const std::string &t) {
+                          int32_t n = 0;
+                          if (!ParseInt32Argument(t, n) || n < 1 || n > 256)
+                              return false;
+                          options.threads = n;
+                          return true;
+                      }},
+                     Flag("--plain", &options.plain),
+                     Flag("--help", &options.help),
+                     Flag("-h", &options.help),
+                     Flag("--version", &options.version),
+                 });
+    if (std::string fault = ParseCommandLine(argc, argv, table); !fault.empty())
+        return fault;
+    if (options.help || options.version)
+        return {};
+    if (!options.output && !options.trace && !options.stats) {
+        options.output = "egg.png";
+        options.defaultOutput = true;
     }
-    return {};
+    return CheckCombination(options);
 }

@@ -65,33 +65,6 @@ std::string WritePng(const RasterImage &image, int fd, PngColours colours) {
     return WritePngRows(RowsOf(image, colours), fd);
 }
 
-std::string WritePngFile(const RasterImage &image, const std::string &path) {
-    if (image.width() <= 0 || image.height() <= 0) {
-        return "a PNG needs at least one pixel in each direction";
-    }
-    // Write beside the target and rename, so that a failure leaves no partial file.
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        return std::strerror(errno);
-    }
-    // mkstemp makes the file private; give it the permissions a new file would have.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::string reason = WritePng(image, fd);
-    if (close(fd) != 0 && reason.empty()) {
-        reason = std::strerror(errno);
-    }
-    if (reason.empty() && std::rename(temp.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(errno);
-    }
-    if (!reason.empty()) {
-        unlink(temp.c_str());
-    }
-    return reason;
-}
-
 std::string ReadPngFile(const std::string &path, RasterImage &image) {
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {

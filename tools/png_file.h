@@ -10,10 +10,6 @@
 // otherwise what went wrong.
 std::string WritePng(const RasterImage &image, int fd, PngColours colours = PngColours::Fewest);
 
-// Writes the image to path atomically: the file appears whole or not at all. Returns an
-// empty string on success, otherwise what went wrong.
-std::string WritePngFile(const RasterImage &image, const std::string &path);
-
 // Reads a PNG of any colour type and bit depth back into pixels (for tests and comparisons).
 // Returns an empty string on success, otherwise what went wrong.
 std::string ReadPngFile(const std::string &path, RasterImage &image);

@@ -234,8 +234,6 @@ TEST_F(PngWriter, AWriteFailingMidPictureStopsTheHelpers) {
 TEST_F(PngWriter, AnEmptyPictureIsRefused) {
     const RasterImage image(0, 5);
     EXPECT_EQ(WritePng(image, STDOUT_FILENO), "a PNG needs at least one pixel in each direction");
-    EXPECT_NE(WritePngFile(image, dir_ / "empty.png"), "");
-    EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 }  // namespace
