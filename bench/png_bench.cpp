@@ -1,7 +1,7 @@
 // Times the ways of writing egg-render's pictures as PNG side by side: each round runs every
 // way once, in turn, so that a change in the machine's load falls on all alike; each way
-// reports the median of its rounds, its ratio to this writer on all threads, the file's size
-// and the memory it took beyond the picture's.
+// reports the median of its rounds, its ratio to this writer on all threads from 32-bit
+// pixels, the file's size and the memory it took beyond the picture's.
 //
 //   egg-png-bench [ROUNDS]
 #include <fcntl.h>
@@ -220,7 +220,23 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The image as one palette index a byte, as a raster that keeps indices feeds the writer.
+PngRows IndexRowsOf(const RasterImage &image, std::vector<uint8_t> &indices) {
+    PngRows rows = RowsOf(image, PngColours::Fewest);
+    const size_t width = size_t(image.width());
+    indices.resize(width * size_t(image.height()));
+    for (int32_t y = 0; y < image.height(); ++y) {
+        rows.fill(y, &indices[size_t(y) * width]);
+    }
+    rows.fill = [&indices, width](int32_t y, uint8_t *out) {
+        std::copy_n(&indices[size_t(y) * width], width, out);
+    };
+    return rows;
+}
+
 void Compare(const char *title, const RasterImage &image, int rounds) {
+    std::vector<uint8_t> indices;
+    const PngRows indexRows = IndexRowsOf(image, indices);
     std::vector<Way> ways = {
         {"libpng RGB (the writer before)", [&](int fd) { WriteWithLibpng(image, false, fd); }},
         {"libpng palette", [&](int fd) { WriteWithLibpng(image, true, fd); }},
@@ -231,6 +247,7 @@ void Compare(const char *title, const RasterImage &image, int rounds) {
              WritePngRows(RowsOf(image, PngColours::Fewest), fd, {1, 0});
          }},
         {"bands, all threads", [&](int fd) { WritePng(image, fd); }},
+        {"bands, all threads, from indices", [&](int fd) { WritePngRows(indexRows, fd); }},
     };
     const std::string path = "/tmp/egg-png-bench-" + std::to_string(getpid()) + ".png";
     for (int round = 0; round < rounds; ++round) {
@@ -250,7 +267,7 @@ void Compare(const char *title, const RasterImage &image, int rounds) {
         }
     }
     unlink(path.c_str());
-    const double ours = Median(ways.back().seconds);
+    const double ours = Median(ways[ways.size() - 2].seconds);
     std::printf("%s, median of %d rounds, %d threads:\n", title, rounds, DefaultRenderThreads());
     for (const Way &way : ways) {
         const double median = Median(way.seconds);
