@@ -17,15 +17,19 @@
 #include "core/recording_surface.h"
 #include "core/renderer.h"
 #include "core/stats_surface.h"
+#include "tools/animation.h"
 #include "tools/options.h"
 #include "tools/png_file.h"
+#include "tools/tee_surface.h"
 
 namespace {
 
 constexpr const char *kUsage =
     "usage: egg-render [--resolution N] [--radius R] [--alpha A] [--modulus M]\n"
     "                  [--equation sine|squares] [--size WxH] [--output FILE.png]\n"
-    "                  [--trace FILE|-] [--stats] [--threads N] [--plain] [--help]\n";
+    "                  [--trace FILE|-] [--stats] [--threads N] [--plain] [--help]\n"
+    "       egg-render --frames N [the options above, --resolution, --radius, --alpha\n"
+    "                  and --modulus as FROM:TO] [--fps F] [--output FILE.gif|NAME%03d.png]\n";
 
 constexpr const char *kHelp =
     "Draws Orbelin's egg without a window.\n"
@@ -42,70 +46,15 @@ constexpr const char *kHelp =
     "  --threads N      compute on N threads (default: all cores)\n"
     "  --plain          compute cell by cell as the formulas read (slow; for comparison)\n"
     "\n"
-    "With no --output, --trace or --stats the picture goes to egg.png.\n";
-
-// Plays every operation onto several surfaces in turn.
-class TeeSurface : public DrawingSurface {
-public:
-    void Add(DrawingSurface *surface) { surfaces_.push_back(surface); }
-    size_t pixels() const { return pixels_; }
-
-    void SetCaption(const char *text) override {
-        for (auto *s : surfaces_)
-            s->SetCaption(text);
-    }
-    ClientSize GetClientSize() override {
-        ClientSize size;
-        for (auto *s : surfaces_)
-            size = s->GetClientSize();
-        return size;
-    }
-    void EraseClientArea() override {
-        for (auto *s : surfaces_)
-            s->EraseClientArea();
-    }
-    void SetWindowOrigin(int32_t x, int32_t y) override {
-        for (auto *s : surfaces_)
-            s->SetWindowOrigin(x, y);
-    }
-    void SelectWhitePen() override {
-        for (auto *s : surfaces_)
-            s->SelectWhitePen();
-    }
-    void MoveTo(int32_t x, int32_t y) override {
-        for (auto *s : surfaces_)
-            s->MoveTo(x, y);
-    }
-    void LineTo(int32_t x, int32_t y) override {
-        for (auto *s : surfaces_)
-            s->LineTo(x, y);
-    }
-    void SetPixel(int32_t x, int32_t y, COLORREF colour) override {
-        SetPixels({&x, &y, &colour, 1});
-    }
-    void SetPixels(const PixelRun &run) override {
-        for (auto *s : surfaces_)
-            s->SetPixels(run);
-        pixels_ += run.Calls();
-        if (onProgress_)
-            onProgress_(pixels_);
-    }
-    void OpenDrawingContext() override {
-        for (auto *s : surfaces_)
-            s->OpenDrawingContext();
-    }
-    void CloseDrawingContext() override {
-        for (auto *s : surfaces_)
-            s->CloseDrawingContext();
-    }
-
-    void OnProgress(std::function<void(size_t)> callback) { onProgress_ = std::move(callback); }
-
-private:
-    std::vector<DrawingSurface *> surfaces_;
-    size_t pixels_ = 0;
-    std::function<void(size_t)> onProgress_;
-};
+    "  --frames N       draw an animation of N frames; each of --resolution, --radius,\n"
+    "                   --alpha and --modulus may then be FROM:TO, moving evenly from\n"
+    "                   FROM in the first frame to TO in the last\n"
+    "  --fps F          frames a second of the animated GIF (default 25, at most 50)\n"
+    "\n"
+    "With no --output, --trace or --stats the picture goes to egg.png. With --frames, an\n"
+    "output name ending in .gif gives an animated GIF that loops forever, a name with one\n"
+    "%d field (such as egg-%03d.png) one PNG a frame numbered from 0, and --stats one line\n"
+    "a frame of comma-separated values; the animation goes to egg.gif by default.\n";
 
 int Fail(const std::string &message) {
     std::fprintf(stderr, "egg-render: %s\n%s", message.c_str(), kUsage);
@@ -124,6 +73,9 @@ int main(int argc, char **argv) {
         std::fputs(kUsage, stdout);
         std::fputs(kHelp, stdout);
         return 0;
+    }
+    if (options.frames > 0) {
+        return RenderAnimation(options);
     }
     const bool defaultOutput = !options.output && !options.trace && !options.stats;
     if (defaultOutput) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "dialogs/number_text.h"
+#include "tools/frame_names.h"
 
 namespace {
 
@@ -27,6 +28,41 @@ bool ParseBoundedDigits(const std::string &text, int64_t max, int64_t &value) {
             return false;
     }
     return true;
+}
+
+// A plain value, or FROM:TO that sweeps the setting; both ends follow the plain value's rule.
+template <typename T>
+bool ParseSweepable(const std::string &text, bool (*parse)(const std::string &, T &), T &value,
+                    std::optional<SweepRange> &sweep) {
+    if (text.find(':') == std::string::npos) {
+        sweep.reset();
+        return parse(text, value);
+    }
+    std::string fromText, toText;
+    T from{}, to{};
+    if (!SplitSweepText(text, fromText, toText) || !parse(fromText, from) || !parse(toText, to))
+        return false;
+    value = from;
+    sweep = SweepRange{double(from), double(to)};
+    return true;
+}
+
+// The rules that tie the animation options together, checked once every option is read.
+std::string CheckAnimationOptions(const RenderOptions &options) {
+    if (options.frames == 0) {
+        if (options.sweep.Any())
+            return "FROM:TO sweeps a setting over frames; it needs --frames N";
+        if (options.framesPerSecond)
+            return "--fps sets the rate of an animation; it needs --frames N";
+        return {};
+    }
+    if (options.trace)
+        return "--trace records one picture; it cannot go with --frames";
+    if (options.output && ClassifyAnimationName(*options.output) == AnimationName::kNeither)
+        return "--output with --frames takes NAME.gif, or a name with one %d field such as "
+               "egg-%03d.png, not '" +
+               *options.output + "'";
+    return {};
 }
 
 }  // namespace
@@ -102,12 +138,22 @@ std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
         std::function<bool(const std::string &)> read;
     };
     const ValueOption valueOptions[] = {
-        {"--resolution", "a 32-bit integer",
-         [&](auto &t) { return ParseInt32Argument(t, s.resolution); }},
-        {"--modulus", "a 32-bit integer",
-         [&](auto &t) { return ParseInt32Argument(t, s.modulus); }},
-        {"--radius", "a decimal number", [&](auto &t) { return ParseRealArgument(t, s.radius); }},
-        {"--alpha", "a decimal number", [&](auto &t) { return ParseRealArgument(t, s.alpha); }},
+        {"--resolution", "a 32-bit integer, or FROM:TO of them",
+         [&](auto &t) {
+             return ParseSweepable(t, ParseInt32Argument, s.resolution, options.sweep.resolution);
+         }},
+        {"--modulus", "a 32-bit integer, or FROM:TO of them",
+         [&](auto &t) {
+             return ParseSweepable(t, ParseInt32Argument, s.modulus, options.sweep.modulus);
+         }},
+        {"--radius", "a decimal number, or FROM:TO of them",
+         [&](auto &t) {
+             return ParseSweepable(t, ParseRealArgument, s.radius, options.sweep.radius);
+         }},
+        {"--alpha", "a decimal number, or FROM:TO of them",
+         [&](auto &t) {
+             return ParseSweepable(t, ParseRealArgument, s.alpha, options.sweep.alpha);
+         }},
         {"--equation", "sine or squares",
          [&](auto &t) {
              if (t == "sine")
@@ -126,6 +172,16 @@ std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
              if (!ParseInt32Argument(t, n) || n < 1 || n > 256)
                  return false;
              options.threads = n;
+             return true;
+         }},
+        {"--frames", "a whole number of frames from 1 to 2147483647",
+         [&](auto &t) { return ParseInt32Argument(t, options.frames) && options.frames >= 1; }},
+        {"--fps", "a frame rate from 0.01 to 50",
+         [&](auto &t) {
+             double fps = 0.0;
+             if (!ParseRealArgument(t, fps) || !(fps >= 0.01 && fps <= 50.0))
+                 return false;
+             options.framesPerSecond = fps;
              return true;
          }},
         {"--output", "a file name",
@@ -175,10 +231,15 @@ std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
             }
             value = argv[++i];
         }
+        if (value.find(':') != std::string::npos &&
+            (arg == "--equation" || arg == "--size" || arg == "--threads")) {
+            return arg +
+                   " cannot sweep: only --resolution, --radius, --alpha and --modulus take FROM:TO";
+        }
         if (!option->read(value)) {
             return std::string(option->name) + " takes " + option->expects + ", not '" + value +
                    "'";
         }
     }
-    return {};
+    return CheckAnimationOptions(options);
 }

@@ -6,6 +6,7 @@
 
 #include "core/drawing_surface.h"
 #include "core/settings.h"
+#include "tools/sweep.h"
 
 inline constexpr int32_t kMaxRenderSide = 16384;
 
@@ -18,7 +19,13 @@ struct RenderOptions {
     int threads = 0;     // 0: all cores
     bool plain = false;  // the cell-by-cell yardstick in place of the fast grid
     bool help = false;
+    // An animation: with frames > 0, the swept settings move over that many pictures.
+    int32_t frames = 0;
+    SettingsSweep sweep;
+    std::optional<double> framesPerSecond;
 };
+
+inline constexpr double kDefaultFramesPerSecond = 25.0;
 
 // Fills options from argv; returns an empty string, or one line that names the fault.
 std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options);

@@ -1,0 +1,73 @@
+// A drawing surface that plays every operation onto several surfaces in turn, and counts the
+// SetPixel calls as they pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "core/drawing_surface.h"
+
+class TeeSurface : public DrawingSurface {
+public:
+    void Add(DrawingSurface *surface) { surfaces_.push_back(surface); }
+    size_t pixels() const { return pixels_; }
+
+    void SetCaption(const char *text) override {
+        for (auto *s : surfaces_)
+            s->SetCaption(text);
+    }
+    ClientSize GetClientSize() override {
+        ClientSize size;
+        for (auto *s : surfaces_)
+            size = s->GetClientSize();
+        return size;
+    }
+    void EraseClientArea() override {
+        for (auto *s : surfaces_)
+            s->EraseClientArea();
+    }
+    void SetWindowOrigin(int32_t x, int32_t y) override {
+        for (auto *s : surfaces_)
+            s->SetWindowOrigin(x, y);
+    }
+    void SelectWhitePen() override {
+        for (auto *s : surfaces_)
+            s->SelectWhitePen();
+    }
+    void MoveTo(int32_t x, int32_t y) override {
+        for (auto *s : surfaces_)
+            s->MoveTo(x, y);
+    }
+    void LineTo(int32_t x, int32_t y) override {
+        for (auto *s : surfaces_)
+            s->LineTo(x, y);
+    }
+    void SetPixel(int32_t x, int32_t y, COLORREF colour) override {
+        SetPixels({&x, &y, &colour, 1});
+    }
+    void SetPixels(const PixelRun &run) override {
+        for (auto *s : surfaces_)
+            s->SetPixels(run);
+        pixels_ += run.Calls();
+        if (onProgress_)
+            onProgress_(pixels_);
+    }
+    void OpenDrawingContext() override {
+        for (auto *s : surfaces_)
+            s->OpenDrawingContext();
+    }
+    void CloseDrawingContext() override {
+        for (auto *s : surfaces_)
+            s->CloseDrawingContext();
+    }
+
+    void OnProgress(std::function<void(size_t)> callback) { onProgress_ = std::move(callback); }
+
+private:
+    std::vector<DrawingSurface *> surfaces_;
+    size_t pixels_ = 0;
+    std::function<void(size_t)> onProgress_;
+};
