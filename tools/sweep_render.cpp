@@ -155,10 +155,6 @@ private:
         SweepFrame &out = slot.content;
         if (!out.error.empty())
             return;
-        if (before != nullptr && !before->content.error.empty()) {
-            out.error = before->content.error;
-            return;
-        }
         try {
             const std::span<const uint8_t> previous =
                 before != nullptr ? std::span<const uint8_t>(before->content.indices)

@@ -87,6 +87,23 @@ TEST_F(EggRender, PngIsTheRasterPicture) {
     EXPECT_EQ(Files(), std::vector<std::string>{"egg-test.png"});
 }
 
+TEST_F(EggRender, StatsBesideAPictureOrATraceChangeNeither) {
+    struct Case {
+        const char *option;
+        const char *name;
+    };
+    for (const Case c : {Case{"--output", "egg.png"}, Case{"--trace", "egg.txt"}}) {
+        SCOPED_TRACE(c.option);
+        const std::vector<std::string> args = {"--resolution", "120", c.option};
+        ASSERT_EQ(Run({args[0], args[1], args[2], std::string("alone-") + c.name}).exitCode, 0);
+        const Result r = Run({args[0], args[1], args[2], std::string("with-") + c.name, "--stats"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("cells 14400"), std::string::npos) << r.out;
+        EXPECT_EQ(ReadAll(dir_ / (std::string("with-") + c.name)),
+                  ReadAll(dir_ / (std::string("alone-") + c.name)));
+    }
+}
+
 TEST_F(EggRender, WritesEggPngByDefaultAndSaysSo) {
     const Result r = Run({});
     ASSERT_EQ(r.exitCode, 0) << r.err;
