@@ -96,6 +96,10 @@ CWinApp::CWinApp(const char *appName) : appName_(appName != nullptr ? appName : 
     currentApp = this;
 }
 
+CWinApp::CWinApp(const char *appName, const ResourceTable &resources) : CWinApp(appName) {
+    AfxSetResources(resources);
+}
+
 CWinApp::~CWinApp() {
     if (currentApp == this) {
         currentApp = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/cmd_target.h"
+#include "platform/resource_table.h"
 #include "platform/win_types.h"
 
 class CWnd;
@@ -13,6 +14,8 @@ class CWinApp : public CCmdTarget {
 public:
     // Becomes the application of the process. A null name means the program file's name.
     explicit CWinApp(const char *appName = nullptr);
+    // The same, and puts the program's resources in force for its windows and dialogs.
+    CWinApp(const char *appName, const ResourceTable &resources);
     CWinApp(const CWinApp &) = delete;
     CWinApp &operator=(const CWinApp &) = delete;
     ~CWinApp() override;

@@ -5,7 +5,8 @@
 
 class CEggApp : public CWinApp {
 public:
-    CEggApp() : CWinApp(nullptr) {}
+    // Hands the program's menu and dialog templates to the platform.
+    CEggApp();
     ~CEggApp() override = default;
 
     // Creates the main window and shows it as the starter asked. FALSE, which ends start-up,

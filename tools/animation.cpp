@@ -1,23 +1,22 @@
 #include "tools/animation.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "core/grid_engine.h"
 #include "tools/frame_names.h"
 #include "tools/gif_file.h"
-#include "tools/png_file.h"
+#include "tools/output_file.h"
+#include "tools/png_encoder.h"
 #include "tools/sweep_render.h"
 
 namespace {
@@ -27,52 +26,9 @@ int Fail(const std::string &message) {
     return 2;
 }
 
-// A new file written beside its final name and put in place only once it is whole, so that
-// a failure leaves whatever was at the name as it was.
-class ReplacingFile {
-public:
-    explicit ReplacingFile(std::string path) : path_(std::move(path)) {}
-    ~ReplacingFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            ::unlink(temp_.c_str());
-        }
-    }
-    ReplacingFile(const ReplacingFile &) = delete;
-    ReplacingFile &operator=(const ReplacingFile &) = delete;
-
-    std::string Open() {
-        temp_ = path_ + ".XXXXXX";
-        fd_ = mkstemp(temp_.data());
-        if (fd_ < 0) {
-            return std::strerror(errno);
-        }
-        // mkstemp makes the file private; give it the permissions a new file would have.
-        const mode_t mask = umask(0);
-        umask(mask);
-        if (fchmod(fd_, 0666 & ~mask) != 0) {
-            return std::strerror(errno);
-        }
-        return {};
-    }
-    int fd() const { return fd_; }
-
-    std::string Commit() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-            const std::string reason = std::strerror(errno);
-            ::unlink(temp_.c_str());
-            return reason;
-        }
-        return {};
-    }
-
-private:
-    std::string path_;
-    std::string temp_;
-    int fd_ = -1;
-};
+std::string CannotWrite(const std::string &path, const std::string &reason) {
+    return "cannot write " + path + ": " + reason;
+}
 
 // The shortest text that reads back as the same double.
 std::string RealText(double value) {
@@ -140,21 +96,62 @@ private:
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// Whether the folder that a file of this name goes into can take new files.
-std::string CheckFolderOf(const std::string &path) {
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (folder.empty())
-        folder = ".";
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return std::strerror(errno);
-    return {};
+// Writes a frame's palette indices as a PNG onto fd.
+std::string WriteFramePng(const SweepFrame &frame, ClientSize size, int fd) {
+    PngRows rows;
+    rows.width = size.width;
+    rows.height = size.height;
+    for (uint32_t colour : kEggPalette)
+        rows.palette.push_back(0xFF000000u | colour);
+    rows.fill = [&](int32_t y, uint8_t *row) {
+        const uint8_t *from = frame.indices.data() + size_t(y) * size_t(size.width);
+        std::copy(from, from + size.width, row);
+    };
+    return WritePngRows(rows, fd);
 }
+
+// One PNG a frame, each put in place whole as it is written.
+class NumberedPngs {
+public:
+    NumberedPngs(FrameNamePattern pattern, ClientSize size)
+        : pattern_(std::move(pattern)), size_(size) {}
+
+    // Opens the first frame's file, so that a bad folder fails before anything is drawn.
+    std::string Open() { return OpenFrame(0); }
+
+    std::string Write(const SweepFrame &frame) {
+        if (frame.index != opened_) {
+            if (std::string fault = OpenFrame(frame.index); !fault.empty())
+                return fault;
+        }
+        std::string reason = WriteFramePng(frame, size_, file_->fd());
+        if (reason.empty())
+            reason = file_->Commit();
+        file_.reset();
+        opened_ = -1;
+        return reason.empty() ? reason : CannotWrite(pattern_.Name(frame.index), reason);
+    }
+
+private:
+    std::string OpenFrame(int64_t frame) {
+        file_.emplace();
+        const std::string name = pattern_.Name(frame);
+        if (std::string reason = file_->Open(name); !reason.empty())
+            return CannotWrite(name, reason);
+        opened_ = frame;
+        return {};
+    }
+
+    FrameNamePattern pattern_;
+    ClientSize size_;
+    std::optional<OutputFile> file_;
+    int64_t opened_ = -1;
+};
 
 }  // namespace
 
 int RenderAnimation(const RenderOptions &options) {
-    const bool defaultOutput = !options.output && !options.stats;
-    const std::string output = defaultOutput ? "egg.gif" : options.output.value_or("");
+    const std::string output = options.output.value_or("");
     const AnimationName kind =
         output.empty() ? AnimationName::kNeither : ClassifyAnimationName(output);
 
@@ -166,28 +163,22 @@ int RenderAnimation(const RenderOptions &options) {
     job.threads = options.threads > 0 ? options.threads : DefaultRenderThreads();
     job.plain = options.plain;
     job.counts = options.stats;
-    job.images = !output.empty();
+    job.pictures = !output.empty();
 
-    std::optional<ReplacingFile> gifFile;
+    // Every file is opened before anything is drawn.
+    OutputFile gifFile;
     std::optional<GifAnimationWriter> gif;
-    std::optional<FrameNamePattern> pattern;
+    std::optional<NumberedPngs> pngs;
     if (kind == AnimationName::kGif) {
-        gifFile.emplace(output);
-        if (const std::string reason = gifFile->Open(); !reason.empty())
-            return Fail("cannot write " + output + ": " + reason);
+        if (const std::string reason = gifFile.Open(output); !reason.empty())
+            return Fail(CannotWrite(output, reason));
         job.gif = GifAnimationShape{options.size.width, options.size.height, kEggPalette,
                                     options.framesPerSecond.value_or(kDefaultFramesPerSecond)};
-        gif.emplace(gifFile->fd(), *job.gif);
+        gif.emplace(gifFile.fd(), *job.gif);
     } else if (kind == AnimationName::kNumberedPngs) {
-        pattern = FrameNamePattern::Parse(output);
-        const std::string first = pattern->Name(0);
-        if (const std::string reason = CheckFolderOf(first); !reason.empty())
-            return Fail("cannot write " + first + ": " + reason);
-        job.onDrawn = [&](const SweepFrame &frame, const RasterImage &image) -> std::string {
-            const std::string name = pattern->Name(frame.index);
-            const std::string reason = WritePngFile(image, name);
-            return reason.empty() ? reason : "cannot write " + name + ": " + reason;
-        };
+        pngs.emplace(*FrameNamePattern::Parse(output), options.size);
+        if (const std::string fault = pngs->Open(); !fault.empty())
+            return Fail(fault);
     }
 
     const StatsTable table(options.sweep);
@@ -197,7 +188,11 @@ int RenderAnimation(const RenderOptions &options) {
     const std::string error = RenderSweep(job, [&](const SweepFrame &frame) -> std::string {
         if (gif) {
             if (const std::string reason = gif->AddEncodedFrame(frame.encoded); !reason.empty())
-                return "cannot write " + output + ": " + reason;
+                return CannotWrite(output, reason);
+        }
+        if (pngs) {
+            if (std::string fault = pngs->Write(frame); !fault.empty())
+                return fault;
         }
         if (options.stats)
             table.Print(frame);
@@ -209,13 +204,13 @@ int RenderAnimation(const RenderOptions &options) {
     if (gif) {
         std::string reason = gif->Finish();
         if (reason.empty())
-            reason = gifFile->Commit();
+            reason = gifFile.Commit();
         if (!reason.empty())
-            return Fail("cannot write " + output + ": " + reason);
+            return Fail(CannotWrite(output, reason));
     }
-    if (defaultOutput)
+    if (options.defaultOutput)
         std::printf("egg-render: wrote %s\n", output.c_str());
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return Fail("cannot write to standard output");
+        return Fail(CannotWrite("standard output", std::strerror(errno)));
     return 0;
 }

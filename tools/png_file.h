@@ -1,14 +1,24 @@
-// Writes a raster image as an 8-bit RGB PNG file.
+// Writes a raster image as a PNG, and reads PNG files back into raster images.
 #pragma once
 
 #include <string>
 
 #include "core/raster.h"
+#include "tools/png_encoder.h"
 
-// Writes the image to path atomically: the file appears whole or not at all. Returns an
-// empty string on success, otherwise what went wrong.
-std::string WritePngFile(const RasterImage &image, const std::string &path);
+// The pixel format a raster image is written in.
+enum class PngColours {
+    Fewest,  // a palette of the colours present, at the least bit depth; RGB past 256 colours
+    Rgb,     // 8-bit RGB whatever the colours
+};
 
-// Reads an 8-bit RGB or RGBA PNG back into pixels (for tests and comparisons). Returns an
-// empty string on success, otherwise what went wrong.
+// The image's rows as the encoder takes them, in the given format.
+PngRows RowsOf(const RasterImage &image, PngColours colours);
+
+// Writes the image onto fd as a PNG, leaving fd open. Returns an empty string on success,
+// otherwise what went wrong.
+std::string WritePng(const RasterImage &image, int fd, PngColours colours = PngColours::Fewest);
+
+// Reads a PNG of any colour type and bit depth back into pixels (for tests and comparisons).
+// Returns an empty string on success, otherwise what went wrong.
 std::string ReadPngFile(const std::string &path, RasterImage &image);

@@ -19,10 +19,11 @@ constexpr uint64_t kFrameMemoryBudget = uint64_t(256) << 20;
 uint64_t BytesPerFrameInFlight(const SweepJob &job) {
     const uint64_t pixels = uint64_t(job.size.width) * uint64_t(job.size.height);
     uint64_t bytes = 1 << 20;  // the grid's tables and buffers, roughly
-    if (job.images)
-        bytes += pixels * sizeof(Pixel);
+    if (job.pictures)
+        bytes += pixels * sizeof(Pixel) + 2 * pixels;  // the image, this frame's indices and
+                                                       // the one before's
     if (job.gif)
-        bytes += 3 * pixels;  // the indices of this frame and the one before, and the bytes
+        bytes += pixels;  // the encoded bytes, at most
     if (job.counts)
         bytes += uint64_t(4) << 20;  // the bit planes of the statistics
     return bytes;
@@ -87,7 +88,7 @@ private:
 
     void Work() {
         std::optional<ImageSurface> image;
-        if (job_.images)
+        if (job_.pictures)
             image.emplace(job_.size.width, job_.size.height);
         for (;;) {
             int64_t frame = 0;
@@ -132,10 +133,8 @@ private:
             DrawEgg(tee, out.settings, threads_.perFrame);
         if (stats)
             out.stats = stats->Totals();
-        if (image != nullptr && job_.gif)
+        if (image != nullptr)
             IndexEggColours(image->image(), out.indices);
-        if (image != nullptr && job_.onDrawn)
-            out.error = job_.onDrawn(out, image->image());
     }
 
     // Encodes a frame against the one before, once that one is drawn.

@@ -23,8 +23,8 @@ struct SweepFrame {
     int64_t index = 0;
     EggSettingsRecord settings;
     GridStats stats;               // when the job counts
-    std::vector<uint8_t> indices;  // the picture in kEggPalette, when the job makes a GIF
-    std::vector<uint8_t> encoded;  // the frame's bytes in that GIF
+    std::vector<uint8_t> indices;  // the picture in kEggPalette, when the job keeps pictures
+    std::vector<uint8_t> encoded;  // the frame's bytes in the GIF, when the job makes one
     std::string error;
 };
 
@@ -36,11 +36,8 @@ struct SweepJob {
     int threads = 1;                       // in all, shared between frames drawn side by side
     bool plain = false;                    // the cell-by-cell yardstick in place of the fast grid
     bool counts = false;                   // fill in each frame's stats
-    bool images = false;                   // draw each frame's picture
-    std::optional<GifAnimationShape> gif;  // encode each frame for this animation
-    // Runs on the drawing thread once a frame's picture is drawn (with images); returns an
-    // empty string or what went wrong.
-    std::function<std::string(const SweepFrame &, const RasterImage &)> onDrawn;
+    bool pictures = false;                 // fill in each frame's picture
+    std::optional<GifAnimationShape> gif;  // and encode it for this animation
 };
 
 // How many frames are drawn side by side, and on how many threads each.

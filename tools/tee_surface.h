@@ -1,12 +1,10 @@
-// A drawing surface that plays every operation onto several surfaces in turn, and counts the
-// SetPixel calls as they pass.
+// A drawing surface that plays every operation onto several surfaces in turn, counting the
+// pixels as they pass.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "core/drawing_surface.h"

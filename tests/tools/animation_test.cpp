@@ -9,12 +9,11 @@
 
 #include "core/raster.h"
 #include "tests/tools/gif_decode.h"
-#include "tests/tools/render_process.h"
+#include "tests/tools/render_run.h"
 #include "tools/png_file.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 // A sweep on the command line, and the option values of its frames, worked out by hand.
 struct SweepCase {

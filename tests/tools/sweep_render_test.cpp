@@ -21,7 +21,7 @@ SweepJob SmallJob(int threads, int64_t frames) {
     job.size = {64, 48};
     job.threads = threads;
     job.counts = true;
-    job.images = true;
+    job.pictures = true;
     job.gif = GifAnimationShape{64, 48, kEggPalette, 25.0};
     return job;
 }
@@ -78,21 +78,10 @@ TEST(RenderSweep, HandsOverEveryFrameInOrderAsItWouldBeDrawnAlone) {
 }
 
 TEST(RenderSweep, StopsAtTheFirstFailure) {
-    struct Case {
-        const char *name;
-        bool failDrawing;  // else delivering fails
-    };
-    for (const Case c : {Case{"drawing", true}, Case{"delivering", false}}) {
-        SCOPED_TRACE(c.name);
-        SweepJob job = SmallJob(4, 20);
-        if (c.failDrawing) {
-            job.onDrawn = [](const SweepFrame &frame, const RasterImage &) {
-                return frame.index == 6 ? std::string("frame 6 failed") : std::string();
-            };
-        }
+    for (int threads : {1, 4}) {
         int64_t delivered = 0;
-        const std::string error = RenderSweep(job, [&](const SweepFrame &frame) {
-            if (!c.failDrawing && frame.index == 6)
+        const std::string error = RenderSweep(SmallJob(threads, 20), [&](const SweepFrame &frame) {
+            if (frame.index == 6)
                 return std::string("frame 6 failed");
             ++delivered;
             return std::string();

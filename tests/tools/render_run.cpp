@@ -1,35 +1,24 @@
-#include "tests/tools/render_process.h"
+#include "tests/tools/render_run.h"
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char **environ;
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// egg-render's path and the arguments, as a null-terminated argv.
-class CommandLine {
-public:
-    explicit CommandLine(const std::vector<std::string> &args) : words_{EGG_RENDER} {
-        words_.insert(words_.end(), args.begin(), args.end());
-        for (std::string &word : words_)
-            pointers_.push_back(word.data());
-        pointers_.push_back(nullptr);
-    }
-    char **argv() { return pointers_.data(); }
-
-private:
-    std::vector<std::string> words_;
-    std::vector<char *> pointers_;
-};
+const char *const kOutName = ".stdout";
+const char *const kErrName = ".stderr";
 
 }  // namespace
 
@@ -40,12 +29,17 @@ std::string ReadAll(const fs::path &path) {
     return text.str();
 }
 
-// Runs egg-render in dir with the given arguments, collecting its output through files.
-Result Run(const std::vector<std::string> &args, const fs::path &dir) {
-    const fs::path outPath = dir / ".stdout", errPath = dir / ".stderr";
+CommandLine::CommandLine(const std::vector<std::string> &args) : words_{EGG_RENDER} {
+    words_.insert(words_.end(), args.begin(), args.end());
+    for (std::string &word : words_)
+        pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+}
+
+pid_t StartRender(const std::vector<std::string> &args, const fs::path &dir) {
     CommandLine command(args);
     char **argv = command.argv();
-
+    const fs::path outPath = dir / kOutName, errPath = dir / kErrName;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -53,18 +47,37 @@ Result Run(const std::vector<std::string> &args, const fs::path &dir) {
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    pid_t pid = 0;
-    Result result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
+        pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    result.out = ReadAll(outPath);
-    result.err = ReadAll(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
+    return pid;
+}
+
+int WaitForRender(pid_t pid) {
+    if (pid < 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "egg-render still ran after a minute; killed";
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+Result Run(const std::vector<std::string> &args, const fs::path &dir) {
+    Result result;
+    result.exitCode = WaitForRender(StartRender(args, dir));
+    result.out = ReadAll(dir / kOutName);
+    result.err = ReadAll(dir / kErrName);
+    fs::remove(dir / kOutName);
+    fs::remove(dir / kErrName);
     return result;
 }
 
@@ -103,7 +116,11 @@ void EggRender::TearDown() {
 
 std::vector<std::string> EggRender::Files() const {
     std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir_))
-        names.push_back(entry.path().filename());
+    for (const auto &entry : fs::directory_iterator(dir_)) {
+        const std::string name = entry.path().filename();
+        if (name != kOutName && name != kErrName)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
     return names;
 }
