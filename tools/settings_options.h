@@ -36,7 +36,8 @@ inline constexpr const char *kSettingsHelp =
 // line that names the fault.
 std::string ParseCommandLine(int argc, char **argv, const std::vector<CommandOption> &options);
 
-// The value rules, exposed for tests and for other options. Each returns false on a bad text
-// and leaves value alone then.
+// The value rules, exposed for other options. Each returns false on a bad text and leaves
+// value alone then. An integer is read as an integer field of the Parameters dialog reads it
+// (whitespace around it allowed); a real must be, whole, the number that a real field reads.
 bool ParseInt32Argument(const std::string &text, int32_t &value);
 bool ParseRealArgument(const std::string &text, double &value);
