@@ -51,7 +51,7 @@ bool ParseSizeArgument(const std::string &text, ClientSize &size) {
     return true;
 }
 
-std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
+std::string ParseRenderOptions(const std::vector<std::string> &arguments, RenderOptions &options) {
     std::vector<CommandOption> table = SettingsOptions(options.settings);
     table.insert(table.end(),
                  {
@@ -73,7 +73,7 @@ std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
                      Flag("-h", &options.help),
                      Flag("--version", &options.version),
                  });
-    if (std::string fault = ParseCommandLine(argc, argv, table); !fault.empty())
+    if (std::string fault = ParseCommandLine(arguments, table); !fault.empty())
         return fault;
     if (options.help || options.version)
         return {};

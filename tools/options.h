@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/drawing_surface.h"
 #include "core/settings.h"
@@ -25,7 +26,7 @@ struct RenderOptions {
 // Fills options from argv and checks that they fit together; returns an empty string, or one
 // line that names the fault. With none of --output, --trace and --stats, output is egg.png.
 // --help and --version stop the checks.
-std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options);
+std::string ParseRenderOptions(const std::vector<std::string> &arguments, RenderOptions &options);
 
 // "WxH" with each side from 0 to kMaxRenderSide; false on any other text.
 bool ParseSizeArgument(const std::string &text, ClientSize &size);

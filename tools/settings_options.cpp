@@ -56,9 +56,10 @@ std::vector<CommandOption> SettingsOptions(EggSettingsRecord &s) {
     };
 }
 
-std::string ParseCommandLine(int argc, char **argv, const std::vector<CommandOption> &options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
+std::string ParseCommandLine(const std::vector<std::string> &arguments,
+                             const std::vector<CommandOption> &options) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i];
         std::string value;
         bool inlineValue = false;
         if (const size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
@@ -73,9 +74,9 @@ std::string ParseCommandLine(int argc, char **argv, const std::vector<CommandOpt
             if (inlineValue)
                 return name + " takes no value";
         } else if (!inlineValue) {
-            if (i + 1 >= argc)
+            if (i + 1 >= arguments.size())
                 return name + " needs a value: " + option->expects;
-            value = argv[++i];
+            value = arguments[++i];
         }
         if (!option->read(value)) {
             return name + " takes " + option->expects + ", not '" + value + "'";
