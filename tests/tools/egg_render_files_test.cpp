@@ -406,15 +406,22 @@ TEST_F(EggRender, SigtermWhileAPosterIsEncodedLeavesOnlyTheOldFile) {
     const pid_t pid = StartRender({"--size", "16384x16384", "--output", "poster.png"}, dir_);
     ASSERT_GT(pid, 0);
     // The encoder has begun once the temporary holds bytes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     bool signalled = false;
-    for (int status = 0; waitpid(pid, &status, WNOHANG) == 0;) {
-        if (!signalled && TemporarySize(pid) > 0) {
+    int status = 0;
+    bool ended = false;
+    while (!signalled && !ended && std::chrono::steady_clock::now() < deadline) {
+        ended = waitpid(pid, &status, WNOHANG) != 0;
+        if (!ended && TemporarySize(pid) > 0) {
             kill(pid, SIGTERM);
             signalled = true;
         }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    // (The loop reaped the child; WaitForRender is for runs that may hang.)
+    const int exitCode = ended ? (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status))
+                               : WaitForRender(pid);
     ASSERT_TRUE(signalled) << "the run ended before its temporary was seen";
+    EXPECT_EQ(exitCode, 128 + SIGTERM);
     EXPECT_EQ(ReadAll(dir_ / "poster.png"), "old");
     EXPECT_EQ(Files(), std::vector<std::string>{"poster.png"});
 }
