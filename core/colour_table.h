@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/colour.h"
+#include "core/drawing_surface.h"
 #include "core/grid_kernels.h"
 #include "core/multiple_of.h"
 #include "core/settings.h"
@@ -18,7 +19,7 @@
 // can land; nothing when that is not bounded (the eye inside or on the sphere, or NaN).
 std::optional<int32_t> ProjectionBound(double radius);
 
-class ColourTable {
+class ColourTable : public PixelColours {
 public:
     // Sizes the table for a grid of n x n cells; its rows are then filled by FillRow.
     ColourTable(const EggSettingsRecord &settings, double radius, int32_t n,
@@ -36,6 +37,7 @@ public:
     COLORREF Compute(int32_t px, int32_t py) const {
         return IsRed(px, py) ? COLOUR_RED : COLOUR_WHITE;
     }
+    COLORREF At(int32_t x, int32_t y) const override { return Compute(x, y); }
 
 private:
     double Sine(int32_t k) const;

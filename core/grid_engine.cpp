@@ -1,5 +1,7 @@
 #include "core/grid_engine.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -61,10 +63,12 @@ public:
     int32_t chunks() const { return chunks_; }
     const RowKernels &kernels() const { return kernels_; }
     ColourTable &colours() { return colours_; }
+    const ColourTable &colours() const { return colours_; }
 
-    // Fills out with the cells of one chunk of rows, in grid order, and returns how many there
-    // are.
-    uint32_t ComputeChunk(int32_t chunk, Entries &out, std::vector<int32_t> &row) const {
+    // Fills out with the cells of one chunk of rows, in grid order, with their colours when
+    // painted, and returns how many there are.
+    uint32_t ComputeChunk(int32_t chunk, Entries &out, std::vector<int32_t> &row,
+                          bool painted = true) const {
         const size_t n = size_t(n_);
         const int32_t first = chunk * rowsPerChunk_;
         const int32_t last = std::min(n_, first + rowsPerChunk_);
@@ -88,7 +92,8 @@ public:
         out.bounds[0] = out.bounds[2] = INT32_MAX;
         out.bounds[1] = out.bounds[3] = INT32_MIN;
         kernels_.growBounds(out.x.data(), out.y.data(), int32_t(out.count), out.bounds);
-        PaintEntries(out);
+        if (painted)
+            PaintEntries(out);
         return uint32_t(cells);
     }
 
@@ -124,32 +129,25 @@ IntPoint LastPixel(const Entries &entries) {
     return {entries.x.data()[entries.count - 1], entries.y.data()[entries.count - 1]};
 }
 
-// One thread delivers what about eight compute, so more than that would only wait.
-constexpr int kMostComputingThreads = 8;
+// One thread delivers in order what about eight compute, so more than that would only wait.
+constexpr int kMostThreadsInOrder = 8;
+// A thread pays for its start-up from about this many cells on.
+constexpr int64_t kCellsPerThread = 1 << 17;
 
-}  // namespace
-
-int DefaultRenderThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : int(std::min(cores, 256u));
+// The threads that pay for a grid of n x n cells, given threads to use (0 for all).
+int ComputingThreads(int threads, int32_t n, bool inOrder) {
+    const int64_t cells = int64_t(n) * n;
+    const int64_t paying = std::max<int64_t>(1, cells / kCellsPerThread);
+    const int most = inOrder ? kMostThreadsInOrder : 1024;
+    if (threads <= 0)
+        threads = DefaultRenderThreads();
+    return int(std::min<int64_t>({threads, most, paying, GridJob::Chunks(n)}));
 }
 
-void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
-              int threads) {
-    if (settings.resolution <= 0) {
-        return;
-    }
-    // This thread computes too, and delivers every chunk in order.
-    const int computing = std::min(
-        {std::clamp(threads, 1, kMostComputingThreads), int(GridJob::Chunks(settings.resolution))});
-    ChunkPipeline<GridChunk> pipeline(computing - 1);
-    std::vector<Scratch> scratch(size_t(pipeline.threads()));
-    GridJob job(settings, radius);
-
-    pipeline.ForEach(job.colours().rows(), [&](int64_t row, int thread) {
-        job.colours().FillRow(int32_t(row), scratch[size_t(thread)].red);
-    });
-
+// Plays every chunk onto the surface in order, from whichever thread computed it, and
+// returns the pixel of the last cell.
+IntPoint PlayInOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
+                     std::vector<Scratch> &scratch, DrawingSurface &surface) {
     const int self = pipeline.threads() - 1;
     IntPoint last{};
     pipeline.InOrder(
@@ -168,5 +166,58 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
             surface.SetPixels(entries.run());
             last = LastPixel(entries);
         });
+    return last;
+}
+
+// Plays each chunk onto the surface from the thread that computes it.
+IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
+                        std::vector<Scratch> &scratch, DrawingSurface &surface) {
+    IntPoint last{};
+    pipeline.ForEach(job.chunks(), [&](int64_t index, int thread) {
+        Scratch &own = scratch[size_t(thread)];
+        job.ComputeChunk(int32_t(index), own.entries, own.row);
+        surface.SetPixels(own.entries.run());
+        if (index == job.chunks() - 1)
+            last = LastPixel(own.entries);
+    });
+    return last;
+}
+
+}  // namespace
+
+int DefaultRenderThreads() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+        return std::max(1, CPU_COUNT(&cpus));
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : int(cores);
+}
+
+void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
+              int threads, int passes) {
+    const int32_t n = settings.resolution;
+    if (n <= 0) {
+        return;
+    }
+    const bool anyOrder = surface.TakesPixelsInAnyOrder();
+    ChunkPipeline<GridChunk> pipeline(ComputingThreads(threads, n, !anyOrder) - 1);
+    std::vector<Scratch> scratch(size_t(pipeline.threads()));
+    GridJob job(settings, radius);
+
+    pipeline.ForEach(job.colours().rows(), [&](int64_t row, int thread) {
+        job.colours().FillRow(int32_t(row), scratch[size_t(thread)].red);
+    });
+    const IntPoint last = anyOrder ? PlayInAnyOrder(pipeline, job, scratch, surface)
+                                   : PlayInOrder(pipeline, job, scratch, surface);
+    for (int pass = 1; pass < passes; ++pass) {
+        pipeline.ForEach(job.chunks(), [&](int64_t index, int thread) {
+            Scratch &own = scratch[size_t(thread)];
+            job.ComputeChunk(int32_t(index), own.entries, own.row, false);
+            PixelRun run = own.entries.run();
+            run.colour = nullptr;
+            surface.SetPositions(pass, run, job.colours());
+        });
+    }
     currentPoint = last;
 }

@@ -11,7 +11,8 @@ inline constexpr const char *BUSY_CAPTION = "Don't Bother me. I'm Coloring my Eg
 inline constexpr const char *FINISHED_CAPTION = "***** FINISHED *****";
 
 // Draws one egg with the given settings, which it only reads, computing the grid on the
-// given number of threads (all cores by default). The surface is called on this thread only.
+// given number of threads (0, the default: the CPUs this process may run on). The surface is
+// called on this thread only, unless it takes pixels in any order.
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings);
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads);
 

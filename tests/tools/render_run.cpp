@@ -1,6 +1,7 @@
 #include "tests/tools/render_run.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -78,6 +79,27 @@ Result Run(const std::vector<std::string> &args, const fs::path &dir) {
     fs::remove(dir / kOutName);
     fs::remove(dir / kErrName);
     return result;
+}
+
+std::string RunOnTerminal(const std::vector<std::string> &args) {
+    CommandLine command(args);
+    char **argv = command.argv();
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        // Keep the terminal for standard error only.
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDOUT_FILENO);
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, size_t(n));
+    close(terminal);
+    waitpid(pid, nullptr, 0);
+    return shown;
 }
 
 void EggRender::SetUp() {

@@ -36,6 +36,9 @@ int WaitForRender(pid_t pid);
 // Runs egg-render in dir to its end and collects what it wrote.
 Result Run(const std::vector<std::string> &args, const fs::path &dir);
 
+// Runs egg-render with its standard error on a terminal and returns what the terminal shows.
+std::string RunOnTerminal(const std::vector<std::string> &args);
+
 // A fresh folder for each test, removed after it.
 class EggRender : public testing::Test {
 protected:
