@@ -36,7 +36,7 @@ constexpr const char *kUsageRest =
 constexpr const char *kHelpIntro = "Draws Orbelin's egg without a window.\n\n";
 constexpr const char *kHelpRest =
     "  --size WxH       client size in pixels (default 400x400, at most 16384 each way)\n"
-    "  --output FILE|-  write the picture as an RGB PNG ('-' is stdout)\n"
+    "  --output FILE|-  write the picture as a PNG ('-' is stdout)\n"
     "  --trace FILE|-   write every drawing operation, one a line ('-' is stdout)\n"
     "  --stats          print cells, red_cells, grid_pixels and red_grid_pixels\n"
     "  --threads N      compute on N threads (default: all cores)\n"
