@@ -29,6 +29,7 @@ test: build
 bench: build
 	@$(BUILD_DIR)/bin/egg-bench
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/process-speed.sh
+	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh
 
 # DESTDIR, when set, is honoured by cmake --install as by any staged install.
 install: build
