@@ -18,12 +18,7 @@ frames=${EGG_FRAMES:-240}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Microseconds that one run of the command takes, by the shell's own clock.
-elapsed() {
-    local start=${EPOCHREALTIME/./}
-    "$@" >/dev/null
-    echo $((${EPOCHREALTIME/./} - start))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
 # The 120 single runs of the sweep, one PNG each, with the alpha of each frame.
 singles() {
