@@ -28,6 +28,7 @@ test: build
 
 bench: build
 	@$(BUILD_DIR)/bin/egg-bench
+	@$(BUILD_DIR)/bin/egg-png-bench
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/process-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh
 

@@ -1,6 +1,7 @@
 // egg-render: draws the egg without a window and writes it as a PNG, a trace or statistics.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -176,7 +177,8 @@ void Render(const RenderOptions &options, TeeSurface &surface) {
 
 int main(int argc, char **argv) {
     RenderOptions options;
-    if (std::string fault = ParseRenderOptions(argc, argv, options); !fault.empty())
+    if (std::string fault = ParseRenderOptions({argv + std::min(argc, 1), argv + argc}, options);
+        !fault.empty())
         return FailWithHint(fault);
     if (options.help) {
         PrintHelp();

@@ -130,7 +130,7 @@ bool ParseSizeArgument(const std::string &text, ClientSize &size) {
     return true;
 }
 
-std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
+std::string ParseRenderOptions(const std::vector<std::string> &arguments, RenderOptions &options) {
     std::vector<CommandOption> table = SettingsOptions(options.settings);
     table.insert(table.end(),
                  {
@@ -170,7 +170,7 @@ std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
                  });
     std::string refusedSweep;
     AddSweeps(table, options, &refusedSweep);
-    if (std::string fault = ParseCommandLine(argc, argv, table); !fault.empty()) {
+    if (std::string fault = ParseCommandLine(arguments, table); !fault.empty()) {
         if (!refusedSweep.empty())
             return refusedSweep +
                    " cannot sweep: only --resolution, --radius, --alpha and --modulus take FROM:TO";

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/drawing_surface.h"
 #include "core/settings.h"
@@ -33,7 +34,7 @@ inline constexpr double kDefaultFramesPerSecond = 25.0;
 // line that names the fault. With none of --output, --trace and --stats, output is egg.png,
 // or egg.gif for an animation.
 // --help and --version stop the checks.
-std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options);
+std::string ParseRenderOptions(const std::vector<std::string> &arguments, RenderOptions &options);
 
 // "WxH" with each side from 0 to kMaxRenderSide; false on any other text.
 bool ParseSizeArgument(const std::string &text, ClientSize &size);

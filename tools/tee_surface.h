@@ -1,9 +1,12 @@
 // A drawing surface that plays every operation onto several surfaces in turn, counting the
-// pixels as they pass.
+// pixels as they pass. It takes pixels in any order when all of its surfaces do.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -12,7 +15,7 @@
 class TeeSurface : public DrawingSurface {
 public:
     void Add(DrawingSurface *surface) { surfaces_.push_back(surface); }
-    size_t pixels() const { return pixels_; }
+    size_t pixels() const { return pixels_.load(); }
 
     void SetCaption(const char *text) override {
         for (auto *s : surfaces_)
@@ -55,9 +58,27 @@ public:
     void SetPixels(const PixelRun &run) override {
         for (auto *s : surfaces_)
             s->SetPixels(run);
-        pixels_ += run.Calls();
-        if (onProgress_)
-            onProgress_(pixels_);
+        const size_t pixels = pixels_.fetch_add(run.Calls()) + run.Calls();
+        // One thread at a time reports; the others go on drawing.
+        if (onProgress_ && progressMutex_.try_lock()) {
+            onProgress_(pixels);
+            progressMutex_.unlock();
+        }
+    }
+    bool TakesPixelsInAnyOrder() const override {
+        return !surfaces_.empty() &&
+               std::all_of(surfaces_.begin(), surfaces_.end(),
+                           [](const DrawingSurface *s) { return s->TakesPixelsInAnyOrder(); });
+    }
+    int GridPasses(uint64_t cells) override {
+        int passes = 1;
+        for (auto *s : surfaces_)
+            passes = std::max(passes, s->GridPasses(cells));
+        return passes;
+    }
+    void SetPositions(int pass, const PixelRun &run, const PixelColours &colours) override {
+        for (auto *s : surfaces_)
+            s->SetPositions(pass, run, colours);
     }
     void OpenDrawingContext() override {
         for (auto *s : surfaces_)
@@ -72,6 +93,7 @@ public:
 
 private:
     std::vector<DrawingSurface *> surfaces_;
-    size_t pixels_ = 0;
+    std::atomic<size_t> pixels_{0};
+    std::mutex progressMutex_;
     std::function<void(size_t)> onProgress_;
 };

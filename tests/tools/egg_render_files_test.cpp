@@ -66,12 +66,15 @@ mode_t CurrentUmask() {
 }
 
 // Reads a FIFO on a thread until its writer closes it. Release() ends a reader whose writer
-// never came, so that no test waits for ever.
+// never came, through the FIFO itself even where its name now leads elsewhere, so that no
+// test waits for ever.
 class FifoReader {
 public:
-    explicit FifoReader(fs::path path) : path_(std::move(path)) {
+    explicit FifoReader(const fs::path &path)
+        : node_(open(path.c_str(), O_PATH | O_CLOEXEC)),
+          self_("/proc/self/fd/" + std::to_string(node_)) {
         thread_ = std::thread([this] {
-            const int fd = open(path_.c_str(), O_RDONLY);
+            const int fd = open(self_.c_str(), O_RDONLY | O_CLOEXEC);
             char buffer[65536];
             for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
                 bytes_.append(buffer, size_t(n));
@@ -81,21 +84,25 @@ public:
         });
     }
     ~FifoReader() { Release(); }
-    // Waits for the reader to end; a reader still waiting for a writer gets an empty one.
+    // Waits for the reader to end and returns what it read.
     std::string Release() {
         while (!done_) {
-            const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            const int fd = open(self_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0)
                 close(fd);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (thread_.joinable())
             thread_.join();
+        if (node_ >= 0)
+            close(node_);
+        node_ = -1;
         return bytes_;
     }
 
 private:
-    fs::path path_;
+    int node_;
+    std::string self_;
     std::string bytes_;
     std::atomic<bool> done_{false};
     std::thread thread_;
@@ -307,6 +314,24 @@ TEST_F(EggRender, EveryKindOfPathIsWrittenByOneRule) {
                     break;
             }
         }
+    }
+}
+
+// /dev/stdout leads through /proc to whatever standard output is, here a pipe.
+TEST(EggRenderPipe, DevStdoutIsWrittenInPlace) {
+    for (const std::string flag : {"--output", "--trace"}) {
+        std::string command = "timeout 60 " EGG_RENDER;
+        for (const std::string &arg : kSmallEgg)
+            command += " " + arg;
+        command += " " + flag + " /dev/stdout";
+        std::FILE *pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string bytes;
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            bytes.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0) << flag;
+        EXPECT_TRUE(bytes == ExpectedBytes(flag)) << flag << ": " << bytes.size() << " bytes";
     }
 }
 

@@ -127,6 +127,8 @@ TEST_F(EggRender, AcceptsEveryValueTheSettingsCanHold) {
         {"--alpha", "-.5"},
         {"--radius", "150"},
         {"--alpha=2.5"},
+        {"--alpha", "1d2"},
+        {"--modulus", " 3 "},
         {"--size", "0x0"},
         {"--equation", "sine"},
     };
@@ -162,7 +164,8 @@ TEST_F(EggRender, BadInputIsRejectedWithExitCode2AndNoFile) {
         {{"--resolution", "-2147483649"}, "-2147483649"},
         {{"--resolution", "1.5"}, "1.5"},
         {{"--modulus", "1e3"}, "--modulus"},
-        {{"--modulus", " 3"}, "--modulus"},
+        {{"--radius", " 3"}, "--radius"},
+        {{"--radius", "3 "}, "--radius"},
         {{"--radius", "abc"}, "--radius"},
         {{"--radius", ""}, "--radius"},
         {{"--radius", "inf"}, "inf"},

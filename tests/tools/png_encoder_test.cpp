@@ -144,6 +144,25 @@ TEST_F(PngWriter, EveryBitDepthRoundTripsPixelForPixel) {
     }
 }
 
+TEST_F(PngWriter, ColoursAnywhereInALargePictureAreFound) {
+    // Large enough to be scanned for colours in slices on several threads; each slice sees
+    // only some of the colours.
+    const int32_t width = 1024, height = 1100;
+    for (const int colours : {3, 5, 300}) {
+        SCOPED_TRACE(testing::Message() << colours << " colours");
+        RasterImage image(width, height);
+        PixelBuffer buffer = image.buffer();
+        for (int n = 1; n < colours; ++n) {
+            const int32_t y = int32_t(int64_t(n) * (height - 1) / (colours - 1));
+            buffer.at((n * 37) % width, y) = NthColour(n);
+        }
+        const PngRows rows = RowsOf(image, PngColours::Fewest);
+        EXPECT_EQ(rows.palette.size(), colours <= 256 ? size_t(colours) : 0u);
+        const int bits = colours <= 4 ? 2 : colours <= 16 ? 4 : 24;
+        ExpectDecodesTo(Write(rows, {}, "large.png"), image, 1 + (size_t(width) * bits + 7) / 8);
+    }
+}
+
 TEST_F(PngWriter, BandsOnManyThreadsMakeTheSameFileAsOneThread) {
     const int32_t width = 301, height = 97;
     for (const int colours : {2, 3, 300}) {
