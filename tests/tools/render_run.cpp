@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,32 @@ std::string RunOnTerminal(const std::vector<std::string> &args) {
     close(terminal);
     waitpid(pid, nullptr, 0);
     return shown;
+}
+
+off_t TemporarySize(pid_t pid) {
+    std::error_code error;
+    for (const auto &entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code linkError;
+        const std::string target = fs::read_symlink(entry.path(), linkError);
+        if (linkError || target.find(" (deleted)") == std::string::npos)
+            continue;
+        struct stat status {};
+        if (stat(entry.path().c_str(), &status) == 0)
+            return status.st_size;
+    }
+    return -1;
+}
+
+bool SignalOnceWriting(pid_t pid, int signal) {
+    bool signalled = false;
+    for (int status = 0; waitpid(pid, &status, WNOHANG) == 0;) {
+        if (!signalled && TemporarySize(pid) > 0) {
+            kill(pid, signal);
+            signalled = true;
+        }
+    }
+    return signalled;
 }
 
 void EggRender::SetUp() {
