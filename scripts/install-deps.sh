@@ -7,7 +7,7 @@ packages=(
     g++ clang libclang-rt-14-dev cmake make ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
-    xvfb xdotool x11-utils libxcb1-dev
+    xvfb xdotool xclip x11-utils libxcb1-dev
     desktop-file-utils dpkg-dev fakeroot groff-base
 )
 
