@@ -1,6 +1,7 @@
 #include "core/raster.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/vector_isa.h"
 
@@ -61,8 +62,8 @@ __attribute__((always_inline)) inline void StorePixelsBody(
     }
 }
 
-using StorePixels = void (*)(Pixel *, int64_t, int64_t, const int32_t *, const int32_t *,
-                             const COLORREF *, size_t);
+using StoreRun = void (*)(Pixel *, int64_t, int64_t, const int32_t *, const int32_t *,
+                          const COLORREF *, size_t);
 
 #define EGG_STORE_PIXELS(name, target)                                              \
     target void name(Pixel *base, int64_t offset, int64_t stride, const int32_t *x, \
@@ -102,11 +103,31 @@ void RasterContext::SetPixels(const PixelRun &run) {
         return;
     }
     const int64_t offset = -int64_t(originY_) * buffer_.stride - originX_;
-    const StorePixels store =
-        ForActiveIsa<StorePixels>(StorePixelsBaseline, StorePixelsAvx2, StorePixelsAvx512);
+    const StoreRun store =
+        ForActiveIsa<StoreRun>(StorePixelsBaseline, StorePixelsAvx2, StorePixelsAvx512);
     store(buffer_.pixels, offset, buffer_.stride, run.x, run.y, run.colour, run.count);
     dirty_.include(int32_t(left), int32_t(top));
     dirty_.include(int32_t(right), int32_t(bottom));
+}
+
+void RasterContext::StorePixels(const PixelRun &run) const {
+    // Relaxed atomic stores: plain stores on this machine, and free of data races when
+    // threads set one pixel alike. A pixel that already has its colour is left alone, so that
+    // threads drawing over one area share its cache lines instead of taking them in turn.
+    const bool inside = run.bounded && int64_t(run.minX) - originX_ >= 0 &&
+                        int64_t(run.minY) - originY_ >= 0 &&
+                        int64_t(run.maxX) - originX_ < buffer_.width &&
+                        int64_t(run.maxY) - originY_ < buffer_.height;
+    for (size_t i = 0; i < run.count; ++i) {
+        const int64_t dx = int64_t(run.x[i]) - originX_;
+        const int64_t dy = int64_t(run.y[i]) - originY_;
+        if (!inside && (dx < 0 || dy < 0 || dx >= buffer_.width || dy >= buffer_.height))
+            continue;
+        const std::atomic_ref<Pixel> pixel(buffer_.pixels[dy * buffer_.stride + dx]);
+        const Pixel value = PixelFromColour(run.colour[i]);
+        if (pixel.load(std::memory_order_relaxed) != value)
+            pixel.store(value, std::memory_order_relaxed);
+    }
 }
 
 PixelRect RasterContext::TakeDirtyRect() {

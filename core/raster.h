@@ -62,6 +62,9 @@ public:
     void LineTo(int32_t x, int32_t y);
     void SetPixel(int32_t x, int32_t y, COLORREF colour);
     void SetPixels(const PixelRun &run);
+    // SetPixels for a buffer nobody shows while it is drawn: callable from several threads at
+    // once, which may set one pixel alike, and with no dirty rectangle kept.
+    void StorePixels(const PixelRun &run) const;
 
     const PixelBuffer &buffer() const { return buffer_; }
     // The device pixels changed since the last call, as one bounding rectangle.

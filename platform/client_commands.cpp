@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "platform/frame_widget.h"
+#include "platform/client_area.h"
 #include "platform/wnd.h"
 
 namespace {
@@ -42,7 +42,7 @@ void RemoveCommandActions(QWidget *owner) {
 BOOL SetClientCommands(CWnd &frame, std::span<const AcceleratorTemplate> keys,
                        std::span<const MenuItemTemplate> contextMenu) {
     QWidget *frameWidget = frame.GetQWidget();
-    ClientArea *client = ClientAreaOf(frameWidget);
+    ClientArea *client = frame.GetClientArea();
     if (client == nullptr) {
         return FALSE;
     }

@@ -3,17 +3,13 @@
 #include <algorithm>
 
 #include "platform/exceptions.h"
-#include "platform/frame_widget.h"
 #include "platform/gdi.h"
 #include "platform/wnd.h"
 
 namespace {
 
-// The contexts that are open now, newest first; one thread draws.
-CClientDC *openContexts = nullptr;
-
 ClientArea *ClientAreaOrThrow(CWnd *window) {
-    ClientArea *area = window != nullptr ? ClientAreaOf(window->GetQWidget()) : nullptr;
+    ClientArea *area = window != nullptr ? window->GetClientArea() : nullptr;
     if (area == nullptr) {
         AfxThrowResourceException();
     }
@@ -22,24 +18,14 @@ ClientArea *ClientAreaOrThrow(CWnd *window) {
 
 }  // namespace
 
-CClientDC::CClientDC(CWnd *window)
-    : area_(ClientAreaOrThrow(window)),
-      context_(area_->pixels()),
-      lastShown_(Clock::now()),
-      nextOpen_(openContexts) {
-    area_->ContextOpened();
-    openContexts = this;
+CClientDC::CClientDC(CWnd *window, ClockReading now)
+    : area_(ClientAreaOrThrow(window)), now_(now), context_(area_->pixels()), lastShown_(now_()) {
+    area_->ContextOpened(this);
 }
 
 CClientDC::~CClientDC() {
     Flush();
-    for (CClientDC **link = &openContexts; *link != nullptr; link = &(*link)->nextOpen_) {
-        if (*link == this) {
-            *link = nextOpen_;
-            break;
-        }
-    }
-    area_->ContextClosed();
+    area_->ContextClosed(this);
 }
 
 HGDIOBJ CClientDC::SelectObject(HGDIOBJ object) {
@@ -75,23 +61,17 @@ void CClientDC::Counted(unsigned operations) {
         return;
     }
     operations_ = 0;
-    if (Clock::now() - lastShown_ >= kShowInterval) {
+    if (now_() - lastShown_ >= kShowInterval) {
         Flush();
     }
 }
 
 void CClientDC::Flush() {
     const PixelRect dirty = context_.TakeDirtyRect();
-    lastShown_ = Clock::now();
+    lastShown_ = now_();
     if (dirty.empty()) {
         return;
     }
     area_->Present(
         QRect(dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top));
-}
-
-void GdiFlush() {
-    for (CClientDC *context = openContexts; context != nullptr; context = context->nextOpen_) {
-        context->Flush();
-    }
 }

@@ -8,15 +8,25 @@
 
 #include "core/colour.h"
 #include "core/raster.h"
+#include "platform/client_area.h"
 #include "platform/win_types.h"
 
 class CWnd;
-class ClientArea;
 
-class CClientDC {
+class CClientDC final : private OpenContext {
 public:
+    using Clock = std::chrono::steady_clock;
+    // The time now; tests hand in a clock of their own.
+    using ClockReading = Clock::time_point (*)();
+
+    // While a long draw goes on, what it has drawn reaches the screen once this much time has
+    // passed since it last did, within kOperationsPerClockCheck operations.
+    static constexpr Clock::duration kShowInterval = std::chrono::milliseconds(30);
+    // The clock is read once per this many operations, which keeps it off the pixel path.
+    static constexpr unsigned kOperationsPerClockCheck = 2048;
+
     // Raises CResourceException when the window has no client area to draw on.
-    explicit CClientDC(CWnd *window);
+    explicit CClientDC(CWnd *window, ClockReading now = &Clock::now);
     CClientDC(const CClientDC &) = delete;
     CClientDC &operator=(const CClientDC &) = delete;
     ~CClientDC();
@@ -32,25 +42,15 @@ public:
     void SetPixels(const PixelRun &run);
 
     // Puts everything drawn so far on the screen.
-    void Flush();
+    void Flush() override;
 
 private:
-    friend void GdiFlush();
-    using Clock = std::chrono::steady_clock;
-    // Drawing reaches the screen at least this often while a long draw goes on.
-    static constexpr Clock::duration kShowInterval = std::chrono::milliseconds(30);
-    // The clock is read once per this many operations, which keeps it off the pixel path.
-    static constexpr unsigned kOperationsPerClockCheck = 2048;
-
     void Counted(unsigned operations = 1);
 
     ClientArea *area_;
+    ClockReading now_;
     RasterContext context_;
     HGDIOBJ pen_ = nullptr;
     unsigned operations_ = 0;
     Clock::time_point lastShown_;
-    CClientDC *nextOpen_;
 };
-
-// Puts on the screen what every open drawing context has drawn so far.
-void GdiFlush();

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/frame_widget.h"
+#include "platform/client_area.h"
 #include "platform/wnd.h"
 
 RasterImage GetClientPicture(CWnd &window) {
-    ClientArea *client = ClientAreaOf(window.GetQWidget());
+    ClientArea *client = window.GetClientArea();
     if (client == nullptr) {
         return RasterImage(0, 0);
     }

@@ -64,5 +64,5 @@ struct DialogTemplate {
     std::span<const DialogControl> controls;  // in creation and tab order
 };
 
-// The program's dialog template with this id; null when it has none.
-const DialogTemplate *FindDialogTemplate(int id);
+// The template with this id among these; null when there is none.
+const DialogTemplate *FindDialogTemplate(std::span<const DialogTemplate> dialogs, int id);

@@ -7,7 +7,7 @@
 
 #include "platform/app.h"
 #include "platform/frame_widget.h"
-#include "platform/menu_resource.h"
+#include "platform/resource_table.h"
 #include "platform/window_class.h"
 
 namespace {
@@ -59,7 +59,7 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
     }
     std::span<const MenuItemTemplate> menuItems;
     if (menuName != nullptr) {
-        const MenuTemplate *menu = FindMenuTemplate(ProgramMenus(), menuName);
+        const MenuTemplate *menu = FindMenuTemplate(AfxGetResources().menus, menuName);
         menuItems = menu != nullptr ? MenuItemsOf(*menu) : menuItems;
         if (menuItems.empty()) {
             AfxReportError(std::string("cannot create a window: no usable menu \"") + menuName +
@@ -75,11 +75,16 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
         frame->SetMenu(menuItems);
     }
     PlaceWindow(frame, rect);
+    frame_ = frame;
     Attach(frame);
     if ((style & WS_VISIBLE) != 0) {
         frame->show();
     }
     return TRUE;
+}
+
+ClientArea *CFrameWnd::GetClientArea() const {
+    return widget_ != nullptr && widget_ == frame_ ? frame_->client() : nullptr;
 }
 
 void CFrameWnd::PostNcDestroy() {

@@ -2,7 +2,11 @@
 // size, and a menu bar loaded by name from the program's resources.
 #pragma once
 
+#include <QPointer>
+
 #include "platform/wnd.h"
+
+class FrameWidget;
 
 class CFrameWnd : public CWnd {
 public:
@@ -23,10 +27,14 @@ public:
                 const char *menuName = nullptr);
 
     const CommandMap *GetMessageMap() const override { return &messageMap; }
+    ClientArea *GetClientArea() const override;
 
 protected:
     // Deletes the object once its window is gone.
     void PostNcDestroy() override;
 
     static constexpr CommandMap messageMap{&rootMap, {}};
+
+private:
+    QPointer<FrameWidget> frame_;  // the widget Create made, while it lives
 };

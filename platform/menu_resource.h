@@ -19,9 +19,6 @@ struct MenuTemplate {
     std::span<const MenuItemTemplate> items;
 };
 
-// The program's menu resources; defined with the rest of its resources.
-std::span<const MenuTemplate> ProgramMenus();
-
 // The template of that name, matched without regard to case; null when there is none.
 const MenuTemplate *FindMenuTemplate(std::span<const MenuTemplate> menus, const char *name);
 

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kOk = 1;  // the id of the OK button, as the dialogs' IDOK
-
 QMessageBox::Icon MessageBoxIconOf(UINT type) {
     switch (type & 0xF0) {
         case MB_ICONHAND:
@@ -32,5 +30,5 @@ int MessageBoxA(CWnd *owner, const char *text, const char *caption, UINT type) {
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     box.exec();
-    return kOk;
+    return IDOK;
 }

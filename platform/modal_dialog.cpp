@@ -12,10 +12,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dialog_resource.h"
-#include "platform/frame_widget.h"
+#include "platform/client_area.h"
 #include "platform/int_field.h"
-#include "res/resource.h"
+#include "platform/resource_table.h"
 
 namespace {
 
@@ -185,8 +184,8 @@ private:
 };
 
 // Where the template's position counts from: the owner's client area, below its menu bar.
-QPoint ClientOriginOf(QWidget *owner) {
-    QWidget *client = ClientAreaOf(owner);
+QPoint ClientOriginOf(const CWnd &parent, QWidget *owner) {
+    QWidget *client = parent.GetClientArea();
     return (client != nullptr ? client : owner)->mapToGlobal(QPoint(0, 0));
 }
 
@@ -226,7 +225,7 @@ CModalDialog::CModalDialog(int templateId, CWnd *parent)
 CModalDialog::~CModalDialog() = default;
 
 int CModalDialog::DoModal() {
-    const DialogTemplate *dialog = FindDialogTemplate(templateId_);
+    const DialogTemplate *dialog = FindDialogTemplate(AfxGetResources().dialogs, templateId_);
     if (dialog == nullptr) {
         return -1;
     }
@@ -251,7 +250,7 @@ int CModalDialog::DoModal() {
     }
     const QRect frame = ToPixels(dialog->rect, units);
     window.setFixedSize(frame.size());
-    const QPoint origin = owner != nullptr ? ClientOriginOf(owner) : QPoint(0, 0);
+    const QPoint origin = owner != nullptr ? ClientOriginOf(*parent_, owner) : QPoint(0, 0);
     window.move(origin + frame.topLeft());
     window.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
 

@@ -96,3 +96,8 @@ inline constexpr int WHITE_PEN = 6;
 
 // System cursors.
 inline constexpr WORD IDC_ARROW = 0x7F00;
+
+// The standard dialog commands: the ids of the OK and Cancel buttons, and the results of the
+// dialogs and message boxes they end.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;

@@ -6,9 +6,8 @@
 #include <unordered_map>
 
 #include "platform/app.h"
-#include "platform/client_dc.h"
+#include "platform/client_area.h"
 #include "platform/exceptions.h"
-#include "platform/frame_widget.h"
 
 namespace {
 
@@ -52,7 +51,9 @@ void CWnd::SetWindowText(const char *text) {
         return;
     }
     // What was drawn before the caption changes reaches the screen before it.
-    GdiFlush();
+    if (ClientArea *client = GetClientArea()) {
+        client->FlushOpenContexts();
+    }
     widget_->setWindowTitle(QString::fromUtf8(text != nullptr ? text : ""));
 }
 
@@ -65,7 +66,7 @@ void CWnd::GetClientRect(RECT *rect) const {
     if (widget_ == nullptr) {
         return;
     }
-    const ClientArea *client = ClientAreaOf(widget_);
+    const ClientArea *client = GetClientArea();
     const QSize size = client != nullptr ? client->image().size() : widget_->size();
     rect->right = size.width();
     rect->bottom = size.height();
@@ -75,7 +76,7 @@ void CWnd::InvalidateRect(const RECT *rect, BOOL erase) {
     if (widget_ == nullptr) {
         return;
     }
-    ClientArea *client = ClientAreaOf(widget_);
+    ClientArea *client = GetClientArea();
     QWidget *target = client != nullptr ? static_cast<QWidget *>(client) : widget_;
     const QRect area = rect != nullptr ? ToQRect(*rect) : target->rect();
     if (client != nullptr) {
@@ -89,7 +90,7 @@ void CWnd::UpdateWindow() {
     if (widget_ == nullptr) {
         return;
     }
-    if (ClientArea *client = ClientAreaOf(widget_)) {
+    if (ClientArea *client = GetClientArea()) {
         client->PaintPendingNow();
     } else {
         widget_->repaint();

@@ -7,6 +7,7 @@
 #include "platform/cmd_target.h"
 #include "platform/win_types.h"
 
+class ClientArea;
 class QWidget;
 
 class CWnd : public CCmdTarget {
@@ -19,6 +20,9 @@ public:
 
     // The widget of the system window; null until the window exists and after it is gone.
     QWidget *GetQWidget() const { return widget_; }
+    // The client area that drawing contexts draw on and paints erase; null for a window
+    // without one of its own, whose whole widget serves instead.
+    virtual ClientArea *GetClientArea() const { return nullptr; }
 
     // The window object attached to a widget, or null.
     static CWnd *FromHandlePermanent(const QWidget *widget);

@@ -1,8 +1,6 @@
 // The two dialog templates of the program, Parameters and Choose Equasion, as data.
-#include <algorithm>
-#include <iterator>
+#include "res/resources.h"
 
-#include "platform/dialog_resource.h"
 #include "res/resource.h"
 
 namespace {
@@ -76,7 +74,6 @@ static_assert((kChild | BS_CHECKBOX | WS_TABSTOP) == 0x50010002);
 
 }  // namespace
 
-const DialogTemplate *FindDialogTemplate(int id) {
-    const auto found = std::ranges::find(kTemplates, id, &DialogTemplate::id);
-    return found == std::end(kTemplates) ? nullptr : &*found;
+std::span<const DialogTemplate> ProgramDialogs() {
+    return kTemplates;
 }

@@ -1,7 +1,8 @@
 // The main menu: three commands on the menu bar itself, no pop-ups, separators or mnemonics.
 #include <array>
 
-#include "platform/menu_resource.h"
+#include "res/resources.h"
+
 #include "res/resource.h"
 
 namespace {

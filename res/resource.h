@@ -15,12 +15,6 @@
 #define IDD_PARAMETERS 100
 #define IDD_EQUATION 200
 
-// Standard dialog commands.
-#ifndef IDOK
-#define IDOK 1
-#define IDCANCEL 2
-#endif
-
 // Controls of the Parameters dialog.
 #define IDC_RESOLUTION_LABEL 101
 #define IDC_RADIUS_LABEL 102

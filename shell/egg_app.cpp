@@ -1,15 +1,23 @@
 #include "shell/egg_app.h"
 
+#include "core/settings.h"
+#include "res/resources.h"
+#include "shell/command_line.h"
 #include "shell/egg_window.h"
 
 CEggApp theApp;
 
+CEggApp::CEggApp() : CWinApp(nullptr, ProgramResources()) {}
+
+std::optional<int> CEggApp::ReadCommandLine() {
+    return ReadEggCommandLine(Arguments(), EggSettings);
+}
+
 BOOL CEggApp::InitInstance() {
-    // An allocation that fails raises the platform's exception; an allocator that yields null
-    // instead, like a window that could not be created, ends start-up here: without a window
-    // nothing would ever end the event loop.
+    // A window that could not be created ends start-up here: without a window nothing would
+    // ever end the event loop.
     auto *window = new CEggWindow;
-    if (window == nullptr || window->GetQWidget() == nullptr) {
+    if (window->GetQWidget() == nullptr) {
         delete window;
         return FALSE;
     }

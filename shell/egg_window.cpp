@@ -15,6 +15,7 @@
 #include "res/resource.h"
 #include "shell/render_command.h"
 #include "shell/window_surface.h"
+#include "tools/output_file.h"
 #include "tools/png_file.h"
 
 const std::array<CommandMapEntry, 6> CEggWindow::messageEntries{{
@@ -52,6 +53,24 @@ void CEggWindow::OnEquation() {
     dialog.DoModal();
 }
 
+namespace {
+
+// The picture as an 8-bit RGB PNG, by egg-render's rule for the files it writes: whole or not
+// at all. Returns an empty string, or the reason it failed.
+std::string WritePictureFile(const RasterImage &picture, const std::string &path) {
+    OutputFile file;
+    std::string reason = file.Open(path);
+    if (reason.empty()) {
+        reason = WritePng(picture, file.fd(), PngColours::Rgb);
+    }
+    if (reason.empty()) {
+        reason = file.Commit();
+    }
+    return reason;
+}
+
+}  // namespace
+
 void CEggWindow::OnSavePicture() {
     // The picture as it is when asked for, whatever the dialog's time over the window brings.
     const RasterImage picture = GetClientPicture(*this);
@@ -60,7 +79,7 @@ void CEggWindow::OnSavePicture() {
     if (!path) {
         return;
     }
-    const std::string fault = WritePngFile(picture, *path);
+    const std::string fault = WritePictureFile(picture, *path);
     if (!fault.empty()) {
         const std::string text = "The picture could not be saved as " + *path + ": " + fault;
         MessageBoxA(this, text.c_str(), "Save Picture", MB_OK | MB_ICONHAND);

@@ -123,10 +123,15 @@ TEST_F(EngineTest, SamePicturesAsTheFormulas) {
     for (const PictureCase &p : pictures) {
         ImageSurface plain(p.size.width, p.size.height);
         DrawEggPlain(plain, p.settings);
+        const IntPoint plainLast = currentPoint;
         for (VectorIsa isa : SupportedIsas()) {
             OverrideVectorIsa(isa);
             ImageSurface fast(p.size.width, p.size.height);
+            currentPoint = {12345, 54321};
             DrawEgg(fast, p.settings, 2);
+            // The chunks arrive in any order, but the last cell is still the last one.
+            EXPECT_EQ(currentPoint.x, plainLast.x);
+            EXPECT_EQ(currentPoint.y, plainLast.y);
             EXPECT_TRUE(fast.image().pixels() == plain.image().pixels())
                 << Name(isa) << ", radius " << p.settings.radius << ", " << p.size.width << "x"
                 << p.size.height;

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/dialog_resource.h"
 #include "platform/modal_dialog.h"
 #include "res/resource.h"
+#include "res/resources.h"
 #include "tests/dialogs/dialog_driver.h"
 
 namespace {
@@ -213,7 +213,7 @@ QRect InPixels(const DialogRect &rect, QPoint units) {
 TEST(ModalDialog, LaysOutTheTemplateInDialogUnitsOverTheOwner) {
     TestOwner owner;
     for (const int templateId : {IDD_PARAMETERS, IDD_EQUATION}) {
-        const DialogTemplate &dialogTemplate = *FindDialogTemplate(templateId);
+        const DialogTemplate &dialogTemplate = *FindDialogTemplate(ProgramDialogs(), templateId);
         CModalDialog dialog(templateId, &owner);
         RunModal(dialog,
                  {

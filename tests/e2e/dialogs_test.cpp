@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "platform/dialog_resource.h"
 #include "res/resource.h"
+#include "res/resources.h"
 #include "tests/e2e/egg_on_x.h"
 
 namespace {
@@ -31,7 +31,7 @@ protected:
     // Clicks the middle of a control, placed by its template: dialog units scale to the
     // dialog's pixels as its whole size does.
     void ClickControl(XWindow dialog, int templateId, int controlId) {
-        const DialogTemplate &dialogTemplate = *FindDialogTemplate(templateId);
+        const DialogTemplate &dialogTemplate = *FindDialogTemplate(ProgramDialogs(), templateId);
         const auto control =
             std::ranges::find(dialogTemplate.controls, controlId, &DialogControl::id);
         ASSERT_NE(control, dialogTemplate.controls.end());

@@ -3,7 +3,6 @@
 // changes.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <algorithm>
 
@@ -107,25 +106,39 @@ TEST_F(ClientDC, WhatWasDrawnIsOnTheScreenWhenTheCaptionChanges) {
     frame_.GetQWidget()->removeEventFilter(&watcher);
 }
 
-TEST_F(ClientDC, ALongDrawReachesTheScreenAtLeastEveryTenthOfASecond) {
-    std::vector<qint64> paints;
-    QElapsedTimer clock;
-    const PaintWatcher watcher(ClientOf(frame_), [&] { paints.push_back(clock.elapsed()); });
-    clock.start();
-    {
-        CClientDC dc(&frame_);
-        for (uint32_t i = 0; clock.elapsed() < 500; ++i) {
-            dc.SetPixel(int32_t(i % 64), int32_t(i / 64 % 48), COLORREF(i));
+// A clock that moves only when the test moves it.
+struct TestClock {
+    static inline CClientDC::Clock::time_point now{};
+    static CClientDC::Clock::time_point Read() { return now; }
+};
+
+TEST_F(ClientDC, ALongDrawReachesTheScreenEachTimeTheShowIntervalHasPassed) {
+    using std::chrono::nanoseconds;
+    constexpr unsigned kCheck = CClientDC::kOperationsPerClockCheck;
+    int paints = 0;
+    const PaintWatcher watcher(ClientOf(frame_), [&] { ++paints; });
+    CClientDC dc(&frame_, &TestClock::Read);
+    uint32_t drawn = 0;
+    const auto draw = [&](unsigned count) {
+        for (const uint32_t end = drawn + count; drawn < end; ++drawn) {
+            dc.SetPixel(int32_t(drawn % 64), int32_t(drawn / 64 % 48), COLORREF(drawn * 977));
         }
+    };
+
+    for (int shown = 1; shown <= 2; ++shown) {
+        SCOPED_TRACE(shown);
+        draw(10 * kCheck);
+        TestClock::now += CClientDC::kShowInterval - nanoseconds(1);
+        draw(10 * kCheck + 5);
+        EXPECT_EQ(paints, shown - 1) << "shown before the interval had passed";
+        TestClock::now += nanoseconds(1);
+        for (unsigned i = 0; i < kCheck && paints < shown; ++i) {
+            draw(1);
+        }
+        ASSERT_EQ(paints, shown) << "not shown within one clock check after the interval";
+        EXPECT_EQ(PixelsOf(ScreenOfClient(frame_)), PixelsOf(ClientOf(frame_)->image()))
+            << "the screen lacks some of what was drawn before it was shown";
     }
-    const qint64 end = clock.elapsed();
-    ASSERT_GE(paints.size(), 4u);
-    qint64 longestGap = paints.front();
-    for (size_t i = 1; i < paints.size(); ++i) {
-        longestGap = std::max(longestGap, paints[i] - paints[i - 1]);
-    }
-    longestGap = std::max(longestGap, end - paints.back());
-    EXPECT_LE(longestGap, 100);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
@@ -173,8 +174,8 @@ TEST(MenuCommands, ChoosingAnItemPostsItsCommandToTheWindow) {
     DerivedCommands window;
     ASSERT_TRUE(window.Create(BlackClass(), "", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
                               nullptr, "MainMenu"));
-    // The program's menu carries ids this window does not know: they do nothing, and the
-    // window carries on.
+    // The menu carries ids this window does not know: they do nothing, and the window carries
+    // on.
     auto *main = static_cast<QMainWindow *>(window.GetQWidget());
     for (QAction *action : main->menuBar()->actions()) {
         action->trigger();

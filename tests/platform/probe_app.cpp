@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr MenuItemTemplate kMenuItems[] = {{MF_END, 200, "Probe"}};
+constexpr MenuTemplate kMenus[] = {{"MAINMENU", kMenuItems}};
+
 class ProbeWindow : public CFrameWnd {
 public:
     ProbeWindow() {
@@ -32,6 +35,8 @@ const CommandMap ProbeWindow::map{&CFrameWnd::messageMap, entries};
 
 class ProbeApp : public CWinApp {
 public:
+    ProbeApp() : CWinApp(nullptr, {kMenus, {}}) {}
+
     BOOL InitInstance() override {
         const std::string mode = CommandLine();
         if (mode == "init-instance-fails") {

@@ -23,7 +23,7 @@ void ShowAndExpose(CWnd &window) {
 }
 
 ClientArea *ClientOf(const CWnd &window) {
-    return ClientAreaOf(window.GetQWidget());
+    return window.GetClientArea();
 }
 
 QImage ScreenOfClient(const CWnd &window) {

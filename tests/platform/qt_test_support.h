@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/raster.h"
-#include "platform/frame_widget.h"
+#include "platform/client_area.h"
 #include "platform/wnd.h"
 
 // Runs the event loop until done() holds or the timeout passes; returns done().

@@ -85,10 +85,4 @@ INSTANTIATE_TEST_SUITE_P(
                     MenuCase{"EndInTheMiddle", "ENDINTHEMIDDLE", 2}, MenuCase{"NoEnd", "NOEND", 0},
                     MenuCase{"Popup", "POPUP", 0}, MenuCase{"NoText", "NOTEXT", 0}));
 
-TEST(ProgramMenus, MainMenuIsFoundUnderTheNameTheProgramUses) {
-    const MenuTemplate *menu = FindMenuTemplate(ProgramMenus(), "MainMenu");
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(MenuItemsOf(*menu).size(), menu->items.size());
-}
-
 }  // namespace

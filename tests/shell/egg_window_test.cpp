@@ -6,7 +6,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
@@ -120,28 +120,18 @@ TEST_F(EggWindow, ChoosingDrawOnTheMenuBarDrawsOnceTheEventLoopRuns) {
 }
 
 TEST_F(EggWindow, ALongDrawShowsTheBusyCaptionAndThePictureAsItGrows) {
-    // Long enough for several repaints on a fast machine.
+    // Long enough for several repaints on a fast machine; how often they come is the drawing
+    // context's rule, tested there with a clock of the test's own.
     EggSettings.resolution = 12000;
-    std::vector<qint64> paints;
     std::vector<std::string> captions;
-    QElapsedTimer clock;
-    const PaintWatcher watcher(ClientOf(*window_), [&] {
-        paints.push_back(clock.elapsed());
-        captions.push_back(window_->GetWindowText());
-    });
-    clock.start();
+    const PaintWatcher watcher(ClientOf(*window_),
+                               [&] { captions.push_back(window_->GetWindowText()); });
     Draw();
-    const qint64 end = clock.elapsed();
 
-    ASSERT_GE(paints.size(), 3u);
+    ASSERT_GE(captions.size(), 3u);
     for (const std::string &caption : captions) {
         EXPECT_EQ(caption, BUSY_CAPTION);
     }
-    qint64 longestGap = 0;
-    for (size_t i = 1; i < paints.size(); ++i) {
-        longestGap = std::max(longestGap, paints[i] - paints[i - 1]);
-    }
-    EXPECT_LE(std::max(longestGap, end - paints.back()), 100) << "over " << end << " ms";
     EXPECT_EQ(window_->GetWindowText(), FINISHED_CAPTION);
 }
 

@@ -15,21 +15,16 @@
 
 namespace {
 
-// The command's words after the program name, as a shell would split them, parsed.
+// The command's words, as a shell would split them, parsed after the program's name.
 RenderOptions ParsedBack(const std::string &command, std::string &error) {
     std::istringstream words(command);
     std::vector<std::string> args;
     for (std::string word; words >> word;) {
         args.push_back(word);
     }
-    std::vector<char *> argv;
-    for (std::string &word : args) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    RenderOptions options;
-    error = ParseRenderOptions(int(args.size()), argv.data(), options);
     EXPECT_EQ(args.at(0), "egg-render");
+    RenderOptions options;
+    error = ParseRenderOptions({args.begin() + 1, args.end()}, options);
     return options;
 }
 

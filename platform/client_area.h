@@ -1,0 +1,62 @@
+// The client area of a frame window: it owns the picture the user sees, an RGB32 image that
+// drawing contexts write into and paint events copy to the screen, and it knows the drawing
+// contexts open on it.
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+#include <vector>
+
+#include "core/raster.h"
+#include "platform/window_class.h"
+
+// A drawing context as its client area sees it: what it has drawn can be put on the screen.
+class OpenContext {
+public:
+    virtual void Flush() = 0;
+
+protected:
+    ~OpenContext() = default;
+};
+
+class ClientArea : public QWidget {
+public:
+    ClientArea(const WindowClass &windowClass, QSize defaultSize, QWidget *parent);
+
+    // The pixels of the picture. A resize makes a new picture; the old pixels stay valid
+    // while a drawing context that took them is open, though they are no longer shown.
+    const PixelBuffer &pixels() const { return pixels_; }
+    const QImage &image() const { return image_; }
+
+    void ContextOpened(OpenContext *context);
+    void ContextClosed(OpenContext *context);
+    // Puts on the screen what every open drawing context has drawn so far.
+    void FlushOpenContexts();
+
+    void Invalidate(const QRect &rect, bool erase);
+    // Erases what waits to be erased and paints what waits to be painted, before returning.
+    void PaintPendingNow();
+    // Puts freshly drawn pixels of the picture on the screen, before returning.
+    void Present(const QRect &rect);
+
+    QSize sizeHint() const override { return defaultSize_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void MakeImage(QSize size, const QImage *keep);
+    void Erase(const QRegion &region);
+
+    UINT classStyle_;
+    const GdiObject *background_;
+    QSize defaultSize_;
+    QImage image_;
+    PixelBuffer pixels_;
+    QRegion invalid_;
+    QRegion toErase_;
+    std::vector<OpenContext *> openContexts_;
+    std::vector<QImage> retired_;
+};
