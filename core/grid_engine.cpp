@@ -195,7 +195,7 @@ int DefaultRenderThreads() {
 }
 
 void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
-              int threads, int passes) {
+              int threads) {
     const int32_t n = settings.resolution;
     if (n <= 0) {
         return;
@@ -210,6 +210,7 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     });
     const IntPoint last = anyOrder ? PlayInAnyOrder(pipeline, job, scratch, surface)
                                    : PlayInOrder(pipeline, job, scratch, surface);
+    const int passes = 1 + std::max(0, surface.MorePositionPasses());
     for (int pass = 1; pass < passes; ++pass) {
         pipeline.ForEach(job.chunks(), [&](int64_t index, int thread) {
             Scratch &own = scratch[size_t(thread)];
