@@ -29,6 +29,15 @@ struct PixelRun {
     }
 };
 
+// The colour the grid paints at any pixel, for a surface that needs one only now and then.
+class PixelColours {
+public:
+    virtual COLORREF At(int32_t x, int32_t y) const = 0;
+
+protected:
+    ~PixelColours() = default;
+};
+
 struct ClientSize {
     int32_t width = 0;
     int32_t height = 0;
@@ -58,6 +67,22 @@ public:
                 SetPixel(run.x[i], run.y[i], run.colour[i]);
         }
     }
+
+    // Whether SetPixels may be called from several threads at once, with the grid's runs in
+    // any order: a surface that keeps only the final pixels can say yes. Every other call
+    // comes from the drawing thread, in order, and the grid comes after the outline.
+    virtual bool TakesPixelsInAnyOrder() const { return false; }
+
+    // Told before a grid of the given number of cells is played.
+    virtual void BeginGrid(uint64_t /*cells*/) {}
+    // Asked once every grid pixel has come through SetPixels: how many more passes over the
+    // grid's positions this surface needs, to count them in bounded memory.
+    virtual int MorePositionPasses() { return 0; }
+    // Pass 1 and up: every grid pixel again, with no colours in the run (null) and from any
+    // thread at once; colours gives the colour of any pixel asked for. Each pass ends before
+    // the next begins.
+    virtual void SetPositions(int /*pass*/, const PixelRun & /*run*/,
+                              const PixelColours & /*colours*/) {}
 
     // The drawing context of a window lives from just after the first caption to just after
     // the last one; surfaces without a window have nothing to open.

@@ -1,6 +1,5 @@
-// The fast grid of the egg: per-draw tables in place of per-cell sines and cosines, rows
-// projected with wide vectors, colours computed once per distinct pixel, and the rows spread
-// over worker threads, while the surface receives every SetPixel in grid order.
+// The fast grid of the egg: tables in place of per-cell sines and cosines, rows projected with
+// wide vectors, colours computed once per distinct pixel, and the rows spread over threads.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +7,13 @@
 #include "core/drawing_surface.h"
 #include "core/settings.h"
 
-// All the machine's cores.
+// The CPUs this process may run on.
 int DefaultRenderThreads();
 
-// Plays the resolution x resolution grid cells onto the surface, in row order, each with the
-// pixel and colour the per-cell formulas give, and leaves the last cell's projection in
-// currentPoint as they do. Its tables and buffers grow linearly with the resolution.
+// Plays the resolution x resolution grid cells onto the surface, each with the pixel and
+// colour the per-cell formulas give, and leaves the last cell's projection in currentPoint as
+// they do. The cells come in row order, or straight from every computing thread to a surface
+// that takes them in any order; then the passes of positions the surface asks for. Threads 0
+// means DefaultRenderThreads().
 void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
               int threads);

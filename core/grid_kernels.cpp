@@ -6,17 +6,17 @@
 #include <array>
 #include <cmath>
 
+#include "core/cell_formulas.h"
 #include "core/colour.h"
-#include "core/renderer.h"
 #include "core/vector_isa.h"
 
 namespace grid {
 namespace {
 
-// TruncateToInt in a form that vectorises: the value is cut to 64 bits as a double, its low
-// 32 bits taken as t - floor(t / 2^32) * 2^32 (every step exact), and shifted into the range
-// of a signed 32-bit conversion.
-inline int32_t TruncateToIntWide(double v) {
+// TruncateToInt without branches, so that it vectorises: the value is cut to 64 bits as a double,
+// its low 32 bits taken as t - floor(t / 2^32) * 2^32 (every step exact), and shifted into the
+// range of a signed 32-bit conversion.
+inline int32_t TruncateToIntBranchFree(double v) {
     const double inRange = (v >= -0x1p63 && v < 0x1p63) ? v : 0.0;
     const double t = std::trunc(inRange);
     const double low = t - std::floor(t * 0x1p-32) * 0x1p32;  // in [0, 2^32)
@@ -53,8 +53,8 @@ __attribute__((always_inline)) inline bool ProjectRowBody(const double *__restri
         const double vx = (turnedX / d) * PROJECTION_SCALE;
         const double vy = (rCos[j] / d) * PROJECTION_SCALE;
         if constexpr (kAnyValue) {
-            px[j] = TruncateToIntWide(vx);
-            py[j] = TruncateToIntWide(vy);
+            px[j] = TruncateToIntBranchFree(vx);
+            py[j] = TruncateToIntBranchFree(vy);
         } else {
             // A select rather than a branch, so that the loop vectorises.
             const bool fits = FitsInt32(vx) & FitsInt32(vy);
@@ -91,10 +91,10 @@ __attribute__((always_inline)) inline bool LookUpColoursBody(const int32_t *__re
     return outside != 0;
 }
 
-// Widens bounds to take in n points.
-__attribute__((always_inline)) inline void WidenBoundsBody(const int32_t *__restrict px,
-                                                           const int32_t *__restrict py, int32_t n,
-                                                           int32_t *bounds) {
+// Grows bounds to take in n points.
+__attribute__((always_inline)) inline void GrowBoundsBody(const int32_t *__restrict px,
+                                                          const int32_t *__restrict py, int32_t n,
+                                                          int32_t *bounds) {
     int32_t minX = bounds[0], maxX = bounds[1], minY = bounds[2], maxY = bounds[3];
     for (int32_t j = 0; j < n; ++j) {
         minX = std::min(minX, px[j]);
@@ -108,33 +108,31 @@ __attribute__((always_inline)) inline void WidenBoundsBody(const int32_t *__rest
     bounds[3] = maxY;
 }
 
-// The narrow form of entries, and back: see RowKernels.
-__attribute__((always_inline)) inline void NarrowEntriesBody(
+// The packed form of entries, and back: see PackEntries.
+__attribute__((always_inline)) inline void PackEntriesBody(
     const int32_t *__restrict x, const int32_t *__restrict y, const COLORREF *__restrict colour,
-    const uint32_t *__restrict repeat, size_t count, int16_t *__restrict narrowX,
-    int16_t *__restrict narrowY, uint16_t *__restrict repeatRed) {
+    const uint32_t *__restrict repeat, size_t count, int16_t *__restrict packedX,
+    int16_t *__restrict packedY, uint16_t *__restrict repeatRed) {
     for (size_t k = 0; k < count; ++k) {
-        narrowX[k] = int16_t(x[k]);
-        narrowY[k] = int16_t(y[k]);
+        packedX[k] = int16_t(x[k]);
+        packedY[k] = int16_t(y[k]);
         repeatRed[k] = uint16_t(repeat[k] | (colour[k] == COLOUR_RED ? kRedBit : 0u));
     }
 }
 
-__attribute__((always_inline)) inline void WidenEntriesBody(
-    const int16_t *__restrict narrowX, const int16_t *__restrict narrowY,
+__attribute__((always_inline)) inline void UnpackEntriesBody(
+    const int16_t *__restrict packedX, const int16_t *__restrict packedY,
     const uint16_t *__restrict repeatRed, size_t count, int32_t *__restrict x,
     int32_t *__restrict y, COLORREF *__restrict colour, uint32_t *__restrict repeat) {
     for (size_t k = 0; k < count; ++k) {
-        x[k] = narrowX[k];
-        y[k] = narrowY[k];
+        x[k] = packedX[k];
+        y[k] = packedY[k];
         repeat[k] = repeatRed[k] & ~kRedBit;
         colour[k] = (repeatRed[k] & kRedBit) != 0 ? COLOUR_RED : COLOUR_WHITE;
     }
 }
 
-// Whether each cell of one row of the colour table is red, as one byte 0 or 1: the row py,
-// columns -half to half. Like the projection, the rows return false, leaving the row
-// unfinished, when a value does not fit in 32 bits.
+// Whether each cell of one row of the colour table is red: see SineRedRow.
 __attribute__((always_inline)) inline uint8_t RedOf(double value, double alpha,
                                                     const MultipleOf &multiple, uint32_t &outside) {
     const double v = value * alpha;
@@ -319,32 +317,31 @@ EGG_TARGET_AVX2 void AppendCellsAvx2(const int32_t *px, const int32_t *py, int32
                              const RedBits &table, COLORREF *colours) {                            \
         return LookUpColoursBody(px, py, n, table, colours);                                       \
     }                                                                                              \
-    target void name##Widen(const int32_t *px, const int32_t *py, int32_t n, int32_t *bounds) {    \
-        WidenBoundsBody(px, py, n, bounds);                                                        \
+    target void name##GrowBounds(const int32_t *px, const int32_t *py, int32_t n,                  \
+                                 int32_t *bounds) {                                                \
+        GrowBoundsBody(px, py, n, bounds);                                                         \
     }                                                                                              \
-    target void name##NarrowEntries(const int32_t *x, const int32_t *y, const COLORREF *colour,    \
-                                    const uint32_t *repeat, size_t count, int16_t *narrowX,        \
-                                    int16_t *narrowY, uint16_t *repeatRed) {                       \
-        NarrowEntriesBody(x, y, colour, repeat, count, narrowX, narrowY, repeatRed);               \
+    target void name##PackEntries(const int32_t *x, const int32_t *y, const COLORREF *colour,      \
+                                  const uint32_t *repeat, size_t count, int16_t *packedX,          \
+                                  int16_t *packedY, uint16_t *repeatRed) {                         \
+        PackEntriesBody(x, y, colour, repeat, count, packedX, packedY, repeatRed);                 \
     }                                                                                              \
-    target void name##WidenEntries(const int16_t *narrowX, const int16_t *narrowY,                 \
-                                   const uint16_t *repeatRed, size_t count, int32_t *x,            \
-                                   int32_t *y, COLORREF *colour, uint32_t *repeat) {               \
-        WidenEntriesBody(narrowX, narrowY, repeatRed, count, x, y, colour, repeat);                \
+    target void name##UnpackEntries(const int16_t *packedX, const int16_t *packedY,                \
+                                    const uint16_t *repeatRed, size_t count, int32_t *x,           \
+                                    int32_t *y, COLORREF *colour, uint32_t *repeat) {              \
+        UnpackEntriesBody(packedX, packedY, repeatRed, count, x, y, colour, repeat);               \
     }                                                                                              \
-    target bool name##SineRedRow(const double *columnSines, double rowSine, int32_t, int32_t,      \
-                                 int32_t side, double alpha, const MultipleOf &multiple,           \
-                                 uint8_t *red) {                                                   \
+    target bool name##SineRedRow(const double *columnSines, double rowSine, int32_t side,          \
+                                 double alpha, const MultipleOf &multiple, uint8_t *red) {         \
         return SineRedRowBody(columnSines, rowSine, side, alpha, multiple, red);                   \
     }                                                                                              \
-    target bool name##SquaresRedRow(const double *, double, int32_t py, int32_t half,              \
-                                    int32_t side, double alpha, const MultipleOf &multiple,        \
-                                    uint8_t *red) {                                                \
+    target bool name##SquaresRedRow(int32_t py, int32_t half, int32_t side, double alpha,          \
+                                    const MultipleOf &multiple, uint8_t *red) {                    \
         return SquaresRedRowBody(py, half, side, alpha, multiple, red);                            \
     }                                                                                              \
-    constexpr RowKernels name{name##Project,      name##ProjectAny, appendCells,                   \
-                              name##LookUp,       name##Widen,      name##NarrowEntries,           \
-                              name##WidenEntries, name##SineRedRow, name##SquaresRedRow};
+    constexpr RowKernels name{name##Project,       name##ProjectAny, appendCells,                  \
+                              name##LookUp,        name##GrowBounds, name##PackEntries,            \
+                              name##UnpackEntries, name##SineRedRow, name##SquaresRedRow};
 
 EGG_ROW_KERNELS(kBaseline, , AppendCellsPlain)
 EGG_ROW_KERNELS(kAvx2, EGG_TARGET_AVX2, AppendCellsAvx2)

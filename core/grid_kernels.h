@@ -56,36 +56,53 @@ struct Entries {
     }
 };
 
-// The colour, red or white, rides in the top bit of a narrow entry's count.
+// The colour, red or white, rides in the top bit of a packed entry's count.
 constexpr uint32_t kRedBit = 0x8000;
 
-using ProjectRow = bool (*)(const double *, const double *, int32_t, double, double, int32_t *,
-                            int32_t *);
-using AppendCells = void (*)(const int32_t *, const int32_t *, int32_t, uint32_t, Entries &);
-using RedRow = bool (*)(const double *, double, int32_t, int32_t, int32_t, double,
-                        const MultipleOf &, uint8_t *);
+// Projects one row of cells (one phi) to pixels exactly as TurnPoint and ProjectPoint do,
+// from the column terms R sin(theta) and R cos(theta) and the row's cos(phi) and sin(phi).
+using ProjectRow = bool (*)(const double *rSin, const double *rCos, int32_t n, double cosPhi,
+                            double sinPhi, int32_t *px, int32_t *py);
+// Appends n projected cells to the entries; first is the index of px[0] among the cells the
+// entries stand for.
+using AppendCells = void (*)(const int32_t *px, const int32_t *py, int32_t n, uint32_t first,
+                             Entries &out);
+// Looks the colours of n pixels up in the table; a pixel outside it gets 0, and the result
+// says whether there was any.
+using LookUpColours = bool (*)(const int32_t *px, const int32_t *py, int32_t n,
+                               const RedBits &table, COLORREF *colours);
+// Grows bounds (min x, max x, min y, max y) to take in n pixels.
+using GrowBounds = void (*)(const int32_t *px, const int32_t *py, int32_t n, int32_t *bounds);
+// Packs entries whose pixels fit in 16 bits each way and counts in 15 into 16-bit pixels and
+// counts with kRedBit, and unpacks them again.
+using PackEntries = void (*)(const int32_t *x, const int32_t *y, const COLORREF *colour,
+                             const uint32_t *repeat, size_t count, int16_t *packedX,
+                             int16_t *packedY, uint16_t *repeatRed);
+using UnpackEntries = void (*)(const int16_t *packedX, const int16_t *packedY,
+                               const uint16_t *repeatRed, size_t count, int32_t *x, int32_t *y,
+                               COLORREF *colour, uint32_t *repeat);
+// Whether each cell of one row of the colour table is red, as bytes 0 or 1; false, leaving
+// the row unfinished, when a value does not fit in 32 bits. Under the sine equation from the
+// sines of the row's columns and that of its py; under the squares one from py and the
+// columns -half to half.
+using SineRedRow = bool (*)(const double *columnSines, double rowSine, int32_t side, double alpha,
+                            const MultipleOf &multiple, uint8_t *red);
+using SquaresRedRow = bool (*)(int32_t py, int32_t half, int32_t side, double alpha,
+                               const MultipleOf &multiple, uint8_t *red);
 
 struct RowKernels {
-    // Project one row of cells (one phi) to pixels exactly as TurnPoint and ProjectPoint do.
     // The quick form returns false, leaving the row unfinished, when a value does not fit in
     // 32 bits; the other takes any value.
     ProjectRow projectRow, projectRowAnyValue;
-    // Appends a row of projected cells to the entries, merging consecutive cells on one pixel;
-    // each new entry holds the index of its first cell until FinishRepeats.
+    // Merges consecutive cells on one pixel; each new entry holds the index of its first
+    // cell until FinishRepeats.
     AppendCells appendCells;
-    // Looks the colours of n pixels up in the table; a pixel outside it gets 0, and the
-    // result says whether there was any.
-    bool (*lookUpColours)(const int32_t *, const int32_t *, int32_t, const RedBits &, COLORREF *);
-    // Widens bounds (min x, max x, min y, max y) to take in n pixels.
-    void (*widenBounds)(const int32_t *, const int32_t *, int32_t, int32_t *);
-    // Packs entries whose pixels fit in 16 bits each way and counts in 15 into 16-bit pixels
-    // and counts with kRedBit, and back.
-    void (*narrowEntries)(const int32_t *, const int32_t *, const COLORREF *, const uint32_t *,
-                          size_t, int16_t *, int16_t *, uint16_t *);
-    void (*widenEntries)(const int16_t *, const int16_t *, const uint16_t *, size_t, int32_t *,
-                         int32_t *, COLORREF *, uint32_t *);
-    // Whether each cell of one row of the colour table is red, under either equation.
-    RedRow sineRedRow, squaresRedRow;
+    LookUpColours lookUpColours;
+    GrowBounds growBounds;
+    PackEntries packEntries;
+    UnpackEntries unpackEntries;
+    SineRedRow sineRedRow;
+    SquaresRedRow squaresRedRow;
 };
 
 const RowKernels &ActiveKernels();

@@ -21,7 +21,8 @@ public:
     void SetPixel(int32_t x, int32_t y, COLORREF colour) override {
         context_.SetPixel(x, y, colour);
     }
-    void SetPixels(const PixelRun &run) override { context_.SetPixels(run); }
+    void SetPixels(const PixelRun &run) override { context_.StorePixels(run); }
+    bool TakesPixelsInAnyOrder() const override { return true; }
     // A fresh context each draw, as a window's common context comes back to its defaults.
     void OpenDrawingContext() override { context_ = RasterContext(image_.buffer()); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/shared_store.h"
 #include "core/vector_isa.h"
 
 void PixelRect::include(int32_t x, int32_t y) {
@@ -15,38 +16,20 @@ void PixelRect::include(int32_t x, int32_t y) {
     bottom = std::max(bottom, y + 1);
 }
 
-void RasterContext::SetWindowOrigin(int32_t x, int32_t y) {
-    originX_ = x;
-    originY_ = y;
-}
-
-void RasterContext::MoveTo(int32_t x, int32_t y) {
-    posX_ = x;
-    posY_ = y;
-}
-
 void RasterContext::LineTo(int32_t x, int32_t y) {
-    // Device coordinates in 64 bits: a logical point minus the origin can leave 32 bits.
-    const int64_t x0 = int64_t(posX_) - originX_;
-    const int64_t y0 = int64_t(posY_) - originY_;
-    const int64_t x1 = int64_t(x) - originX_;
-    const int64_t y1 = int64_t(y) - originY_;
-    WalkClippedLine(x0, y0, x1, y1, buffer_.width, buffer_.height, [&](int32_t px, int32_t py) {
+    logical_.LineTo(x, y, buffer_.width, buffer_.height, [&](int32_t px, int32_t py) {
         buffer_.at(px, py) = pen_;
         dirty_.include(px, py);
     });
-    posX_ = x;
-    posY_ = y;
 }
 
 void RasterContext::SetPixel(int32_t x, int32_t y, COLORREF colour) {
-    const int64_t dx = int64_t(x) - originX_;
-    const int64_t dy = int64_t(y) - originY_;
-    if (dx < 0 || dy < 0 || dx >= buffer_.width || dy >= buffer_.height) {
+    int32_t dx, dy;
+    if (!logical_.ToDevice(x, y, buffer_.width, buffer_.height, dx, dy)) {
         return;
     }
-    buffer_.at(int32_t(dx), int32_t(dy)) = PixelFromColour(colour);
-    dirty_.include(int32_t(dx), int32_t(dy));
+    buffer_.at(dx, dy) = PixelFromColour(colour);
+    dirty_.include(dx, dy);
 }
 
 namespace {
@@ -61,8 +44,8 @@ __attribute__((always_inline)) inline void StorePixelsBody(
     }
 }
 
-using StorePixels = void (*)(Pixel *, int64_t, int64_t, const int32_t *, const int32_t *,
-                             const COLORREF *, size_t);
+using StoreRun = void (*)(Pixel *, int64_t, int64_t, const int32_t *, const int32_t *,
+                          const COLORREF *, size_t);
 
 #define EGG_STORE_PIXELS(name, target)                                              \
     target void name(Pixel *base, int64_t offset, int64_t stride, const int32_t *x, \
@@ -93,20 +76,28 @@ void RasterContext::SetPixels(const PixelRun &run) {
             maxY = std::max(maxY, run.y[i]);
         }
     }
-    const int64_t left = int64_t(minX) - originX_, right = int64_t(maxX) - originX_;
-    const int64_t top = int64_t(minY) - originY_, bottom = int64_t(maxY) - originY_;
+    const int32_t originX = logical_.originX(), originY = logical_.originY();
+    const int64_t left = int64_t(minX) - originX, right = int64_t(maxX) - originX;
+    const int64_t top = int64_t(minY) - originY, bottom = int64_t(maxY) - originY;
     if (left < 0 || top < 0 || right >= buffer_.width || bottom >= buffer_.height) {
         for (size_t i = 0; i < run.count; ++i) {
             SetPixel(run.x[i], run.y[i], run.colour[i]);
         }
         return;
     }
-    const int64_t offset = -int64_t(originY_) * buffer_.stride - originX_;
-    const StorePixels store =
-        ForActiveIsa<StorePixels>(StorePixelsBaseline, StorePixelsAvx2, StorePixelsAvx512);
+    const int64_t offset = -int64_t(originY) * buffer_.stride - originX;
+    const StoreRun store =
+        ForActiveIsa<StoreRun>(StorePixelsBaseline, StorePixelsAvx2, StorePixelsAvx512);
     store(buffer_.pixels, offset, buffer_.stride, run.x, run.y, run.colour, run.count);
     dirty_.include(int32_t(left), int32_t(top));
     dirty_.include(int32_t(right), int32_t(bottom));
+}
+
+void RasterContext::StorePixels(const PixelRun &run) const {
+    logical_.ForEachInside(run, buffer_.width, buffer_.height,
+                           [this](int32_t x, int32_t y, COLORREF colour) {
+                               StoreShared(buffer_.at(x, y), PixelFromColour(colour));
+                           });
 }
 
 PixelRect RasterContext::TakeDirtyRect() {

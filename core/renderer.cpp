@@ -1,58 +1,9 @@
 #include "core/renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/grid_engine.h"
-
-IntPoint currentPoint;
-
-int32_t TruncateToInt(double v) {
-    // trunc(v) lies in [-2^63, 2^63 - 1] exactly when -2^63 <= v < 2^63; NaN fails both.
-    if (!(v >= -0x1p63 && v < 0x1p63)) {
-        return 0;
-    }
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v)));
-}
-
-void TurnPoint(Point3 &point, double angle) {
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    point.x = (-point.x) * c - point.x * s;
-    point.z = point.z * c + (-point.z) * s;
-}
-
-void ProjectPoint(const Point3 &point) {
-    const double d = point.z - EYE_DISTANCE;
-    currentPoint.x = TruncateToInt((point.x / d) * PROJECTION_SCALE);
-    currentPoint.y = TruncateToInt((point.y / d) * PROJECTION_SCALE);
-}
-
-double EquationValue(int32_t px, int32_t py, int32_t equation) {
-    if (equation == EQUATION_SINE) {
-        return std::sin(static_cast<double>(py)) + std::sin(static_cast<double>(px));
-    }
-    // Each square and the sum wrap modulo 2^32, then read back as signed.
-    const uint32_t ux = static_cast<uint32_t>(px);
-    const uint32_t uy = static_cast<uint32_t>(py);
-    return static_cast<double>(static_cast<int32_t>(uy * uy + ux * ux));
-}
-
-int32_t CellValue(int32_t px, int32_t py, double alpha, int32_t equation) {
-    return TruncateToInt(EquationValue(px, py, equation) * alpha);
-}
-
-bool IsMultiple(int32_t k, int32_t modulus) {
-    if (modulus == 0) {
-        return k == 0;
-    }
-    // 64 bits keep INT32_MIN % -1 defined.
-    return static_cast<int64_t>(k) % static_cast<int64_t>(modulus) == 0;
-}
-
-COLORREF CellColour(int32_t px, int32_t py, const EggSettingsRecord &settings) {
-    const int32_t k = CellValue(px, py, settings.alpha, settings.equation);
-    return IsMultiple(k, settings.modulus) ? COLOUR_RED : COLOUR_WHITE;
-}
 
 namespace {
 
@@ -95,23 +46,43 @@ void DrawOutline(DrawingSurface &surface, double radius) {
     }
 }
 
+// Plays the grid's cells onto the surface with their colours, then their positions for as
+// many more passes as the surface asks for.
 void DrawGridPlain(DrawingSurface &surface, const EggSettingsRecord &settings, double radius) {
+    // Colours from the formulas, for the passes that ask for some.
+    class FormulaColours : public PixelColours {
+    public:
+        explicit FormulaColours(const EggSettingsRecord &settings) : settings_(settings) {}
+        COLORREF At(int32_t x, int32_t y) const override { return CellColour(x, y, settings_); }
+
+    private:
+        const EggSettingsRecord &settings_;
+    } colours(settings);
+
     const int32_t n = settings.resolution;
     const double dn = static_cast<double>(n);
     Point3 point;
-    for (int32_t i = 0; i < n; ++i) {
-        const double phi = (static_cast<double>(i) / dn) * GRID_HALF_TURN;
-        for (int32_t j = 0; j < n; ++j) {
-            const double theta = (static_cast<double>(j) / dn) * GRID_HALF_TURN;
-            const double s = radius * std::sin(theta);
-            point.y = radius * std::cos(theta);
-            point.x = s * std::cos(phi);
-            point.z = s * std::sin(phi);
-            TurnPoint(point, 0.0);
-            ProjectPoint(point);
-            const IntPoint p = currentPoint;
-            surface.SetPixel(p.x, p.y, CellColour(p.x, p.y, settings));
+    for (int pass = 0, passes = 1; pass < passes; ++pass) {
+        for (int32_t i = 0; i < n; ++i) {
+            const double phi = (static_cast<double>(i) / dn) * GRID_HALF_TURN;
+            for (int32_t j = 0; j < n; ++j) {
+                const double theta = (static_cast<double>(j) / dn) * GRID_HALF_TURN;
+                const double s = radius * std::sin(theta);
+                point.y = radius * std::cos(theta);
+                point.x = s * std::cos(phi);
+                point.z = s * std::sin(phi);
+                TurnPoint(point, 0.0);
+                ProjectPoint(point);
+                const IntPoint p = currentPoint;
+                if (pass == 0) {
+                    surface.SetPixel(p.x, p.y, CellColour(p.x, p.y, settings));
+                } else {
+                    surface.SetPositions(pass, PixelRun{&p.x, &p.y, nullptr, 1}, colours);
+                }
+            }
         }
+        if (pass == 0)
+            passes += std::max(0, surface.MorePositionPasses());
     }
 }
 
@@ -126,14 +97,18 @@ void DrawEggWith(DrawingSurface &surface, const EggSettingsRecord &settings, Gri
     surface.SelectWhitePen();
     const double radius = settings.radius;
     DrawOutline(surface, radius);
-    grid(surface, settings, radius);
+    const int32_t n = settings.resolution;
+    if (n > 0) {
+        surface.BeginGrid(uint64_t(n) * uint64_t(n));
+        grid(surface, settings, radius);
+    }
     surface.SetCaption(FINISHED_CAPTION);
 }
 
 }  // namespace
 
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings) {
-    DrawEgg(surface, settings, DefaultRenderThreads());
+    DrawEgg(surface, settings, 0);
 }
 
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads) {

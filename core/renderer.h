@@ -3,59 +3,16 @@
 
 #include <cstdint>
 
-#include "core/colour.h"
+#include "core/cell_formulas.h"
 #include "core/drawing_surface.h"
 #include "core/settings.h"
-
-inline constexpr double EYE_DISTANCE = 150.0;
-inline constexpr double PROJECTION_SCALE = 1200.0;
-inline constexpr int32_t OUTLINE_STEPS = 360;
-inline constexpr double OUTLINE_STEP_FACTOR = 1.0 / 360.0;
-inline constexpr double OUTLINE_TURN = 6.28318;    // deliberately short of a full turn
-inline constexpr double GRID_HALF_TURN = 3.14159;  // deliberately short of pi
 
 inline constexpr const char *BUSY_CAPTION = "Don't Bother me. I'm Coloring my Egg !!!";
 inline constexpr const char *FINISHED_CAPTION = "***** FINISHED *****";
 
-struct Point3 {
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
-};
-
-struct IntPoint {
-    int32_t x = 0;
-    int32_t y = 0;
-};
-
-// The most recent projection; every ProjectPoint writes it.
-extern IntPoint currentPoint;
-
-// Truncates toward zero to 64 bits and keeps the low 32; NaN, infinities and values whose
-// truncation leaves the 64-bit range give 0.
-int32_t TruncateToInt(double v);
-
-// x becomes (-x)cos(a) - x sin(a) and z becomes z cos(a) + (-z)sin(a), exactly as written:
-// with an infinite coordinate, infinity times sin(0) is NaN, not zero.
-void TurnPoint(Point3 &point, double angle);
-
-// Perspective projection onto currentPoint: the quotient is rounded before it is scaled.
-void ProjectPoint(const Point3 &point);
-
-// The equation's value v at pixel (px, py), before alpha.
-double EquationValue(int32_t px, int32_t py, int32_t equation);
-
-// The integer value k = TruncateToInt(v * alpha) of a cell at pixel (px, py).
-int32_t CellValue(int32_t px, int32_t py, double alpha, int32_t equation);
-
-// Whether k is a multiple of modulus, in the mathematical sense: modulus 0 takes only k = 0.
-bool IsMultiple(int32_t k, int32_t modulus);
-
-// The colour a cell at pixel (px, py) paints.
-COLORREF CellColour(int32_t px, int32_t py, const EggSettingsRecord &settings);
-
 // Draws one egg with the given settings, which it only reads, computing the grid on the
-// given number of threads (all cores by default). The surface is called on this thread only.
+// given number of threads (0, the default: the CPUs this process may run on). The surface is
+// called on this thread only, unless it takes pixels in any order.
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings);
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads);
 

@@ -2,171 +2,25 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cfenv>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
-#include <vector>
+#include <string_view>
 
-// Both directions are computed exactly with a small unsigned big integer: showing needs the
-// exact leading 18 digits of a double, reading the exact binary value of a decimal, a few
-// thousand bits at most once the text's length and exponent are bounded. The C library's
-// conversions cannot serve: they round ties to even, and their decimal point follows the
-// locale, which the GUI toolkit sets from the environment.
+// Both directions rest on the standard library's exact conversions. Showing takes the exact
+// leading digits of the double from std::to_chars and rounds that digit string half up.
+// Reading rebuilds the number as digits and an exponent and lets std::from_chars round it to
+// nearest; that sends an exact halfway value to the even neighbour, so such values are found
+// with strtold, which holds them exactly, and sent to the neighbour nearer zero. Neither
+// to_chars nor from_chars looks at the locale, and the text strtold gets has no decimal point
+// for a locale to reinterpret.
 
 namespace {
-
-// Unsigned integer of any size: little-endian 32-bit limbs, no zero limb at the top.
-class BigNat {
-public:
-    static constexpr uint64_t kLimbMax = 0xFFFFFFFF;
-
-    explicit BigNat(uint64_t value = 0) {
-        if (value != 0)
-            limbs_.push_back(uint32_t(value));
-        if ((value >> 32) != 0)
-            limbs_.push_back(uint32_t(value >> 32));
-    }
-
-    bool IsZero() const { return limbs_.empty(); }
-
-    int BitLength() const {
-        if (limbs_.empty())
-            return 0;
-        return int(limbs_.size() - 1) * 32 + std::bit_width(limbs_.back());
-    }
-
-    // The 64 bits from `lowest` upwards, as an integer.
-    uint64_t BitsFrom(int lowest) const {
-        const size_t first = size_t(lowest) / 32;
-        const int offset = lowest % 32;
-        const uint64_t low = Limb(first) | (Limb(first + 1) << 32);
-        if (offset == 0)
-            return low;
-        return (low >> offset) | (Limb(first + 2) << (64 - offset));
-    }
-
-    bool AnyBitBelow(int count) const {
-        const size_t whole = size_t(count) / 32;
-        for (size_t i = 0; i < whole && i < limbs_.size(); ++i) {
-            if (limbs_[i] != 0)
-                return true;
-        }
-        const uint32_t partialMask = (uint32_t(1) << (count % 32)) - 1;
-        return whole < limbs_.size() && (limbs_[whole] & partialMask) != 0;
-    }
-
-    void MultiplyAdd(uint32_t factor, uint32_t addend) {
-        uint64_t carry = addend;
-        for (uint32_t &limb : limbs_) {
-            const uint64_t product = uint64_t(limb) * factor + carry;
-            limb = uint32_t(product);
-            carry = product >> 32;
-        }
-        if (carry != 0)
-            limbs_.push_back(uint32_t(carry));
-        Trim();
-    }
-
-    void MultiplyByPowerOf5(int exponent) {
-        constexpr uint32_t kLargestPower = 1220703125;  // 5^13, the largest that fits a limb
-        for (; exponent >= 13; exponent -= 13)
-            MultiplyAdd(kLargestPower, 0);
-        uint32_t rest = 1;
-        for (; exponent > 0; --exponent)
-            rest *= 5;
-        MultiplyAdd(rest, 0);
-    }
-
-    void ShiftLeft(int bits) {
-        if (limbs_.empty() || bits == 0)
-            return;
-        const int limbShift = bits / 32;
-        const int bitShift = bits % 32;
-        if (bitShift != 0) {
-            uint32_t carry = 0;
-            for (uint32_t &limb : limbs_) {
-                const uint32_t next = limb >> (32 - bitShift);
-                limb = (limb << bitShift) | carry;
-                carry = next;
-            }
-            if (carry != 0)
-                limbs_.push_back(carry);
-        }
-        limbs_.insert(limbs_.begin(), size_t(limbShift), 0);
-    }
-
-    friend bool operator<(const BigNat &a, const BigNat &b) {
-        if (a.limbs_.size() != b.limbs_.size())
-            return a.limbs_.size() < b.limbs_.size();
-        return std::lexicographical_compare(a.limbs_.rbegin(), a.limbs_.rend(), b.limbs_.rbegin(),
-                                            b.limbs_.rend());
-    }
-
-    // floor(*this / divisor), which must be below 2^64, and whether a remainder is left. Long
-    // division by 32-bit digits with a normalized divisor (Knuth's algorithm D): each
-    // estimated quotient digit is at most one too large after the two-digit check.
-    uint64_t DivideWithSmallQuotient(BigNat divisor, bool &remainderLeft) const {
-        if (*this < divisor) {
-            remainderLeft = !IsZero();
-            return 0;
-        }
-        const int normalization = std::countl_zero(divisor.limbs_.back());
-        divisor.ShiftLeft(normalization);
-        BigNat rest = *this;
-        rest.ShiftLeft(normalization);
-        std::vector<uint32_t> &u = rest.limbs_;
-        const std::vector<uint32_t> &v = divisor.limbs_;
-        const size_t n = v.size();
-        u.push_back(0);
-        uint64_t quotient = 0;
-        for (size_t j = u.size() - n; j-- > 0;) {
-            const uint64_t top = (uint64_t(u[j + n]) << 32) | u[j + n - 1];
-            uint64_t digit = top / v[n - 1];
-            uint64_t remainder = top % v[n - 1];
-            while (digit > kLimbMax ||
-                   (n >= 2 && digit * v[n - 2] > ((remainder << 32) | u[j + n - 2]))) {
-                --digit;
-                remainder += v[n - 1];
-                if (remainder > kLimbMax)
-                    break;
-            }
-            uint64_t carry = 0;
-            int64_t borrow = 0;
-            for (size_t i = 0; i < n; ++i) {
-                const uint64_t product = digit * v[i] + carry;
-                carry = product >> 32;
-                const int64_t difference = int64_t(u[i + j]) - int64_t(product & kLimbMax) - borrow;
-                u[i + j] = uint32_t(difference);
-                borrow = difference < 0 ? 1 : 0;
-            }
-            const int64_t difference = int64_t(u[j + n]) - int64_t(carry) - borrow;
-            u[j + n] = uint32_t(difference);
-            if (difference < 0) {  // one too large: add the divisor back
-                --digit;
-                uint64_t sum = 0;
-                for (size_t i = 0; i < n; ++i) {
-                    sum = uint64_t(u[i + j]) + v[i] + (sum >> 32);
-                    u[i + j] = uint32_t(sum);
-                }
-                u[j + n] += uint32_t(sum >> 32);
-            }
-            quotient = (quotient << 32) | digit;
-        }
-        rest.Trim();
-        remainderLeft = !rest.IsZero();
-        return quotient;
-    }
-
-private:
-    uint64_t Limb(size_t index) const { return index < limbs_.size() ? limbs_[index] : 0; }
-
-    void Trim() {
-        while (!limbs_.empty() && limbs_.back() == 0)
-            limbs_.pop_back();
-    }
-
-    std::vector<uint32_t> limbs_;
-};
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -197,26 +51,6 @@ bool RoundHalfUp(std::string &digits, size_t count) {
 
 // ---- Showing a double ----
 
-// floor(significand * 2^binaryExponent * 10^decimalScale), which must be below 2^64.
-uint64_t ScaledFloor(uint64_t significand, int binaryExponent, int decimalScale) {
-    BigNat numerator(significand);
-    BigNat denominator(1);
-    if (decimalScale >= 0) {
-        numerator.MultiplyByPowerOf5(decimalScale);
-    } else {
-        denominator.MultiplyByPowerOf5(-decimalScale);
-    }
-    const int twos = binaryExponent + decimalScale;
-    if (twos >= 0)
-        numerator.ShiftLeft(twos);
-    if (decimalScale >= 0)
-        return numerator.BitsFrom(std::max(0, -twos));  // 2^-k: a shift
-    if (twos < 0)
-        denominator.ShiftLeft(-twos);
-    bool remainderLeft = false;
-    return numerator.DivideWithSmallQuotient(denominator, remainderLeft);
-}
-
 // The first 17 significant digits of a positive finite magnitude, rounded half up on the exact
 // 18th, and the decimal exponent of the first: magnitude ~ d1.d2...d17 * 10^exponent.
 struct SeventeenDigits {
@@ -224,31 +58,45 @@ struct SeventeenDigits {
     int exponent = 0;
 };
 
+// How many digits after the first the exact decimal expansion of a positive finite magnitude
+// takes at most: from its leading digit down to its lowest set bit, 2^-k taking k decimals.
+int ExactPrecision(double magnitude) {
+    int binaryExponent = 0;
+    std::frexp(magnitude, &binaryExponent);
+    int unitExponent = std::max(binaryExponent - 53, -1074);
+    unitExponent += std::countr_zero(uint64_t(std::ldexp(magnitude, -unitExponent)));
+    const int leadingExponentBound = int(std::floor(std::log10(magnitude))) + 1;
+    return std::max(0, leadingExponentBound + std::max(0, -unitExponent));
+}
+
+// A positive finite magnitude as to_chars writes it with `precision` digits after the first,
+// rounded to nearest: its digits and the decimal exponent of the first.
+SeventeenDigits ScientificDigits(double magnitude, int precision) {
+    char buffer[800];  // "d.", at most 767 further digits (near 2^-1022), "e-308"
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                                       std::chars_format::scientific, precision);
+    const std::string_view text(buffer, size_t(written.ptr - buffer));  // "d.ddd...e-ddd"
+    const size_t e = text.find('e');
+    SeventeenDigits s{std::string(text.substr(0, 1)), 0};
+    if (e > 2)
+        s.digits += text.substr(2, e - 2);
+    const size_t exponentStart = text[e + 1] == '+' ? e + 2 : e + 1;
+    std::from_chars(text.data() + exponentStart, text.data() + text.size(), s.exponent);
+    return s;
+}
+
 SeventeenDigits RoundToSeventeenDigits(double magnitude) {
-    const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
-    const int biasedExponent = int(bits >> 52);
-    uint64_t significand = bits & ((uint64_t(1) << 52) - 1);
-    int binaryExponent = -1074;
-    if (biasedExponent != 0) {
-        significand |= uint64_t(1) << 52;
-        binaryExponent = biasedExponent - 1075;
-    }
-    // The logarithm may miss the decimal exponent by one next to a power of ten; the size of
-    // the exact truncated digits then tells.
-    constexpr uint64_t kLeast18Digits = 100000000000000000;
-    int exponent = int(std::floor(std::log10(magnitude)));
-    uint64_t digits = ScaledFloor(significand, binaryExponent, 17 - exponent);
-    if (digits >= 10 * kLeast18Digits) {
-        digits /= 10;
-        ++exponent;
-    } else if (digits < kLeast18Digits) {
-        --exponent;
-        digits = ScaledFloor(significand, binaryExponent, 17 - exponent);
-    }
-    std::string text = std::to_string(digits);
-    if (RoundHalfUp(text, 17))
-        ++exponent;
-    return {text, exponent};
+    // The rounding needs the first 18 digits exactly. Rounded to 26 digits they are exact
+    // unless digits 19 to 26 came out all 0, where a carry may have reached them from below;
+    // only then is the whole expansion written, which may run to hundreds of digits.
+    constexpr int kProbePrecision = 25;
+    const int exactPrecision = ExactPrecision(magnitude);
+    SeventeenDigits s = ScientificDigits(magnitude, std::min(exactPrecision, kProbePrecision));
+    if (exactPrecision > kProbePrecision && s.digits.find_first_not_of('0', 18) == s.digits.npos)
+        s = ScientificDigits(magnitude, exactPrecision);
+    if (RoundHalfUp(s.digits, 17))
+        ++s.exponent;
+    return s;
 }
 
 constexpr int kSignificantDigits = 10;
@@ -284,9 +132,13 @@ std::string WriteExponential(std::string digits, int exponent) {
 
 // ---- Reading a double ----
 
-// Significant digits kept from a text. Every midpoint between neighbouring doubles has at most
-// 768 significant digits, so a longer text can be cut here as long as the cut remembers whether
-// a nonzero digit was dropped: the cut value and the true value then round alike.
+// Every midpoint between neighbouring doubles, an odd multiple of 2^-1075 below 2^1024, has at
+// most this many significant digits, and every double fewer.
+constexpr size_t kMaxMidpointDigits = 768;
+
+// Significant digits kept from a text. A longer text can be cut here as long as the cut
+// remembers whether a nonzero digit was dropped: the cut value and the true value then round
+// alike.
 constexpr size_t kMaxKeptDigits = 800;
 
 // Exponents are accumulated up to this bound and then saturate. It lies far beyond any value a
@@ -299,9 +151,11 @@ struct ScannedNumber {
     std::string digits;    // significant digits: no leading or trailing zero; empty for zero
     bool dropped = false;  // a nonzero digit followed the kept ones
     int64_t pointExponent = 0;
+    size_t length = 0;  // characters of the text it takes, leading whitespace included
 };
 
-std::optional<ScannedNumber> ScanNumber(const char *p) {
+std::optional<ScannedNumber> ScanNumber(const char *text) {
+    const char *p = text;
     ScannedNumber number;
     while (IsSpace(*p))
         ++p;
@@ -348,94 +202,93 @@ std::optional<ScannedNumber> ScanNumber(const char *p) {
             }
             const int64_t bounded = int64_t(std::min(exponent, kExponentBound));
             number.pointExponent += negativeExponent ? -bounded : bounded;
+            p = q;
         }
     }
+    number.length = size_t(p - text);
     return number;
 }
 
-// The double units * 2^unitExponent, where units < 2^53 and the exponent is that of a unit in
-// the last place (at least -1074); infinity when it lies past the largest double.
-double ComposeDouble(uint64_t units, int unitExponent) {
-    constexpr uint64_t kHidden = uint64_t(1) << 52;
-    if (units == 2 * kHidden) {
-        units = kHidden;
-        ++unitExponent;
-    }
-    if (units < kHidden)
-        return std::bit_cast<double>(units);  // subnormal, unitExponent -1074
-    if (unitExponent > 1023 - 52)
-        return std::numeric_limits<double>::infinity();
-    const uint64_t biased = uint64_t(unitExponent + 1075);
-    return std::bit_cast<double>((biased << 52) | (units - kHidden));
-}
-
-// A positive value (significand + f) * 2^exponent, 0 <= f < 1, where `inexact` says f > 0.
-// Rounds it to the nearest double, a tie going to the smaller magnitude, as if the exponent
-// range were unbounded, so that a value past the largest double comes out as infinity.
-double RoundBinary(uint64_t significand, int exponent, bool inexact) {
-    const int leadingExponent = exponent + std::bit_width(significand) - 1;
-    const int unitExponent = std::max(leadingExponent - 52, -1074);
-    const int shift = unitExponent - exponent;
-    if (shift <= 0)
-        return ComposeDouble(significand << -shift, unitExponent);  // exact
-    uint64_t units = 0;
-    bool half = false;
-    bool belowHalf = inexact;
-    if (shift <= 64) {
-        units = shift == 64 ? 0 : significand >> shift;
-        half = ((significand >> (shift - 1)) & 1) != 0;
-        belowHalf = belowHalf || (significand & ((uint64_t(1) << (shift - 1)) - 1)) != 0;
-    }
-    if (half && belowHalf)
-        ++units;
-    return ComposeDouble(units, unitExponent);
-}
-
-// Past these the value needs no arithmetic: 0.digits * 10^310 >= 10^309 lies beyond the largest
-// double, 0.digits * 10^-324 < 10^-324 below half the least subnormal.
+// Past these the value needs no conversion: 0.digits * 10^310 >= 10^309 lies beyond the
+// largest double, 0.digits * 10^-324 < 10^-324 below half the least subnormal.
 constexpr int64_t kInfinitePointExponent = 310;
 constexpr int64_t kZeroPointExponent = -324;
+
+// Runs the C library's conversions in a rounding mode of their own, and then restores the
+// caller's; the mode is changed only where it differs.
+class RoundingMode {
+public:
+    explicit RoundingMode(int mode) : saved_(std::fegetround()), current_(saved_) { Set(mode); }
+    ~RoundingMode() { Set(saved_); }
+    RoundingMode(const RoundingMode &) = delete;
+    RoundingMode &operator=(const RoundingMode &) = delete;
+
+    void Set(int mode) {
+        if (mode != current_)
+            std::fesetround(mode);
+        current_ = mode;
+    }
+
+private:
+    int saved_;
+    int current_;
+};
+
+// The positive value of a decimal text that was read to nearest as `nearest`, with a value exactly
+// halfway between two doubles moved to the one nearer zero. strtold rounds the text down and
+// up; when both agree the long double holds the value exactly, as it holds every midpoint
+// (at most 54 significant bits, and a range far wider than the double's).
+double NearerZeroOnTies(const char *text, double nearest) {
+    long double down = 0;
+    long double up = 0;
+    {
+        RoundingMode mode(FE_DOWNWARD);
+        down = std::strtold(text, nullptr);
+        mode.Set(FE_UPWARD);
+        up = std::strtold(text, nullptr);
+    }
+    if (down != up)
+        return nearest;
+    const long double exact = down;
+    const double below = (long double)nearest > exact ? std::nextafter(nearest, 0.0) : nearest;
+    const long double above =
+        below == std::numeric_limits<double>::max()
+            ? std::ldexp(1.0L, 1024)
+            : (long double)std::nextafter(below, std::numeric_limits<double>::infinity());
+    return exact == ((long double)below + above) / 2 ? below : nearest;
+}
 
 double RoundDecimal(const ScannedNumber &number) {
     if (number.digits.empty() || number.pointExponent <= kZeroPointExponent)
         return 0.0;
-    if (number.pointExponent >= kInfinitePointExponent) {
+    if (number.pointExponent >= kInfinitePointExponent)
         return std::numeric_limits<double>::infinity();
+    // value = digits * 10^(pointExponent - digit count). A dropped tail is stood in for by a 1
+    // just after the kept digits: no double and no midpoint lies between the two.
+    std::string text = number.digits;
+    if (number.dropped) {
+        text.resize(kMaxKeptDigits, '0');
+        text.push_back('1');
     }
-    BigNat digits;
-    for (size_t i = 0; i < number.digits.size(); i += 9) {
-        uint32_t factor = 1;
-        uint32_t chunk = 0;
-        for (size_t k = i; k < std::min(i + 9, number.digits.size()); ++k) {
-            factor *= 10;
-            chunk = chunk * 10 + uint32_t(number.digits[k] - '0');
-        }
-        digits.MultiplyAdd(factor, chunk);
+    const int64_t decimalExponent = number.pointExponent - int64_t(text.size());
+    text += 'e';
+    text += std::to_string(decimalExponent);
+
+    // from_chars leaves a value out of its range unread, and strtod gives it its infinity or
+    // zero; the range error it reports is no error here.
+    const int savedErrno = errno;
+    double nearest = 0;
+    {
+        RoundingMode mode(FE_TONEAREST);
+        if (std::from_chars(text.data(), text.data() + text.size(), nearest).ec != std::errc())
+            nearest = std::strtod(text.c_str(), nullptr);
     }
-    // value = digits * 10^decimalExponent
-    const int decimalExponent = int(number.pointExponent) - int(number.digits.size());
-    bool inexact = number.dropped;
-    if (decimalExponent >= 0) {
-        digits.MultiplyByPowerOf5(decimalExponent);
-        digits.ShiftLeft(decimalExponent);
-        const int lowest = std::max(0, digits.BitLength() - 64);
-        inexact = inexact || digits.AnyBitBelow(lowest);
-        return RoundBinary(digits.BitsFrom(lowest), lowest, inexact);
-    }
-    // value = digits / 5^r * 2^-r: scale so that the quotient has exactly 63 or 64 bits.
-    const int r = -decimalExponent;
-    BigNat divisor(1);
-    divisor.MultiplyByPowerOf5(r);
-    const int scale = 63 - (digits.BitLength() - divisor.BitLength());
-    if (scale >= 0) {
-        digits.ShiftLeft(scale);
-    } else {
-        divisor.ShiftLeft(-scale);
-    }
-    bool remainderLeft = false;
-    const uint64_t quotient = digits.DivideWithSmallQuotient(divisor, remainderLeft);
-    inexact = inexact || remainderLeft;
-    return RoundBinary(quotient, -scale - r, inexact);
+    // A midpoint is an integer or ends in the digit 5 after the point.
+    const bool mayBeMidpoint = !number.dropped && number.digits.size() <= kMaxMidpointDigits &&
+                               (decimalExponent >= 0 || number.digits.back() == '5');
+    const double value = mayBeMidpoint ? NearerZeroOnTies(text.c_str(), nearest) : nearest;
+    errno = savedErrno;
+    return value;
 }
 
 }  // namespace
@@ -463,29 +316,7 @@ double ParseNumberText(const char *text) {
     return number->negative ? -magnitude : magnitude;
 }
 
-std::string FormatIntegerField(int32_t value) {
-    return std::to_string(value);
-}
-
-int32_t ParseIntegerField(const char *text) {
-    const char *p = text;
-    while (IsSpace(*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
-    if (!IsDigit(*p))
-        return 0;
-    const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
-    int64_t magnitude = 0;
-    for (; IsDigit(*p); ++p) {
-        magnitude = magnitude * 10 + (*p - '0');
-        if (magnitude > limit)
-            return 0;
-    }
-    while (IsSpace(*p))
-        ++p;
-    if (*p != '\0')
-        return 0;
-    return int32_t(negative ? -magnitude : magnitude);
+size_t NumberTextLength(const char *text) {
+    const std::optional<ScannedNumber> number = ScanNumber(text);
+    return number ? number->length : 0;
 }

@@ -1,8 +1,7 @@
-// How the Parameters dialog shows and reads numbers as text: the real-valued fields, and the
-// integer fields whose conversions the platform's dialog items perform.
+// How the Parameters dialog shows and reads its real-valued fields as text.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 
 // The text a real-valued field shows for a value: ten significant digits, fixed notation from
@@ -21,11 +20,6 @@ std::string FormatNumberText(double value);
 // of any length are handled in time linear in their length.
 double ParseNumberText(const char *text);
 
-// The text an integer field shows for a value: signed decimal, "-" in front of a negative one.
-std::string FormatIntegerField(int32_t value);
-
-// The value an integer field reads from its zero-terminated text: the text must be, apart from
-// whitespace before and after, an optional sign and one or more decimal digits whose value fits
-// in 32-bit signed. Any other text, out-of-range values included, reads as 0 and nothing is
-// reported, so such a field cannot be told from one that holds 0.
-int32_t ParseIntegerField(const char *text);
+// How many characters of a zero-terminated text, from its start, the number that
+// ParseNumberText reads takes, leading whitespace included; 0 when the text holds no number.
+size_t NumberTextLength(const char *text);

@@ -5,9 +5,11 @@ set -euo pipefail
 
 packages=(
     g++ clang libclang-rt-14-dev cmake make ninja-build pkg-config
-    libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libgmp-dev libgif-dev
+    libspng-dev libdeflate-dev
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
-    xvfb xdotool x11-utils libxcb1-dev openbox
+    xvfb xdotool xclip x11-utils libxcb1-dev openbox
+    desktop-file-utils dpkg-dev fakeroot groff-base
 )
 
 missing=()

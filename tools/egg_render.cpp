@@ -1,219 +1,200 @@
 // egg-render: draws the egg without a window and writes it as a PNG, a trace or statistics.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/grid_engine.h"
-#include "core/image_surface.h"
+#include "core/indexed_image_surface.h"
 #include "core/recording_surface.h"
 #include "core/renderer.h"
 #include "core/stats_surface.h"
+#include "tools/animation.h"
+#include "tools/fd_stream.h"
 #include "tools/options.h"
+#include "tools/output_file.h"
 #include "tools/png_file.h"
+#include "tools/settings_options.h"
+#include "tools/tee_surface.h"
 
 namespace {
 
-constexpr const char *kUsage =
-    "usage: egg-render [--resolution N] [--radius R] [--alpha A] [--modulus M]\n"
-    "                  [--equation sine|squares] [--size WxH] [--output FILE.png]\n"
-    "                  [--trace FILE|-] [--stats] [--threads N] [--plain] [--help]\n";
-
-constexpr const char *kHelp =
-    "Draws Orbelin's egg without a window.\n"
+constexpr const char *kUsageStart = "usage: egg-render ";
+constexpr const char *kUsageRest =
     "\n"
-    "  --resolution N   grid steps per angle (default 720)\n"
-    "  --radius R       sphere radius (default 23)\n"
-    "  --alpha A        factor of the equation (default 2.718281828)\n"
-    "  --modulus M      a cell is red when its value is a multiple of M (default 2)\n"
-    "  --equation E     sine: Alpha*(sin(x) + sin(y)), squares: Alpha*((x*x) + (y*y))\n"
+    "                  [--size WxH] [--output FILE.png|-] [--trace FILE|-] [--stats]\n"
+    "                  [--threads N] [--plain] [--help] [--version]\n"
+    "       egg-render --frames N [--fps F] [the options above, with --resolution, --radius,\n"
+    "                  --alpha and --modulus as FROM:TO] [--output FILE.gif|NAME%03d.png]\n";
+
+constexpr const char *kHelpIntro = "Draws Orbelin's egg without a window.\n\n";
+constexpr const char *kHelpRest =
     "  --size WxH       client size in pixels (default 400x400, at most 16384 each way)\n"
-    "  --output FILE    write the picture as an RGB PNG\n"
+    "  --output FILE|-  write the picture as a PNG ('-' is stdout)\n"
     "  --trace FILE|-   write every drawing operation, one a line ('-' is stdout)\n"
     "  --stats          print cells, red_cells, grid_pixels and red_grid_pixels\n"
     "  --threads N      compute on N threads (default: all cores)\n"
     "  --plain          compute cell by cell as the formulas read (slow; for comparison)\n"
     "\n"
-    "With no --output, --trace or --stats the picture goes to egg.png.\n";
-
-// Plays every operation onto several surfaces in turn.
-class TeeSurface : public DrawingSurface {
-public:
-    void Add(DrawingSurface *surface) { surfaces_.push_back(surface); }
-    size_t pixels() const { return pixels_; }
-
-    void SetCaption(const char *text) override {
-        for (auto *s : surfaces_)
-            s->SetCaption(text);
-    }
-    ClientSize GetClientSize() override {
-        ClientSize size;
-        for (auto *s : surfaces_)
-            size = s->GetClientSize();
-        return size;
-    }
-    void EraseClientArea() override {
-        for (auto *s : surfaces_)
-            s->EraseClientArea();
-    }
-    void SetWindowOrigin(int32_t x, int32_t y) override {
-        for (auto *s : surfaces_)
-            s->SetWindowOrigin(x, y);
-    }
-    void SelectWhitePen() override {
-        for (auto *s : surfaces_)
-            s->SelectWhitePen();
-    }
-    void MoveTo(int32_t x, int32_t y) override {
-        for (auto *s : surfaces_)
-            s->MoveTo(x, y);
-    }
-    void LineTo(int32_t x, int32_t y) override {
-        for (auto *s : surfaces_)
-            s->LineTo(x, y);
-    }
-    void SetPixel(int32_t x, int32_t y, COLORREF colour) override {
-        SetPixels({&x, &y, &colour, 1});
-    }
-    void SetPixels(const PixelRun &run) override {
-        for (auto *s : surfaces_)
-            s->SetPixels(run);
-        pixels_ += run.Calls();
-        if (onProgress_)
-            onProgress_(pixels_);
-    }
-    void OpenDrawingContext() override {
-        for (auto *s : surfaces_)
-            s->OpenDrawingContext();
-    }
-    void CloseDrawingContext() override {
-        for (auto *s : surfaces_)
-            s->CloseDrawingContext();
-    }
-
-    void OnProgress(std::function<void(size_t)> callback) { onProgress_ = std::move(callback); }
-
-private:
-    std::vector<DrawingSurface *> surfaces_;
-    size_t pixels_ = 0;
-    std::function<void(size_t)> onProgress_;
-};
+    "  --frames N       draw an animation of N frames; each of --resolution, --radius,\n"
+    "                   --alpha and --modulus may then be FROM:TO, moving evenly from\n"
+    "                   FROM in the first frame to TO in the last\n"
+    "  --fps F          frames a second of the animated GIF (default 25, at most 50)\n"
+    "\n"
+    "With no --output, --trace or --stats the picture goes to egg.png. A file is replaced\n"
+    "only once it is written whole; devices, FIFOs and standard output are written in place.\n"
+    "With --frames, a name ending in .gif gives an animated GIF that loops forever, a name\n"
+    "with one %d field (such as egg-%03d.png) one PNG a frame numbered from 0, and --stats\n"
+    "one line a frame of comma-separated values; the animation goes to egg.gif by default.\n";
 
 int Fail(const std::string &message) {
-    std::fprintf(stderr, "egg-render: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "egg-render: %s\n", message.c_str());
     return 2;
+}
+
+int FailWithHint(const std::string &message) {
+    std::fprintf(stderr, "egg-render: %s\nTry 'egg-render --help'.\n", message.c_str());
+    return 2;
+}
+
+std::string CannotWrite(const std::string &path, const std::string &reason) {
+    return "cannot write " + path + ": " + reason;
+}
+
+void PrintHelp() {
+    std::printf("%s%s%s%s%s", kUsageStart, kSettingsUsage, kUsageRest, kHelpIntro, kSettingsHelp);
+    std::fputs(kHelpRest, stdout);
+}
+
+// Where one run's results go: the files, opened before the render, and the surfaces that
+// fill them.
+class Outputs {
+public:
+    // Opens every file the options name; returns an empty string or one line of fault.
+    std::string Open(const RenderOptions &options) {
+        if (options.output) {
+            if (std::string reason = picture_.Open(*options.output); !reason.empty())
+                return CannotWrite(*options.output, reason);
+            image_.emplace(options.size.width, options.size.height);
+            tee_.Add(&*image_);
+        }
+        if (options.trace) {
+            if (std::string reason = trace_.Open(*options.trace); !reason.empty())
+                return CannotWrite(*options.trace, reason);
+            traceStream_.emplace(trace_.fd());
+            if (traceStream_->file() == nullptr)
+                return CannotWrite(*options.trace, traceStream_->Finish());
+            recording_.emplace(traceStream_->file(), options.size);
+            tee_.Add(&*recording_);
+        }
+        if (options.stats) {
+            stats_.emplace();
+            tee_.Add(&*stats_);
+        }
+        return {};
+    }
+
+    TeeSurface &surface() { return tee_; }
+
+    // Puts the trace in place, prints the statistics and writes the picture; returns an empty
+    // string or one line of fault.
+    std::string Finish(const RenderOptions &options) {
+        if (traceStream_) {
+            std::string reason = traceStream_->Finish();
+            if (reason.empty())
+                reason = trace_.Commit();
+            if (!reason.empty())
+                return CannotWrite(*options.trace, reason);
+        }
+        if (stats_) {
+            const GridStats totals = stats_->Totals();
+            std::printf("cells %" PRIu64 "\nred_cells %" PRIu64 "\ngrid_pixels %" PRIu64
+                        "\nred_grid_pixels %" PRIu64 "\n",
+                        totals.cells, totals.redCells, totals.gridPixels, totals.redGridPixels);
+        }
+        if (image_) {
+            std::string reason = WritePng(image_->image(), picture_.fd());
+            if (reason.empty())
+                reason = picture_.Commit();
+            if (!reason.empty())
+                return CannotWrite(*options.output, reason);
+            if (options.defaultOutput)
+                std::printf("egg-render: wrote %s\n", options.output->c_str());
+        }
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            return CannotWrite("standard output", std::strerror(errno));
+        return {};
+    }
+
+private:
+    OutputFile picture_;
+    OutputFile trace_;
+    std::optional<IndexedImageSurface> image_;
+    std::optional<FdStream> traceStream_;
+    std::optional<RecordingSurface> recording_;
+    std::optional<StatsSurface> stats_;
+    TeeSurface tee_;
+};
+
+// Shows the progress on a terminal once a render has taken more than a second.
+void ShowProgressOnTerminal(TeeSurface &tee, int32_t resolution, bool &shown) {
+    if (!isatty(STDERR_FILENO))
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    const double totalCells = resolution > 0 ? double(resolution) * double(resolution) : 1.0;
+    tee.OnProgress([start, totalCells, &shown, shownPercent = -1](size_t done) mutable {
+        const int percent = int(100.0 * double(done) / totalCells);
+        if (percent == shownPercent ||
+            std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+            return;
+        }
+        std::fprintf(stderr, "\regg-render: %3d%%", percent);
+        shownPercent = percent;
+        shown = true;
+    });
+}
+
+void Render(const RenderOptions &options, TeeSurface &surface) {
+    bool progressShown = false;
+    ShowProgressOnTerminal(surface, options.settings.resolution, progressShown);
+    if (options.plain) {
+        DrawEggPlain(surface, options.settings);
+    } else {
+        const int threads = options.threads > 0 ? options.threads : DefaultRenderThreads();
+        DrawEgg(surface, options.settings, threads);
+    }
+    if (progressShown)
+        std::fputs("\regg-render: done\n", stderr);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     RenderOptions options;
-    const std::string error = ParseRenderOptions(argc, argv, options);
-    if (!error.empty()) {
-        return Fail(error);
-    }
+    if (std::string fault = ParseRenderOptions({argv + std::min(argc, 1), argv + argc}, options);
+        !fault.empty())
+        return FailWithHint(fault);
     if (options.help) {
-        std::fputs(kUsage, stdout);
-        std::fputs(kHelp, stdout);
+        PrintHelp();
         return 0;
     }
-    const bool defaultOutput = !options.output && !options.trace && !options.stats;
-    if (defaultOutput) {
-        options.output = "egg.png";
+    if (options.version) {
+        std::puts("egg-render " EGG_VERSION);
+        return 0;
     }
-    if (options.output && (options.size.width == 0 || options.size.height == 0)) {
-        return Fail("--size must be at least 1x1 to write a PNG");
-    }
-
-    TeeSurface tee;
-    std::optional<ImageSurface> image;
-    if (options.output) {
-        image.emplace(options.size.width, options.size.height);
-        tee.Add(&*image);
-    }
-    std::FILE *traceFile = nullptr;
-    std::optional<RecordingSurface> recording;
-    if (options.trace) {
-        if (*options.trace == "-") {
-            traceFile = stdout;
-        } else {
-            traceFile = std::fopen(options.trace->c_str(), "w");
-            if (traceFile == nullptr) {
-                return Fail("cannot write " + *options.trace + ": " + std::strerror(errno));
-            }
-        }
-        recording.emplace(traceFile, options.size);
-        tee.Add(&*recording);
-    }
-    std::optional<StatsSurface> stats;
-    if (options.stats) {
-        stats.emplace();
-        tee.Add(&*stats);
-    }
-
-    // Show progress on a terminal once a render has taken more than a second.
-    const auto start = std::chrono::steady_clock::now();
-    const double totalCells =
-        options.settings.resolution > 0
-            ? double(options.settings.resolution) * double(options.settings.resolution)
-            : 1.0;
-    bool progressShown = false;
-    int shownPercent = -1;
-    if (isatty(STDERR_FILENO)) {
-        tee.OnProgress([&](size_t done) {
-            const int percent = int(100.0 * double(done) / totalCells);
-            if (percent == shownPercent ||
-                std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
-                return;
-            }
-            std::fprintf(stderr, "\regg-render: %3d%%", percent);
-            shownPercent = percent;
-            progressShown = true;
-        });
-    }
-
-    if (options.plain) {
-        DrawEggPlain(tee, options.settings);
-    } else {
-        const int threads = options.threads > 0 ? options.threads : DefaultRenderThreads();
-        DrawEgg(tee, options.settings, threads);
-    }
-    if (progressShown) {
-        std::fputs("\regg-render: done\n", stderr);
-    }
-
-    if (traceFile != nullptr && traceFile != stdout) {
-        if (std::ferror(traceFile) || std::fclose(traceFile) != 0) {
-            std::remove(options.trace->c_str());
-            return Fail("cannot write " + *options.trace);
-        }
-    }
-    if (stats) {
-        const GridStats totals = stats->Totals();
-        std::printf("cells %" PRIu64 "\nred_cells %" PRIu64 "\ngrid_pixels %" PRIu64
-                    "\nred_grid_pixels %" PRIu64 "\n",
-                    totals.cells, totals.redCells, totals.gridPixels, totals.redGridPixels);
-    }
-    if (options.output) {
-        const std::string reason = WritePngFile(image->image(), *options.output);
-        if (!reason.empty()) {
-            return Fail("cannot write " + *options.output + ": " + reason);
-        }
-        if (defaultOutput) {
-            std::printf("egg-render: wrote %s\n", options.output->c_str());
-        }
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "egg-render: cannot write to standard output\n");
-        return 2;
-    }
+    if (options.frames > 0)
+        return RenderAnimation(options);
+    Outputs outputs;
+    if (std::string fault = outputs.Open(options); !fault.empty())
+        return Fail(fault);
+    Render(options, outputs.surface());
+    if (std::string fault = outputs.Finish(options); !fault.empty())
+        return Fail(fault);
     return 0;
 }

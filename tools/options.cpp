@@ -1,184 +1,186 @@
 #include "tools/options.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <limits>
+#include <charconv>
 
-#include "dialogs/number_text.h"
+#include "tools/frame_names.h"
+#include "tools/settings_options.h"
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
+// A side of the client size: digits only, at most kMaxRenderSide.
+bool ParseSide(std::string_view text, int32_t &side) {
+    if (text.empty() || text.front() < '0' || text.front() > '9')
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), side);
+    return error == std::errc() && end == text.data() + text.size() && side <= kMaxRenderSide;
 }
 
-// Non-negative decimal integer of at most max, digits only.
-bool ParseBoundedDigits(const std::string &text, int64_t max, int64_t &value) {
-    if (text.empty())
-        return false;
-    value = 0;
-    for (char c : text) {
-        if (!IsDigit(c))
-            return false;
-        value = value * 10 + (c - '0');
-        if (value > max)
-            return false;
+// A flag option that sets *flag.
+CommandOption Flag(const char *name, bool *flag) {
+    return {name, nullptr, [flag](const std::string &) { return *flag = true; }};
+}
+
+// A value option that keeps a non-empty text.
+CommandOption PathOption(const char *name, const char *expects, std::optional<std::string> *path) {
+    return {name, expects, [path](const std::string &t) {
+                *path = t;
+                return !t.empty();
+            }};
+}
+
+// A setting option that also takes FROM:TO, each end read by the option's own rule.
+struct Sweepable {
+    const char *name;
+    const char *expects;
+    std::optional<SweepRange> SettingsSweep::*range;
+    double (*value)(const EggSettingsRecord &);
+};
+const Sweepable kSweepables[] = {
+    {"--resolution", "a 32-bit integer, or FROM:TO of them", &SettingsSweep::resolution,
+     [](const EggSettingsRecord &s) { return double(s.resolution); }},
+    {"--radius", "a decimal number, or FROM:TO of them", &SettingsSweep::radius,
+     [](const EggSettingsRecord &s) { return s.radius; }},
+    {"--alpha", "a decimal number, or FROM:TO of them", &SettingsSweep::alpha,
+     [](const EggSettingsRecord &s) { return s.alpha; }},
+    {"--modulus", "a 32-bit integer, or FROM:TO of them", &SettingsSweep::modulus,
+     [](const EggSettingsRecord &s) { return double(s.modulus); }},
+};
+const char *const kUnsweepable[] = {"--equation", "--size", "--threads"};
+
+// Lets the sweepable options take FROM:TO, and has the others note a FROM:TO in *refused, so
+// that the fault can name what is wrong with it.
+void AddSweeps(std::vector<CommandOption> &table, RenderOptions &options, std::string *refused) {
+    for (CommandOption &option : table) {
+        const std::string name = option.name;
+        for (const Sweepable &s : kSweepables) {
+            if (name != s.name)
+                continue;
+            option.expects = s.expects;
+            option.read = [read = option.read, &options, &s](const std::string &t) {
+                std::optional<SweepRange> &range = options.sweep.*s.range;
+                if (t.find(':') == std::string::npos) {
+                    range.reset();
+                    return read(t);
+                }
+                std::string from, to;
+                if (!SplitSweepText(t, from, to) || !read(to))
+                    return false;
+                const double end = s.value(options.settings);
+                if (!read(from))
+                    return false;
+                range = SweepRange{s.value(options.settings), end};
+                return true;
+            };
+        }
+        for (const char *unsweepable : kUnsweepable) {
+            if (name != unsweepable)
+                continue;
+            option.read = [read = option.read, refused, name](const std::string &t) {
+                if (t.find(':') != std::string::npos) {
+                    *refused = name;
+                    return false;
+                }
+                return read(t);
+            };
+        }
     }
-    return true;
+}
+
+// The rules that tie the animation options together.
+std::string CheckAnimation(const RenderOptions &options) {
+    if (options.frames == 0) {
+        if (options.sweep.Any())
+            return "FROM:TO sweeps a setting over frames; it needs --frames N";
+        if (options.framesPerSecond)
+            return "--fps sets the rate of an animation; it needs --frames N";
+        return {};
+    }
+    if (options.trace)
+        return "--trace records one picture; it cannot go with --frames";
+    if (options.output && ClassifyAnimationName(*options.output) == AnimationName::kNeither)
+        return "--output with --frames takes NAME.gif, or a name with one %d field such as "
+               "egg-%03d.png, not '" +
+               *options.output + "'";
+    return {};
+}
+
+// The faults of options that each read well but do not fit together.
+std::string CheckCombination(const RenderOptions &options) {
+    if (std::string fault = CheckAnimation(options); !fault.empty())
+        return fault;
+    if (options.output && (options.size.width == 0 || options.size.height == 0))
+        return "--size must be at least 1x1 to write a picture";
+    if (options.output == "-" && (options.trace == "-" || options.stats))
+        return std::string("--output - and ") + (options.stats ? "--stats" : "--trace -") +
+               " would both write to standard output";
+    return {};
 }
 
 }  // namespace
-
-bool ParseInt32Argument(const std::string &text, int32_t &value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int64_t magnitude = 0;
-    const int64_t max = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
-    if (!ParseBoundedDigits(text.substr(i), max, magnitude))
-        return false;
-    value = int32_t(negative ? -magnitude : magnitude);
-    return true;
-}
-
-bool ParseRealArgument(const std::string &text, double &value) {
-    // The whole text must be one decimal number: sign, digits with an optional point (or a
-    // point and digits), and an optional exponent. Its value is read as the dialog reads it.
-    size_t i = 0;
-    const size_t n = text.size();
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    while (i < n && IsDigit(text[i]))
-        ++i, ++digits;
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && IsDigit(text[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return false;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        size_t exponentDigits = 0;
-        while (i < n && IsDigit(text[i]))
-            ++i, ++exponentDigits;
-        if (exponentDigits == 0)
-            return false;
-    }
-    if (i != n)
-        return false;
-    value = ParseNumberText(text.c_str());
-    return true;
-}
 
 bool ParseSizeArgument(const std::string &text, ClientSize &size) {
     const size_t x = text.find('x');
     if (x == std::string::npos)
         return false;
-    int64_t width = 0;
-    int64_t height = 0;
-    if (!ParseBoundedDigits(text.substr(0, x), kMaxRenderSide, width) ||
-        !ParseBoundedDigits(text.substr(x + 1), kMaxRenderSide, height)) {
+    ClientSize read;
+    const std::string_view whole = text;
+    if (!ParseSide(whole.substr(0, x), read.width) || !ParseSide(whole.substr(x + 1), read.height))
         return false;
-    }
-    size = {int32_t(width), int32_t(height)};
+    size = read;
     return true;
 }
 
-std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
-    EggSettingsRecord &s = options.settings;
-    // Options that take a value, with the rule that reads it.
-    struct ValueOption {
-        const char *name;
-        const char *expects;
-        std::function<bool(const std::string &)> read;
-    };
-    const ValueOption valueOptions[] = {
-        {"--resolution", "a 32-bit integer",
-         [&](auto &t) { return ParseInt32Argument(t, s.resolution); }},
-        {"--modulus", "a 32-bit integer",
-         [&](auto &t) { return ParseInt32Argument(t, s.modulus); }},
-        {"--radius", "a decimal number", [&](auto &t) { return ParseRealArgument(t, s.radius); }},
-        {"--alpha", "a decimal number", [&](auto &t) { return ParseRealArgument(t, s.alpha); }},
-        {"--equation", "sine or squares",
-         [&](auto &t) {
-             if (t == "sine")
-                 s.equation = EQUATION_SINE;
-             else if (t == "squares")
-                 s.equation = EQUATION_SQUARES;
-             else
-                 return false;
-             return true;
-         }},
-        {"--size", "WxH with each side from 0 to 16384",
-         [&](auto &t) { return ParseSizeArgument(t, options.size); }},
-        {"--threads", "a whole number from 1 to 256",
-         [&](auto &t) {
-             int32_t n = 0;
-             if (!ParseInt32Argument(t, n) || n < 1 || n > 256)
-                 return false;
-             options.threads = n;
-             return true;
-         }},
-        {"--output", "a file name",
-         [&](auto &t) {
-             options.output = t;
-             return !t.empty();
-         }},
-        {"--trace", "a file name or -",
-         [&](auto &t) {
-             options.trace = t;
-             return !t.empty();
-         }},
-    };
-
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (arg == "--stats") {
-            options.stats = true;
-            continue;
-        }
-        if (arg == "--plain") {
-            options.plain = true;
-            continue;
-        }
-        std::string value;
-        bool inlineValue = false;
-        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg.resize(eq);
-            inlineValue = true;
-        }
-        const ValueOption *option = nullptr;
-        for (const ValueOption &candidate : valueOptions) {
-            if (arg == candidate.name)
-                option = &candidate;
-        }
-        if (option == nullptr) {
-            return "unknown option '" + arg + "'";
-        }
-        if (!inlineValue) {
-            if (i + 1 >= argc) {
-                return std::string(option->name) + " needs a value: " + option->expects;
-            }
-            value = argv[++i];
-        }
-        if (!option->read(value)) {
-            return std::string(option->name) + " takes " + option->expects + ", not '" + value +
-                   "'";
-        }
+std::string ParseRenderOptions(const std::vector<std::string> &arguments, RenderOptions &options) {
+    std::vector<CommandOption> table = SettingsOptions(options.settings);
+    table.insert(table.end(),
+                 {
+                     {"--size", "WxH with each side from 0 to 16384",
+                      [&](const std::string &t) { return ParseSizeArgument(t, options.size); }},
+                     PathOption("--output", "a file name or -", &options.output),
+                     PathOption("--trace", "a file name or -", &options.trace),
+                     Flag("--stats", &options.stats),
+                     {"--threads", "a whole number from 1 to 256",
+                      [&](const std::string &t) {
+                          int32_t n = 0;
+                          if (!ParseInt32Argument(t, n) || n < 1 || n > 256)
+                              return false;
+                          options.threads = n;
+                          return true;
+                      }},
+                     Flag("--plain", &options.plain),
+                     {"--frames", "a whole number of frames from 1 to 2147483647",
+                      [&](const std::string &t) {
+                          int32_t n = 0;
+                          if (!ParseInt32Argument(t, n) || n < 1)
+                              return false;
+                          options.frames = n;
+                          return true;
+                      }},
+                     {"--fps", "a frame rate from 0.01 to 50",
+                      [&](const std::string &t) {
+                          double fps = 0.0;
+                          if (!ParseRealArgument(t, fps) || !(fps >= 0.01 && fps <= 50.0))
+                              return false;
+                          options.framesPerSecond = fps;
+                          return true;
+                      }},
+                     Flag("--help", &options.help),
+                     Flag("-h", &options.help),
+                     Flag("--version", &options.version),
+                 });
+    std::string refusedSweep;
+    AddSweeps(table, options, &refusedSweep);
+    if (std::string fault = ParseCommandLine(arguments, table); !fault.empty()) {
+        if (!refusedSweep.empty())
+            return refusedSweep +
+                   " cannot sweep: only --resolution, --radius, --alpha and --modulus take FROM:TO";
+        return fault;
     }
-    return {};
+    if (options.help || options.version)
+        return {};
+    if (!options.output && !options.trace && !options.stats) {
+        options.output = options.frames > 0 ? "egg.gif" : "egg.png";
+        options.defaultOutput = true;
+    }
+    return CheckCombination(options);
 }

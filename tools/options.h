@@ -1,11 +1,13 @@
-// The command line of egg-render.
+// The command line of egg-render: the settings, the client size, the outputs and how to compute.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/drawing_surface.h"
 #include "core/settings.h"
+#include "tools/sweep.h"
 
 inline constexpr int32_t kMaxRenderSide = 16384;
 
@@ -18,12 +20,21 @@ struct RenderOptions {
     int threads = 0;     // 0: all cores
     bool plain = false;  // the cell-by-cell yardstick in place of the fast grid
     bool help = false;
+    bool version = false;
+    bool defaultOutput = false;  // output is egg.png (egg.gif) because none was asked for
+    // An animation: with frames > 0, the swept settings move over that many pictures.
+    int32_t frames = 0;
+    SettingsSweep sweep;
+    std::optional<double> framesPerSecond;
 };
 
-// Fills options from argv; returns an empty string, or one line that names the fault.
-std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options);
+inline constexpr double kDefaultFramesPerSecond = 25.0;
 
-// The value rules of the options, exposed for tests. Each returns false on a bad text.
-bool ParseInt32Argument(const std::string &text, int32_t &value);
-bool ParseRealArgument(const std::string &text, double &value);
+// Fills options from argv and checks that they fit together; returns an empty string, or one
+// line that names the fault. With none of --output, --trace and --stats, output is egg.png,
+// or egg.gif for an animation.
+// --help and --version stop the checks.
+std::string ParseRenderOptions(const std::vector<std::string> &arguments, RenderOptions &options);
+
+// "WxH" with each side from 0 to kMaxRenderSide; false on any other text.
 bool ParseSizeArgument(const std::string &text, ClientSize &size);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,41 +24,6 @@ void OnPngError(png_structp png, png_const_charp text) {
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
-
-// The part of writing that may longjmp; it holds no object with a destructor.
-bool EncodeRows(std::FILE *file, const RasterImage &image, PngError &error) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
-    if (png == nullptr) {
-        std::snprintf(error.message, sizeof error.message, "out of memory");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    // Two colours on black compress well with the fastest settings, which cost a tenth of the
-    // default ones.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_write_info(png, info);
-    // Pixels are 0xFFRRGGBB words, that is B, G, R, A bytes in memory on this machine:
-    // libpng swaps to RGB and drops the filler byte.
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-    const Pixel *row = image.pixels().data();
-    for (int32_t y = 0; y < image.height(); ++y, row += image.width()) {
-        png_write_row(png, reinterpret_cast<png_const_bytep>(row));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
 
 bool DecodeRows(std::FILE *file, std::vector<Pixel> &pixels, png_uint_32 &width,
                 png_uint_32 &height, PngError &error) {
@@ -96,49 +62,39 @@ bool DecodeRows(std::FILE *file, std::vector<Pixel> &pixels, png_uint_32 &width,
 
 }  // namespace
 
-std::string WritePngFile(const RasterImage &image, const std::string &path) {
-    if (image.width() <= 0 || image.height() <= 0) {
-        return "a PNG needs at least one pixel in each direction";
-    }
-    // Write beside the target and rename, so that a failure leaves no partial file.
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        return std::strerror(errno);
-    }
-    // mkstemp makes the file private; give it the permissions a new file would have.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::FILE *file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        const std::string reason = std::strerror(errno);
-        close(fd);
-        unlink(temp.c_str());
-        return reason;
-    }
-    PngError error;
-    bool ok = EncodeRows(file, image, error);
-    std::string reason = error.message;
-    if (std::fflush(file) != 0) {
-        if (ok) {
-            reason = std::strerror(errno);
+std::string WritePng(const RasterImage &image, int fd, PngColours colours) {
+    return WritePngRows(RowsOf(image, colours), fd);
+}
+
+PngRows RowsOf(const IndexedImage &image) {
+    // The palette of the colours present, in the order they first appear, as for 32-bit
+    // pixels; the scan stops once every colour of the image's palette has turned up.
+    const std::vector<Pixel> colours = image.Palette();
+    std::vector<int> toFile(colours.size(), -1);
+    std::vector<Pixel> palette;
+    for (int32_t y = 0; y < image.height() && palette.size() < colours.size(); ++y) {
+        const uint8_t *row = image.row(y);
+        for (int32_t x = 0; x < image.width(); ++x) {
+            if (toFile[row[x]] < 0) {
+                toFile[row[x]] = int(palette.size());
+                palette.push_back(colours[row[x]]);
+            }
         }
-        ok = false;
     }
-    if (std::fclose(file) != 0 && ok) {
-        reason = std::strerror(errno);
-        ok = false;
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        return reason.empty() ? "write failed" : reason;
-    }
-    return {};
+    std::array<uint8_t, 256> map{};
+    for (size_t i = 0; i < toFile.size(); ++i)
+        map[i] = uint8_t(std::max(toFile[i], 0));
+    PngRows rows{image.width(), image.height(), std::move(palette), {}};
+    rows.fill = [&image, map](int32_t y, uint8_t *out) {
+        const uint8_t *row = image.row(y);
+        for (int32_t x = 0; x < image.width(); ++x)
+            out[x] = map[row[x]];
+    };
+    return rows;
+}
+
+std::string WritePng(const IndexedImage &image, int fd) {
+    return WritePngRows(RowsOf(image), fd);
 }
 
 std::string ReadPngFile(const std::string &path, RasterImage &image) {

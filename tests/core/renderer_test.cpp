@@ -396,15 +396,19 @@ TEST(DrawEgg, OutOfRangeSettingsThatPaintEveryCellRed) {
     }
 }
 
-TEST(DrawEgg, RadiusZeroPutsEverythingOnTheCentre) {
-    EggSettingsRecord settings = Defaults();
-    settings.radius = 0.0;
-    settings.resolution = 50;
-    const OpLog log = Draw(settings);
-    for (const Op &op : log.ops) {
-        if (op.kind == OpKind::MoveTo || op.kind == OpKind::LineTo || op.kind == OpKind::SetPixel) {
-            ASSERT_EQ(op.x, 0);
-            ASSERT_EQ(op.y, 0);
+TEST(DrawEgg, RadiiThatPutEverythingOnTheCentre) {
+    // A radius of 0 makes every point (0, 0, 0). An infinite one makes every coordinate
+    // infinite or NaN after the turn, and every projection of those is 0.
+    for (double radius : {0.0, kInf}) {
+        EggSettingsRecord settings = Defaults();
+        settings.radius = radius;
+        settings.resolution = 50;
+        for (const Op &op : Draw(settings).ops) {
+            if (op.kind == OpKind::MoveTo || op.kind == OpKind::LineTo ||
+                op.kind == OpKind::SetPixel) {
+                ASSERT_EQ(op.x, 0) << radius;
+                ASSERT_EQ(op.y, 0) << radius;
+            }
         }
     }
 }
@@ -448,17 +452,6 @@ TEST(DrawEgg, ExtremeRadiiDrawWithoutFault) {
         const OpLog log = Draw(settings);
         EXPECT_EQ(log.Count(OpKind::SetPixel), 64u * 64u) << radius;
         EXPECT_EQ(log.Count(OpKind::LineTo), 360u) << radius;
-    }
-}
-
-TEST(DrawEgg, InfiniteRadiusCollapsesOntoTheCentre) {
-    // Every coordinate is infinite or NaN after the turn, so every projection is 0.
-    EggSettingsRecord settings = Defaults();
-    settings.radius = kInf;
-    settings.resolution = 16;
-    for (const Op &p : Draw(settings).Only(OpKind::SetPixel)) {
-        EXPECT_EQ(p.x, 0);
-        EXPECT_EQ(p.y, 0);
     }
 }
 

@@ -1,5 +1,6 @@
-// The documented texts and values of the number text rules, one table each, and the readings
-// of texts far longer than any dialog field.
+// The texts and values the number text rules must give for chosen cases, one table each
+// (the dialog's defaults, each rounding and notation turn, every piece of the grammar), and the
+// readings of texts far longer than any dialog field.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -46,9 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{123456.7890123, "123456.789"}, FormatCase{0.10000000005, "0.1000000001"},
         FormatCase{1.2345678905, "1.23456789"}, FormatCase{0.099999999996, "1.e-001"},
         FormatCase{0.99999999996, "1."}, FormatCase{999999999.96, "1000000000."},
-        FormatCase{9999999999.5, "10000000000"}, FormatCase{kLeastSubnormal, "4.940656458e-324"},
-        FormatCase{kLargest, "1.797693135e+308"}, FormatCase{-kLargest, "-1.797693135e+308"},
-        FormatCase{kInfinity, "1.#INF"}, FormatCase{-kInfinity, "-1.#INF"},
+        FormatCase{9999999999.5, "10000000000"},
+        // Exact digits 6026422292 4999999 4 99999999 5754...: a rounding of the expansion to
+        // fewer than 27 digits would carry into the 18th and so round up twice.
+        FormatCase{0x1.73682dcc44476p+115, "6.026422292e+034"},
+        FormatCase{kLeastSubnormal, "4.940656458e-324"}, FormatCase{kLargest, "1.797693135e+308"},
+        FormatCase{-kLargest, "-1.797693135e+308"}, FormatCase{kInfinity, "1.#INF"},
+        FormatCase{-kInfinity, "-1.#INF"},
         FormatCase{std::numeric_limits<double>::quiet_NaN(), "1.#NAN"}));
 
 struct ParseCase {
@@ -168,48 +173,47 @@ TEST(ParseNumberTextWork, MillionsOfDigitsReadQuickly) {
     EXPECT_EQ(ParseNumberText(digits.c_str()), 1.0);
 }
 
-TEST(FormatIntegerField, WritesSignedDecimal) {
-    const std::pair<int32_t, const char *> cases[] = {
-        {0, "0"},
-        {720, "720"},
-        {-5, "-5"},
-        {std::numeric_limits<int32_t>::max(), "2147483647"},
-        {std::numeric_limits<int32_t>::min(), "-2147483648"},
-    };
-    for (const auto &[value, text] : cases)
-        EXPECT_EQ(FormatIntegerField(value), text) << value;
-}
-
-TEST(ParseIntegerField, ReadsSignedDecimalElseZero) {
-    const std::pair<const char *, int32_t> cases[] = {
-        {"720", 720},
-        {" 720 ", 720},
-        {"\t-5\r\n", -5},
-        {"+7", 7},
-        {"007", 7},
-        {"-0", 0},
-        {"2147483647", std::numeric_limits<int32_t>::max()},
-        {"-2147483648", std::numeric_limits<int32_t>::min()},
-        {"2147483648", 0},
-        {"-2147483649", 0},
-        {"99999999999999999999", 0},
+// How much of a text the number takes: the reading stops where the number ends.
+TEST(NumberTextLength, CountsTheCharactersOfTheNumber) {
+    const std::pair<const char *, size_t> cases[] = {
+        {"23", 2},
+        {"  -5", 4},
+        {"+5", 2},
+        {".5", 2},
+        {"-.5", 3},
+        {"5.", 2},
+        {"1.5E+3", 6},
+        {"1d2", 3},
+        {"1e3x", 3},
+        {"1e05", 4},
+        {"1e", 1},
+        {"1e+", 1},
+        {"1e+-5", 1},
+        {"1e5.5", 3},
+        {"1..2", 2},
+        {"1,5", 1},
+        {"1 000", 1},
+        {"5-3", 1},
+        {"0x10", 1},
+        {"1.#INF", 2},
+        {"\t\r7 ", 3},
         {"", 0},
-        {"  ", 0},
+        {"   ", 0},
+        {"abc", 0},
+        {"+", 0},
         {"-", 0},
-        {"+-1", 0},
+        {".", 0},
+        {"e5", 0},
+        {".e5", 0},
+        {"--5", 0},
         {"- 5", 0},
-        {"12a", 0},
-        {"1 2", 0},
-        {"1.0", 0},
-        {"1e3", 0},
-        {"0x10", 0},
+        {"inf", 0},
         {"\xA0"
-         "5",
+         "7",
          0},
     };
-    for (const auto &[text, value] : cases) {
-        EXPECT_EQ(ParseIntegerField(text), value) << testing::PrintToString(text);
-    }
+    for (const auto &[text, length] : cases)
+        EXPECT_EQ(NumberTextLength(text), length) << testing::PrintToString(text);
 }
 
 }  // namespace

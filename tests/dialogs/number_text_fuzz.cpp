@@ -1,5 +1,6 @@
 // libFuzzer target: reads arbitrary bytes as a number text and fails on a crash, a read past
-// the text, a NaN, or any value other than the reference reading. An input of exactly eight
+// the text, a NaN, any value other than the reference reading, or a number length whose
+// characters alone read differently. An input of exactly eight
 // bytes is also taken as a double whose shown text must be short and read back as its
 // ten-digit rounding.
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dialogs/number_text.h"
@@ -44,6 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         Fail("NaN", text.data());
     if (BitsOf(value) != BitsOf(ReferenceParse(text.data())))
         Fail("wrong value", text.data());
+    const size_t length = NumberTextLength(text.data());
+    if (length > size)
+        Fail("number longer than the text", text.data());
+    const std::string number(text.data(), length);
+    if (BitsOf(ParseNumberText(number.c_str())) != BitsOf(value))
+        Fail("the number's own characters read differently", text.data());
     if (FormatNumberText(value).size() > 17)
         Fail("shown text too long", text.data());
     if (size == sizeof(double))

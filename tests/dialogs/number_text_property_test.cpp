@@ -1,6 +1,6 @@
 // Properties of the number text rules over many values: random bit patterns, every binary
 // exponent, subnormals, values beside decimal rounding boundaries, and exact halfway texts,
-// checked against references built from the C library's correctly rounded conversions.
+// checked against references computed with exact rationals.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -116,8 +116,7 @@ void PrintTo(const Neighbours &n, std::ostream *os) {
 // Texts at, just above and just below the midpoint, short and thousands of digits long, with
 // what each must read as.
 void ExpectHalfwayRule(const Neighbours &n) {
-    const long double upper = std::isinf(n.high) ? std::ldexp(1.0L, 1024) : n.high;
-    const ExactDecimal midpoint = ExpandLongDouble((n.low + upper) / 2);
+    const ExactDecimal midpoint = Midpoint(n.low, n.high);
     const std::string &d = midpoint.digits;
     const int e = midpoint.exponent;
     // Nudges of one unit in the 40th digit after the last one: far below half a unit in the

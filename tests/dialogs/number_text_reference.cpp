@@ -1,33 +1,97 @@
 #include "tests/dialogs/number_text_reference.h"
 
-#include <algorithm>
+#include <gmpxx.h>
+
 #include <bit>
-#include <cfenv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <limits>
 
 namespace {
 
-long double ReadLongDouble(const std::string &text, int roundingMode) {
-    const int saved = std::fegetround();
-    std::fesetround(roundingMode);
-    const long double value = std::strtold(text.c_str(), nullptr);
-    std::fesetround(saved);
-    return value;
+constexpr double kLargest = std::numeric_limits<double>::max();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+mpz_class PowerOf(unsigned long base, unsigned long exponent) {
+    mpz_class power;
+    mpz_ui_pow_ui(power.get_mpz_t(), base, exponent);
+    return power;
 }
 
-// The exact decimal expansion as printf writes it: "d.ddd...e+XX" with `precision` decimals.
-std::string PrintExactly(long double value, int precision) {
-    std::vector<char> buffer(size_t(precision) + 32);
-    std::snprintf(buffer.data(), buffer.size(), "%.*Le", precision, value);
-    return buffer.data();
+// An exact rational of a nonnegative double; infinity stands for 2^1024.
+mpq_class Exactly(double value) {
+    if (std::isinf(value))
+        return mpq_class(PowerOf(2, 1024));
+    return mpq_class(value);
 }
 
-// Enough decimals for every digit of any double and of any midpoint between two of them.
-constexpr int kAllDigits = 1100;
+// 10^exponent as a rational, for exponents of either sign.
+mpq_class PowerOfTen(long exponent) {
+    const mpz_class power = PowerOf(10, (unsigned long)std::labs(exponent));
+    return exponent >= 0 ? mpq_class(power) : mpq_class(mpz_class(1), power);
+}
+
+// The double nearest a positive rational, a tie going to the smaller one, infinity past the
+// midpoint between the largest double and 2^1024.
+double RoundNearerZeroOnTies(const mpq_class &value) {
+    double low = kLargest;
+    if (value < Exactly(kLargest)) {
+        low = value.get_d();  // truncated, give or take the library's care at the ends
+        while (low > 0 && Exactly(low) > value)
+            low = std::nextafter(low, 0.0);
+        while (Exactly(std::nextafter(low, kInfinity)) <= value)
+            low = std::nextafter(low, kInfinity);
+    }
+    if (Exactly(low) == value)
+        return low;
+    const double high = std::nextafter(low, kInfinity);
+    return value <= (Exactly(low) + Exactly(high)) / 2 ? low : high;
+}
+
+// The value of a text that holds a number in the C library's grammar (digits, an optional
+// point, an optional exponent after "e"), with its sign.
+double ExactValue(const std::string &number) {
+    size_t i = 0;
+    const bool negative = number[i] == '-';
+    if (number[i] == '+' || number[i] == '-')
+        ++i;
+    std::string digits;
+    long scale = 0;
+    bool afterPoint = false;
+    for (; i < number.size() && number[i] != 'e'; ++i) {
+        if (number[i] == '.') {
+            afterPoint = true;
+        } else {
+            digits += number[i];
+            scale -= afterPoint ? 1 : 0;
+        }
+    }
+    const double sign = negative ? -1.0 : 1.0;
+    const mpz_class mantissa(digits, 10);
+    if (mantissa == 0)
+        return sign * 0.0;
+    // The exponent may have any number of digits; past these bounds the value is surely an
+    // infinity or a zero, and a long is wide enough for everything within them.
+    mpz_class exponent = 0;
+    if (i < number.size())
+        exponent = mpz_class(number.substr(number[i + 1] == '+' ? i + 2 : i + 1), 10);
+    const mpz_class leading = exponent + scale + long(mpz_sizeinbase(mantissa.get_mpz_t(), 10));
+    if (leading > 400)
+        return sign * kInfinity;
+    if (leading < -400)
+        return sign * 0.0;
+    const mpq_class value = mpq_class(mantissa) * PowerOfTen(exponent.get_si() + scale);
+    return sign * RoundNearerZeroOnTies(value);
+}
+
+// floor(value + 1/2) for a nonnegative rational.
+mpz_class RoundHalfUp(const mpq_class &value) {
+    const mpq_class shifted = value + mpq_class(1, 2);
+    mpz_class result;
+    mpz_fdiv_q(result.get_mpz_t(), shifted.get_num_mpz_t(), shifted.get_den_mpz_t());
+    return result;
+}
 
 }  // namespace
 
@@ -38,69 +102,50 @@ uint64_t BitsOf(double value) {
 double ReferenceParse(const char *text) {
     std::string mapped(text);
     for (char &c : mapped) {
-        if (c == 'd' || c == 'D') {
+        if (c == 'd' || c == 'D' || c == 'E') {
             c = 'e';
         } else if (std::strchr("xXiInN", c) != nullptr) {
             c = '#';
         }
     }
     char *end = nullptr;
-    const double nearestEven = std::strtod(mapped.c_str(), &end);
+    std::strtod(mapped.c_str(), &end);
+    size_t start = 0;
+    while (start < mapped.size() && std::strchr(" \t\n\v\f\r", mapped[start]) != nullptr)
+        ++start;
     if (end == mapped.c_str())
         return 0.0;
-    const double magnitude = std::fabs(nearestEven);
-    if (magnitude == 0.0)
-        return nearestEven;
-
-    const std::string number(mapped.c_str(), size_t(end - mapped.c_str()));
-    const long double low = ReadLongDouble(number, FE_DOWNWARD);
-    const long double high = ReadLongDouble(number, FE_UPWARD);
-    if (low != high)
-        return nearestEven;  // not even a 64-bit value, so no midpoint
-
-    const double below = std::nextafter(magnitude, 0.0);
-    const long double upper = std::isinf(magnitude) ? std::ldexp(1.0L, 1024) : magnitude;
-    const long double midpoint = (below + upper) / 2;  // exact at 64 bits
-    if (std::fabs(low) != midpoint)
-        return nearestEven;
-    return std::copysign(below, nearestEven);
+    return ExactValue(mapped.substr(start, size_t(end - mapped.c_str()) - start));
 }
 
 std::string TenDigitText(double value) {
-    // Decimals enough for every digit of the exact expansion: those of the binary unit in the
-    // last place after the point, and the integer digits before it.
-    int binaryExponent = 0;
-    std::frexp(value, &binaryExponent);
-    const int unitExponent = std::max(binaryExponent - 53, -1074);
-    const int integerDigits = int(std::log10(std::fabs(value))) + 2;
-    const int precision = std::max(0, -unitExponent) + std::max(0, integerDigits);
-    const std::string exact = PrintExactly(std::fabs(value), precision);
-    const size_t e = exact.find('e');
-    std::string digits = exact.substr(0, 1) + exact.substr(2, e - 2);
-    int exponent = std::atoi(exact.c_str() + e + 1);
-    for (size_t keep : {size_t(17), size_t(10)}) {
-        const bool up = digits[keep] >= '5';
-        digits.resize(keep);
-        size_t i = keep;
-        while (up && i > 0 && digits[i - 1] == '9')
-            digits[--i] = '0';
-        if (up && i == 0) {
-            digits.insert(digits.begin(), '1');
-            digits.pop_back();
-            ++exponent;
-        } else if (up) {
-            ++digits[i - 1];
-        }
+    const mpq_class magnitude = Exactly(std::fabs(value));
+    long exponent = long(std::floor(std::log10(std::fabs(value))));
+    while (PowerOfTen(exponent) > magnitude)
+        --exponent;
+    while (PowerOfTen(exponent + 1) <= magnitude)
+        ++exponent;
+    // Seventeen digits, then ten of those; each rounding may carry into a new decade.
+    mpz_class digits = RoundHalfUp(magnitude * PowerOfTen(16 - exponent));
+    if (digits == PowerOf(10, 17)) {
+        digits = PowerOf(10, 16);
+        ++exponent;
     }
-    return std::string(std::signbit(value) ? "-" : "") + digits.substr(0, 1) + "." +
-           digits.substr(1) + "e" + std::to_string(exponent);
+    digits = RoundHalfUp(mpq_class(digits, PowerOf(10, 7)));
+    if (digits == PowerOf(10, 10)) {
+        digits = PowerOf(10, 9);
+        ++exponent;
+    }
+    const std::string d = digits.get_str();
+    return std::string(std::signbit(value) ? "-" : "") + d.substr(0, 1) + "." + d.substr(1) + "e" +
+           std::to_string(exponent);
 }
 
-ExactDecimal ExpandLongDouble(long double value) {
-    const std::string exact = PrintExactly(value, kAllDigits);
-    const size_t e = exact.find('e');
-    ExactDecimal result{exact.substr(0, 1) + exact.substr(2, e - 2), 0};
-    result.exponent = std::atoi(exact.c_str() + e + 1) - kAllDigits;
+ExactDecimal Midpoint(double low, double high) {
+    const mpq_class midpoint = (Exactly(low) + Exactly(high)) / 2;
+    // The denominator is a power of two, 2^k: the value is numerator * 5^k * 10^-k.
+    const unsigned long k = mpz_sizeinbase(midpoint.get_den_mpz_t(), 2) - 1;
+    ExactDecimal result{mpz_class(midpoint.get_num() * PowerOf(5, k)).get_str(), -int(k)};
     while (result.digits.size() > 1 && result.digits.back() == '0') {
         result.digits.pop_back();
         ++result.exponent;

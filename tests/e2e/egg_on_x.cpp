@@ -79,8 +79,10 @@ void EggOnX::SetUp() {
     if (desktop() == Desktop::Openbox) {
         windowManager_ = std::make_unique<OpenboxSession>(server_.display());
     }
-    egg_ = std::make_unique<Process>(std::vector<std::string>{EGG_BINARY},
-                                     server_.ClientEnvironment());
+    std::vector<std::string> argv{EGG_BINARY};
+    for (const std::string &argument : ProgramArguments())
+        argv.push_back(argument);
+    egg_ = std::make_unique<Process>(argv, server_.ClientEnvironment());
     const std::optional<XWindow> found = tool_.FindWindow("^Orbelin's Egg", 20s);
     ASSERT_TRUE(found) << egg_->Stderr()
                        << (windowManager_ ? windowManager_->State() : std::string())

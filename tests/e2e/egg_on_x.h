@@ -35,6 +35,8 @@ protected:
     // the menu bar over a black client.
     void SetUp() override;
     virtual Desktop desktop() const { return Desktop::Bare; }
+    // What the program is started with after its name.
+    virtual std::vector<std::string> ProgramArguments() const { return {}; }
 
     // The client area as the server shows it, below the menu bar measured at start: unlike
     // ClientPart, right also for a picture that reaches the window's left edge.

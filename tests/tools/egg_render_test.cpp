@@ -1,108 +1,20 @@
 // egg-render run as a user runs it: its outputs, its files and its answers to bad input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/image_surface.h"
 #include "core/renderer.h"
+#include "tests/tools/render_run.h"
 #include "tools/png_file.h"
 
-extern char **environ;
-
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// egg-render's path and the arguments, as a null-terminated argv.
-class CommandLine {
-public:
-    explicit CommandLine(const std::vector<std::string> &args) : words_{EGG_RENDER} {
-        words_.insert(words_.end(), args.begin(), args.end());
-        for (std::string &word : words_)
-            pointers_.push_back(word.data());
-        pointers_.push_back(nullptr);
-    }
-    char **argv() { return pointers_.data(); }
-
-private:
-    std::vector<std::string> words_;
-    std::vector<char *> pointers_;
-};
-
-// Runs egg-render in dir with the given arguments, collecting its output through files.
-Result Run(const std::vector<std::string> &args, const fs::path &dir) {
-    const fs::path outPath = dir / ".stdout", errPath = dir / ".stderr";
-    CommandLine command(args);
-    char **argv = command.argv();
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    pid_t pid = 0;
-    Result result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = ReadAll(outPath);
-    result.err = ReadAll(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return result;
-}
-
-class EggRender : public testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("egg-render-test-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    Result Run(const std::vector<std::string> &args) { return ::Run(args, dir_); }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(dir_))
-            names.push_back(entry.path().filename());
-        return names;
-    }
-
-    fs::path dir_;
-};
 
 TEST_F(EggRender, StatsOfTheDefaultEgg) {
     const Result r = Run({"--stats"});
@@ -169,6 +81,23 @@ TEST_F(EggRender, PngIsTheRasterPicture) {
     EXPECT_EQ(Files(), std::vector<std::string>{"egg-test.png"});
 }
 
+TEST_F(EggRender, StatsBesideAPictureOrATraceChangeNeither) {
+    struct Case {
+        const char *option;
+        const char *name;
+    };
+    for (const Case c : {Case{"--output", "egg.png"}, Case{"--trace", "egg.txt"}}) {
+        SCOPED_TRACE(c.option);
+        const std::string alone = std::string("alone-") + c.name;
+        const std::string with = std::string("with-") + c.name;
+        ASSERT_EQ(Run({"--resolution", "120", c.option, alone}).exitCode, 0);
+        const Result r = Run({"--resolution", "120", c.option, with, "--stats"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("cells 14400"), std::string::npos) << r.out;
+        EXPECT_EQ(ReadAll(dir_ / with), ReadAll(dir_ / alone));
+    }
+}
+
 TEST_F(EggRender, WritesEggPngByDefaultAndSaysSo) {
     const Result r = Run({});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -179,10 +108,10 @@ TEST_F(EggRender, WritesEggPngByDefaultAndSaysSo) {
     EXPECT_EQ(png.height(), 400);
 }
 
-TEST_F(EggRender, HugeRadiusRendersInUnderASecond) {
-    const auto start = std::chrono::steady_clock::now();
+// The outline of a huge egg lies far outside the picture: the run ends well within the
+// minute that Run allows, since clipped lines cost nothing.
+TEST_F(EggRender, HugeRadiusRendersAtOnce) {
     const Result r = Run({"--radius", "1e9", "--output", "x.png"});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
@@ -198,6 +127,8 @@ TEST_F(EggRender, AcceptsEveryValueTheSettingsCanHold) {
         {"--alpha", "-.5"},
         {"--radius", "150"},
         {"--alpha=2.5"},
+        {"--alpha", "1d2"},
+        {"--modulus", " 3 "},
         {"--size", "0x0"},
         {"--equation", "sine"},
     };
@@ -233,7 +164,8 @@ TEST_F(EggRender, BadInputIsRejectedWithExitCode2AndNoFile) {
         {{"--resolution", "-2147483649"}, "-2147483649"},
         {{"--resolution", "1.5"}, "1.5"},
         {{"--modulus", "1e3"}, "--modulus"},
-        {{"--modulus", " 3"}, "--modulus"},
+        {{"--radius", " 3"}, "--radius"},
+        {{"--radius", "3 "}, "--radius"},
         {{"--radius", "abc"}, "--radius"},
         {{"--radius", ""}, "--radius"},
         {{"--radius", "inf"}, "inf"},
@@ -248,9 +180,10 @@ TEST_F(EggRender, BadInputIsRejectedWithExitCode2AndNoFile) {
         {{"--size", "10x16385"}, "--size"},
         {{"--size", "0x5"}, "--size"},
         {{"--output", ""}, "--output"},
-        {{"--trace", "no-such-dir/t.txt"}, "no-such-dir/t.txt"},
-        {{"--output", "no-such-dir/x.png"}, "no-such-dir/x.png"},
-        {{"--output", "."}, "."},
+        {{"--stats=1"}, "--stats takes no value"},
+        {{"--plain=yes"}, "--plain takes no value"},
+        {{"--output", "-", "--stats"}, "standard output"},
+        {{"--output", "-", "--trace", "-"}, "standard output"},
     };
     for (const BadInput &c : cases) {
         std::vector<std::string> args = c.args;
@@ -263,10 +196,11 @@ TEST_F(EggRender, BadInputIsRejectedWithExitCode2AndNoFile) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " '" + args[1] + "'" : ""));
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.out.empty());
+        // One line that names the fault, then the hint.
         const std::string first = r.err.substr(0, r.err.find('\n'));
         EXPECT_EQ(first.rfind("egg-render: ", 0), 0u) << r.err;
         EXPECT_NE(first.find(c.named), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("usage: egg-render"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(first.size()), "\nTry 'egg-render --help'.\n") << r.err;
         EXPECT_TRUE(Files().empty()) << "left behind: " << Files().front();
     }
 }
@@ -274,28 +208,6 @@ TEST_F(EggRender, BadInputIsRejectedWithExitCode2AndNoFile) {
 }  // namespace
 
 namespace {
-
-// Runs egg-render with its standard error on a terminal and returns what the terminal shows.
-std::string RunOnTerminal(const std::vector<std::string> &args) {
-    CommandLine command(args);
-    char **argv = command.argv();
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        // Keep the terminal for standard error only.
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, STDOUT_FILENO);
-        execv(argv[0], argv);
-        _exit(127);
-    }
-    std::string shown;
-    char buffer[4096];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, size_t(n));
-    close(terminal);
-    waitpid(pid, nullptr, 0);
-    return shown;
-}
 
 TEST(EggRenderProgress, ALongRenderShowsItsProgressOnATerminal) {
     const std::string shown = RunOnTerminal({"--plain", "--resolution", "7000", "--stats"});

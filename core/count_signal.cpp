@@ -1,0 +1,38 @@
+#include "core/count_signal.h"
+
+namespace {
+constexpr int kSpins = 256;
+}
+
+void CountSignal::store(int64_t value) {
+    value_.store(value);
+    WakeFor(value);
+}
+
+void CountSignal::WakeFor(int64_t value) {
+    if (value >= wakeAt_.load()) {
+        // Under the lock, so that no waiter is between its last look and going to sleep.
+        std::lock_guard lock(mutex_);
+        wakeAt_.store(INT64_MAX);
+        changed_.notify_all();
+    }
+}
+
+void CountSignal::WaitFor(int64_t target) {
+    for (int spin = 0; spin < kSpins; ++spin) {
+        if (value_.load() >= target)
+            return;
+        __builtin_ia32_pause();
+    }
+    std::unique_lock lock(mutex_);
+    while (value_.load() < target) {
+        // Asks for a wake-up at target, then looks again: a store that came in between
+        // either sees the request or is seen here.
+        int64_t wakeAt = wakeAt_.load();
+        while (target < wakeAt && !wakeAt_.compare_exchange_weak(wakeAt, target)) {
+        }
+        if (value_.load() >= target)
+            return;
+        changed_.wait(lock);
+    }
+}

@@ -1,0 +1,60 @@
+// egg-render run as a user runs it, in a private folder, for the tests of its outputs.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode = -1;  // 128 + the signal for a run that a signal ended
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path &path);
+
+// egg-render's path and the arguments, as a null-terminated argv.
+class CommandLine {
+public:
+    explicit CommandLine(const std::vector<std::string> &args);
+    char **argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char *> pointers_;
+};
+
+// Starts egg-render in dir, its standard output and error going to files there.
+pid_t StartRender(const std::vector<std::string> &args, const fs::path &dir);
+// Waits for the child until it ends, or kills it after a minute: no run may hang a test.
+int WaitForRender(pid_t pid);
+// Runs egg-render in dir to its end and collects what it wrote.
+Result Run(const std::vector<std::string> &args, const fs::path &dir);
+
+// The size of a deleted file that pid holds open (an unnamed temporary), or -1.
+off_t TemporarySize(pid_t pid);
+
+// Reaps the run pid, having sent it signal once its temporary held bytes (once it writes the
+// file); returns whether the signal was sent, and puts how the run ended in exitCode.
+bool SignalOnceWriting(pid_t pid, int signal, int *exitCode = nullptr);
+
+// Runs egg-render with its standard error on a terminal and returns what the terminal shows.
+std::string RunOnTerminal(const std::vector<std::string> &args);
+
+// A fresh folder for each test, removed after it.
+class EggRender : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Result Run(const std::vector<std::string> &args) { return ::Run(args, dir_); }
+    // The names in the folder, sorted, without the runs' own output files.
+    std::vector<std::string> Files() const;
+
+    fs::path dir_;
+};
