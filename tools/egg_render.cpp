@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/grid_engine.h"
-#include "core/image_surface.h"
+#include "core/indexed_image_surface.h"
 #include "core/recording_surface.h"
 #include "core/renderer.h"
 #include "core/stats_surface.h"
@@ -135,7 +135,7 @@ public:
 private:
     OutputFile picture_;
     OutputFile trace_;
-    std::optional<ImageSurface> image_;
+    std::optional<IndexedImageSurface> image_;
     std::optional<FdStream> traceStream_;
     std::optional<RecordingSurface> recording_;
     std::optional<StatsSurface> stats_;
