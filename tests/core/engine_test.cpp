@@ -2,6 +2,7 @@
 // the machine has and on several threads, must be the same.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/grid_engine.h"
 #include "core/image_surface.h"
 #include "core/indexed_image_surface.h"
 #include "core/renderer.h"
@@ -229,6 +231,20 @@ TEST_F(EngineTest, LongRowsAndUntabledAnglesGiveTheFormulasCells) {
             EXPECT_TRUE(fast.ops == plain.ops) << resolution << ", " << threads << " threads";
         }
     }
+}
+
+[[noreturn]] void CountCpusOnOneCpu() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0)
+        std::_Exit(2);
+    std::_Exit(DefaultRenderThreads() == 1 ? 0 : 1);
+}
+
+// The default thread count follows the CPUs this process may run on, not the machine's.
+TEST(EngineThreads, DefaultIsTheCpusThisProcessMayRunOn) {
+    EXPECT_EXIT(CountCpusOnOneCpu(), testing::ExitedWithCode(0), "");
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
