@@ -29,7 +29,9 @@ test: build
 bench: build
 	@$(BUILD_DIR)/bin/egg-bench --benchmark_enable_random_interleaving=true \
 		--benchmark_repetitions=3 --benchmark_display_aggregates_only=true
+	@$(BUILD_DIR)/bin/egg-png-bench
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/process-speed.sh
+	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh
 
 # DESTDIR, when set, is honoured by cmake --install as by any staged install.
 install: build

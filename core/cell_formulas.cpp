@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-IntPoint currentPoint;
+thread_local IntPoint currentPoint;
 
 int32_t TruncateToInt(double v) {
     // trunc(v) lies in [-2^63, 2^63 - 1] exactly when -2^63 <= v < 2^63; NaN fails both.

@@ -26,8 +26,9 @@ struct IntPoint {
     int32_t y = 0;
 };
 
-// The most recent projection; every ProjectPoint writes it.
-extern IntPoint currentPoint;
+// The most recent projection on this thread; every ProjectPoint writes it. Each thread has
+// its own, so that eggs can be drawn on several threads at once.
+extern thread_local IntPoint currentPoint;
 
 // Truncates toward zero to 64 bits and keeps the low 32; NaN, infinities and values whose
 // truncation leaves the 64-bit range give 0.

@@ -1,6 +1,7 @@
 #include "dialogs/number_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cfenv>
 #include <charconv>
@@ -11,12 +12,13 @@
 #include <optional>
 #include <string_view>
 
-// Both directions rest on the C library's exact conversions. Showing takes every digit of the
-// double from std::to_chars, which ignores the locale, and rounds that digit string half up.
-// Reading rebuilds the number as digits and an exponent, with no decimal point for a locale
-// to reinterpret, and lets strtod round it to nearest; strtod would send an exact halfway
-// value to the even neighbour, so such values are found with strtold, which holds them
-// exactly, and sent to the neighbour nearer zero.
+// Both directions rest on the standard library's exact conversions. Showing takes the exact
+// leading digits of the double from std::to_chars and rounds that digit string half up.
+// Reading rebuilds the number as digits and an exponent and lets std::from_chars round it to
+// nearest; that sends an exact halfway value to the even neighbour, so such values are found
+// with strtold, which holds them exactly, and sent to the neighbour nearer zero. Neither
+// to_chars nor from_chars looks at the locale, and the text strtold gets has no decimal point
+// for a locale to reinterpret.
 
 namespace {
 
@@ -56,30 +58,45 @@ struct SeventeenDigits {
     int exponent = 0;
 };
 
-SeventeenDigits RoundToSeventeenDigits(double magnitude) {
-    // Precision enough for the whole exact expansion, so that to_chars rounds nothing away:
-    // its digits run from the leading one down to the binary unit in the last place, which
-    // takes as many decimals as its power of two has negative binary digits.
+// How many digits after the first the exact decimal expansion of a positive finite magnitude
+// takes at most: from its leading digit down to its lowest set bit, 2^-k taking k decimals.
+int ExactPrecision(double magnitude) {
     int binaryExponent = 0;
     std::frexp(magnitude, &binaryExponent);
-    const int unitExponent = std::max(binaryExponent - 53, -1074);
-    const int decimals = std::max(0, -unitExponent);
+    int unitExponent = std::max(binaryExponent - 53, -1074);
+    unitExponent += std::countr_zero(uint64_t(std::ldexp(magnitude, -unitExponent)));
     const int leadingExponentBound = int(std::floor(std::log10(magnitude))) + 1;
-    const int precision = std::max(17, leadingExponentBound + decimals);
+    return std::max(0, leadingExponentBound + std::max(0, -unitExponent));
+}
 
+// A positive finite magnitude as to_chars writes it with `precision` digits after the first,
+// rounded to nearest: its digits and the decimal exponent of the first.
+SeventeenDigits ScientificDigits(double magnitude, int precision) {
     char buffer[800];  // "d.", at most 767 further digits (near 2^-1022), "e-308"
     const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
                                                        std::chars_format::scientific, precision);
     const std::string_view text(buffer, size_t(written.ptr - buffer));  // "d.ddd...e-ddd"
     const size_t e = text.find('e');
-    std::string digits(text.substr(0, 1));
-    digits += text.substr(2, e - 2);
-    int exponent = 0;
+    SeventeenDigits s{std::string(text.substr(0, 1)), 0};
+    if (e > 2)
+        s.digits += text.substr(2, e - 2);
     const size_t exponentStart = text[e + 1] == '+' ? e + 2 : e + 1;
-    std::from_chars(text.data() + exponentStart, text.data() + text.size(), exponent);
-    if (RoundHalfUp(digits, 17))
-        ++exponent;
-    return {digits, exponent};
+    std::from_chars(text.data() + exponentStart, text.data() + text.size(), s.exponent);
+    return s;
+}
+
+SeventeenDigits RoundToSeventeenDigits(double magnitude) {
+    // The rounding needs the first 18 digits exactly. Rounded to 26 digits they are exact
+    // unless digits 19 to 26 came out all 0, where a carry may have reached them from below;
+    // only then is the whole expansion written, which may run to hundreds of digits.
+    constexpr int kProbePrecision = 25;
+    const int exactPrecision = ExactPrecision(magnitude);
+    SeventeenDigits s = ScientificDigits(magnitude, std::min(exactPrecision, kProbePrecision));
+    if (exactPrecision > kProbePrecision && s.digits.find_first_not_of('0', 18) == s.digits.npos)
+        s = ScientificDigits(magnitude, exactPrecision);
+    if (RoundHalfUp(s.digits, 17))
+        ++s.exponent;
+    return s;
 }
 
 constexpr int kSignificantDigits = 10;
@@ -197,21 +214,27 @@ std::optional<ScannedNumber> ScanNumber(const char *text) {
 constexpr int64_t kInfinitePointExponent = 310;
 constexpr int64_t kZeroPointExponent = -324;
 
-// Runs the C library's conversions in one rounding mode and then restores the caller's.
+// Runs the C library's conversions in a rounding mode of their own, and then restores the
+// caller's; the mode is changed only where it differs.
 class RoundingMode {
 public:
-    explicit RoundingMode(int mode) : saved_(std::fegetround()) { std::fesetround(mode); }
-    ~RoundingMode() { std::fesetround(saved_); }
+    explicit RoundingMode(int mode) : saved_(std::fegetround()), current_(saved_) { Set(mode); }
+    ~RoundingMode() { Set(saved_); }
     RoundingMode(const RoundingMode &) = delete;
     RoundingMode &operator=(const RoundingMode &) = delete;
 
-    void Set(int mode) { std::fesetround(mode); }
+    void Set(int mode) {
+        if (mode != current_)
+            std::fesetround(mode);
+        current_ = mode;
+    }
 
 private:
     int saved_;
+    int current_;
 };
 
-// The positive value of a decimal text that strtod read as `nearest`, with a value exactly
+// The positive value of a decimal text that was read to nearest as `nearest`, with a value exactly
 // halfway between two doubles moved to the one nearer zero. strtold rounds the text down and
 // up; when both agree the long double holds the value exactly, as it holds every midpoint
 // (at most 54 significant bits, and a range far wider than the double's).
@@ -251,11 +274,14 @@ double RoundDecimal(const ScannedNumber &number) {
     text += 'e';
     text += std::to_string(decimalExponent);
 
-    const int savedErrno = errno;  // a range error is no error here: it has its infinity or zero
+    // from_chars leaves a value out of its range unread, and strtod gives it its infinity or
+    // zero; the range error it reports is no error here.
+    const int savedErrno = errno;
     double nearest = 0;
     {
         RoundingMode mode(FE_TONEAREST);
-        nearest = std::strtod(text.c_str(), nullptr);
+        if (std::from_chars(text.data(), text.data() + text.size(), nearest).ec != std::errc())
+            nearest = std::strtod(text.c_str(), nullptr);
     }
     // A midpoint is an integer or ends in the digit 5 after the point.
     const bool mayBeMidpoint = !number.dropped && number.digits.size() <= kMaxMidpointDigits &&

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -160,6 +161,22 @@ int AfxWinMain(const char *modulePath, const char *commandLine, int showCommand)
     }
     AfxWinTerm();
     return exitCode;
+}
+
+int AfxWinMain(int argc, char **argv, int showCommand) {
+    std::string commandLine;
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        commandLine += (i > 0 ? " " : "") + arguments[i];
+    }
+    if (CWinApp *app = AfxGetApp()) {
+        app->arguments_ = std::move(arguments);
+        if (const std::optional<int> exitCode = app->ReadCommandLine()) {
+            std::fflush(stdout);
+            return *exitCode;
+        }
+    }
+    return AfxWinMain(argc > 0 ? argv[0] : "", commandLine.c_str(), showCommand);
 }
 
 void PostQuitMessage(int exitCode) {

@@ -2,7 +2,9 @@
 // system, the program's InitInstance, the event loop, and the exit code.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cmd_target.h"
 #include "platform/resource_table.h"
@@ -20,6 +22,10 @@ public:
     CWinApp &operator=(const CWinApp &) = delete;
     ~CWinApp() override;
 
+    // Called with the arguments in place, before the window system is connected: where a
+    // program reads its options. An exit code ends the process there, before any window;
+    // nullopt goes on to start it.
+    virtual std::optional<int> ReadCommandLine() { return std::nullopt; }
     virtual BOOL InitApplication() { return TRUE; }
     // Where the program creates and shows its main window; FALSE skips the event loop.
     virtual BOOL InitInstance() { return TRUE; }
@@ -34,16 +40,20 @@ public:
     const std::string &ExeName() const { return exeName_; }
     // The command line after the program's own name.
     const std::string &CommandLine() const { return commandLine_; }
+    // The same, one word an element, as the process received them.
+    const std::vector<std::string> &Arguments() const { return arguments_; }
 
     int m_nCmdShow = SW_SHOWDEFAULT;  // how the starter asked the main window to be shown
     CWnd *m_pMainWnd = nullptr;
 
 private:
     friend BOOL AfxWinInit(const char *, const char *, int);
+    friend int AfxWinMain(int, char **, int);
 
     std::string appName_;
     std::string exeName_;
     std::string commandLine_;
+    std::vector<std::string> arguments_;
     int quitCode_ = 0;
 };
 
@@ -61,6 +71,9 @@ void AfxWinTerm();
 // the quit code, or -1 when start-up fails before the event loop. An uncaught exception ends
 // the process with exit code 3.
 int AfxWinMain(const char *modulePath, const char *commandLine, int showCommand);
+// The process's own start: hands the arguments to the application, lets its ReadCommandLine
+// end the process before any window, and runs the rest as above.
+int AfxWinMain(int argc, char **argv, int showCommand);
 
 // Asks the event loop to end with this exit code once it has handled what is queued before.
 void PostQuitMessage(int exitCode);

@@ -1,11 +1,17 @@
 #include "shell/egg_app.h"
 
+#include "core/settings.h"
 #include "res/resources.h"
+#include "shell/command_line.h"
 #include "shell/egg_window.h"
 
 CEggApp theApp;
 
 CEggApp::CEggApp() : CWinApp(nullptr, ProgramResources()) {}
+
+std::optional<int> CEggApp::ReadCommandLine() {
+    return ReadEggCommandLine(Arguments(), EggSettings);
+}
 
 BOOL CEggApp::InitInstance() {
     // A window that could not be created ends start-up here: without a window nothing would

@@ -9,6 +9,10 @@ public:
     CEggApp();
     ~CEggApp() override = default;
 
+    // Takes the settings from the command line, before any window: bad options end the
+    // program with exit code 2, --help and --version with 0.
+    std::optional<int> ReadCommandLine() override;
+
     // Creates the main window and shows it as the starter asked. FALSE, which ends start-up,
     // when the window could not be created.
     BOOL InitInstance() override;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "tools/frame_names.h"
 #include "tools/settings_options.h"
 
 namespace {
@@ -27,10 +28,88 @@ CommandOption PathOption(const char *name, const char *expects, std::optional<st
             }};
 }
 
+// A setting option that also takes FROM:TO, each end read by the option's own rule.
+struct Sweepable {
+    const char *name;
+    const char *expects;
+    std::optional<SweepRange> SettingsSweep::*range;
+    double (*value)(const EggSettingsRecord &);
+};
+const Sweepable kSweepables[] = {
+    {"--resolution", "a 32-bit integer, or FROM:TO of them", &SettingsSweep::resolution,
+     [](const EggSettingsRecord &s) { return double(s.resolution); }},
+    {"--radius", "a decimal number, or FROM:TO of them", &SettingsSweep::radius,
+     [](const EggSettingsRecord &s) { return s.radius; }},
+    {"--alpha", "a decimal number, or FROM:TO of them", &SettingsSweep::alpha,
+     [](const EggSettingsRecord &s) { return s.alpha; }},
+    {"--modulus", "a 32-bit integer, or FROM:TO of them", &SettingsSweep::modulus,
+     [](const EggSettingsRecord &s) { return double(s.modulus); }},
+};
+const char *const kUnsweepable[] = {"--equation", "--size", "--threads"};
+
+// Lets the sweepable options take FROM:TO, and has the others note a FROM:TO in *refused, so
+// that the fault can name what is wrong with it.
+void AddSweeps(std::vector<CommandOption> &table, RenderOptions &options, std::string *refused) {
+    for (CommandOption &option : table) {
+        const std::string name = option.name;
+        for (const Sweepable &s : kSweepables) {
+            if (name != s.name)
+                continue;
+            option.expects = s.expects;
+            option.read = [read = option.read, &options, &s](const std::string &t) {
+                std::optional<SweepRange> &range = options.sweep.*s.range;
+                if (t.find(':') == std::string::npos) {
+                    range.reset();
+                    return read(t);
+                }
+                std::string from, to;
+                if (!SplitSweepText(t, from, to) || !read(to))
+                    return false;
+                const double end = s.value(options.settings);
+                if (!read(from))
+                    return false;
+                range = SweepRange{s.value(options.settings), end};
+                return true;
+            };
+        }
+        for (const char *unsweepable : kUnsweepable) {
+            if (name != unsweepable)
+                continue;
+            option.read = [read = option.read, refused, name](const std::string &t) {
+                if (t.find(':') != std::string::npos) {
+                    *refused = name;
+                    return false;
+                }
+                return read(t);
+            };
+        }
+    }
+}
+
+// The rules that tie the animation options together.
+std::string CheckAnimation(const RenderOptions &options) {
+    if (options.frames == 0) {
+        if (options.sweep.Any())
+            return "FROM:TO sweeps a setting over frames; it needs --frames N";
+        if (options.framesPerSecond)
+            return "--fps sets the rate of an animation; it needs --frames N";
+        return {};
+    }
+    if (options.trace)
+        return "--trace records one picture; it cannot go with --frames";
+    if (options.output && ClassifyAnimationName(*options.output) == AnimationName::kNeither)
+        return "--output with --frames takes NAME.gif, or a name with one %d field such as "
+               "egg-%03d.png, not '" +
+               *options.output + "'";
+    return {};
+}
+
 // The faults of options that each read well but do not fit together.
 std::string CheckCombination(const RenderOptions &options) {
+    if (std::string fault = CheckAnimation(options); !fault.empty())
+        return fault;
     if (options.output && (options.size.width == 0 || options.size.height == 0))
-        return "--size must be at least 1x1 to write a PNG";
+        return "--size must be at least 1x1 to write a picture";
     if (options.output == "-" && (options.trace == "-" || options.stats))
         return std::string("--output - and ") + (options.stats ? "--stats" : "--trace -") +
                " would both write to standard output";
@@ -51,7 +130,7 @@ bool ParseSizeArgument(const std::string &text, ClientSize &size) {
     return true;
 }
 
-std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
+std::string ParseRenderOptions(const std::vector<std::string> &arguments, RenderOptions &options) {
     std::vector<CommandOption> table = SettingsOptions(options.settings);
     table.insert(table.end(),
                  {
@@ -69,16 +148,38 @@ std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options) {
                           return true;
                       }},
                      Flag("--plain", &options.plain),
+                     {"--frames", "a whole number of frames from 1 to 2147483647",
+                      [&](const std::string &t) {
+                          int32_t n = 0;
+                          if (!ParseInt32Argument(t, n) || n < 1)
+                              return false;
+                          options.frames = n;
+                          return true;
+                      }},
+                     {"--fps", "a frame rate from 0.01 to 50",
+                      [&](const std::string &t) {
+                          double fps = 0.0;
+                          if (!ParseRealArgument(t, fps) || !(fps >= 0.01 && fps <= 50.0))
+                              return false;
+                          options.framesPerSecond = fps;
+                          return true;
+                      }},
                      Flag("--help", &options.help),
                      Flag("-h", &options.help),
                      Flag("--version", &options.version),
                  });
-    if (std::string fault = ParseCommandLine(argc, argv, table); !fault.empty())
+    std::string refusedSweep;
+    AddSweeps(table, options, &refusedSweep);
+    if (std::string fault = ParseCommandLine(arguments, table); !fault.empty()) {
+        if (!refusedSweep.empty())
+            return refusedSweep +
+                   " cannot sweep: only --resolution, --radius, --alpha and --modulus take FROM:TO";
         return fault;
+    }
     if (options.help || options.version)
         return {};
     if (!options.output && !options.trace && !options.stats) {
-        options.output = "egg.png";
+        options.output = options.frames > 0 ? "egg.gif" : "egg.png";
         options.defaultOutput = true;
     }
     return CheckCombination(options);

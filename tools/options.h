@@ -3,9 +3,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/drawing_surface.h"
 #include "core/settings.h"
+#include "tools/sweep.h"
 
 inline constexpr int32_t kMaxRenderSide = 16384;
 
@@ -19,13 +21,20 @@ struct RenderOptions {
     bool plain = false;  // the cell-by-cell yardstick in place of the fast grid
     bool help = false;
     bool version = false;
-    bool defaultOutput = false;  // output is egg.png because no output was asked for
+    bool defaultOutput = false;  // output is egg.png (egg.gif) because none was asked for
+    // An animation: with frames > 0, the swept settings move over that many pictures.
+    int32_t frames = 0;
+    SettingsSweep sweep;
+    std::optional<double> framesPerSecond;
 };
 
+inline constexpr double kDefaultFramesPerSecond = 25.0;
+
 // Fills options from argv and checks that they fit together; returns an empty string, or one
-// line that names the fault. With none of --output, --trace and --stats, output is egg.png.
+// line that names the fault. With none of --output, --trace and --stats, output is egg.png,
+// or egg.gif for an animation.
 // --help and --version stop the checks.
-std::string ParseRenderOptions(int argc, char **argv, RenderOptions &options);
+std::string ParseRenderOptions(const std::vector<std::string> &arguments, RenderOptions &options);
 
 // "WxH" with each side from 0 to kMaxRenderSide; false on any other text.
 bool ParseSizeArgument(const std::string &text, ClientSize &size);

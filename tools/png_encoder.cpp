@@ -20,8 +20,8 @@ namespace {
 // A band's raw rows, filters included, come to about this much; big enough that a band's
 // compression costs far more than handing it over, small enough that many are in flight.
 constexpr size_t kDefaultBandBytes = size_t(256) << 10;
-// Sparse pictures on black compress well at the fastest level, at a tenth of the default
-// level's time.
+// The fastest level: on the egg's sparse pictures the levels that match lazily (4 and up)
+// save about a third of the bytes for twice the time.
 constexpr int kDeflateLevel = 1;
 // A chunk's length, type and check: the bytes around its data.
 constexpr size_t kChunkHead = 8;
@@ -89,16 +89,36 @@ struct Layout {
     }
 };
 
-// Packs one index a byte into bitDepth bits a pixel, the leftmost pixel in the high bits.
-void PackIndices(const uint8_t *indices, int32_t width, int bitDepth, uint8_t *out) {
-    const int perByte = 8 / bitDepth;
-    for (int32_t x = 0; x < width; x += perByte) {
-        const int count = int(std::min<int32_t>(perByte, width - x));
+// Packs one index a byte into Depth bits a pixel, the leftmost pixel in the high bits. The
+// inner loop has a fixed count, so that it unrolls and vectorises.
+template <int Depth>
+void PackIndicesAt(const uint8_t *indices, int32_t width, uint8_t *out) {
+    constexpr int32_t kPerByte = 8 / Depth;
+    const int32_t whole = width / kPerByte;
+    for (int32_t at = 0; at < whole; ++at, indices += kPerByte) {
         unsigned byte = 0;
-        for (int i = 0; i < count; ++i) {
-            byte |= unsigned(indices[x + i]) << (8 - bitDepth * (i + 1));
+        for (int32_t i = 0; i < kPerByte; ++i) {
+            byte |= unsigned(indices[i]) << (8 - Depth * (i + 1));
         }
-        *out++ = uint8_t(byte);
+        out[at] = uint8_t(byte);
+    }
+    if (const int32_t rest = width - whole * kPerByte; rest > 0) {
+        unsigned byte = 0;
+        for (int32_t i = 0; i < rest; ++i) {
+            byte |= unsigned(indices[i]) << (8 - Depth * (i + 1));
+        }
+        out[whole] = uint8_t(byte);
+    }
+}
+
+void PackIndices(const uint8_t *indices, int32_t width, int bitDepth, uint8_t *out) {
+    switch (bitDepth) {
+        case 1:
+            return PackIndicesAt<1>(indices, width, out);
+        case 2:
+            return PackIndicesAt<2>(indices, width, out);
+        default:
+            return PackIndicesAt<4>(indices, width, out);
     }
 }
 
@@ -135,12 +155,14 @@ public:
         out.rawLength = FillRows(band);
         out.adler = adler32(1, raw_.data(), uInt(out.rawLength));
 
+        // Deflated into this compressor's room for the worst case, then copied out at its
+        // size: the bands waiting to be written hold only their compressed bytes.
         const size_t start = kChunkHead + (first ? 2 : 0);
         const size_t bound = deflateBound(&stream_, uLong(out.rawLength)) + 16;
-        out.chunk.resize(start + bound + kZlibTrailer + kChunkTail);
+        deflated_.resize(start + bound);
         if (first) {
-            out.chunk[kChunkHead] = 0x78;  // deflate with a 32 KiB window, no dictionary
-            out.chunk[kChunkHead + 1] = 0x01;
+            deflated_[kChunkHead] = 0x78;  // deflate with a 32 KiB window, no dictionary
+            deflated_[kChunkHead + 1] = 0x01;
         }
         deflateReset(&stream_);
         stream_.next_in = raw_.data();
@@ -148,8 +170,8 @@ public:
         size_t used = start;
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
         for (;;) {
-            const size_t room = out.chunk.size() - kZlibTrailer - kChunkTail - used;
-            stream_.next_out = out.chunk.data() + used;
+            const size_t room = deflated_.size() - used;
+            stream_.next_out = deflated_.data() + used;
             stream_.avail_out = uInt(room);
             const int result = deflate(&stream_, flush);
             used += room - stream_.avail_out;
@@ -161,9 +183,12 @@ public:
             if (done) {
                 break;
             }
-            out.chunk.resize(out.chunk.size() + bound);
+            deflated_.resize(deflated_.size() + bound);
         }
         out.dataLength = used - kChunkHead;
+        out.chunk.resize(used + kZlibTrailer + kChunkTail);
+        std::copy(deflated_.begin() + kChunkHead, deflated_.begin() + ptrdiff_t(used),
+                  out.chunk.begin() + kChunkHead);
         if (!last) {
             FrameChunk(out.chunk.data(), "IDAT", out.dataLength);
         }
@@ -192,6 +217,7 @@ private:
     z_stream stream_{};
     std::vector<uint8_t> raw_;
     std::vector<uint8_t> indices_;
+    std::vector<uint8_t> deflated_;
 };
 
 // Writes the PNG's chunks in order and keeps the check of the whole zlib stream.
@@ -247,11 +273,15 @@ private:
     uLong adler_ = 1;  // of no bytes
 };
 
-// Bands compressed on helper threads, at most a few ahead of the one being written.
+// Bands compressed on helper threads, at most a few ahead of the one being written. A helper
+// that the system stops for a while holds up the writing, and the others go on until the
+// slots are full: enough slots let them ride over that on a busy machine.
 class ParallelBands {
+    static constexpr size_t kSlotsPerThread = 8;
+
 public:
     ParallelBands(const PngRows &rows, const Layout &layout, int threads)
-        : rows_(rows), layout_(layout), slots_(size_t(threads) * 2) {
+        : rows_(rows), layout_(layout), slots_(size_t(threads) * kSlotsPerThread) {
         for (int i = 0; i < threads; ++i) {
             helpers_.emplace_back([this] { Work(); });
         }

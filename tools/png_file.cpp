@@ -25,42 +25,6 @@ void OnPngError(png_structp png, png_const_charp text) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-constexpr size_t kMostPaletteColours = 256;
-
-// The distinct colours of the pixels in the order they first appear, or none when there are
-// more than a palette holds.
-std::vector<Pixel> ColoursPresent(const std::vector<Pixel> &pixels) {
-    std::vector<Pixel> present;
-    std::vector<Pixel> sorted;
-    Pixel last = 0;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        if (pixels[i] == last && i > 0) {
-            continue;
-        }
-        last = pixels[i];
-        const auto at = std::lower_bound(sorted.begin(), sorted.end(), last);
-        if (at != sorted.end() && *at == last) {
-            continue;
-        }
-        if (sorted.size() == kMostPaletteColours) {
-            return {};
-        }
-        sorted.insert(at, last);
-        present.push_back(last);
-    }
-    return present;
-}
-
-// Each colour with its index in the palette, sorted by colour.
-std::vector<std::pair<Pixel, uint8_t>> ColourIndex(const std::vector<Pixel> &palette) {
-    std::vector<std::pair<Pixel, uint8_t>> indices;
-    for (size_t i = 0; i < palette.size(); ++i) {
-        indices.emplace_back(palette[i], uint8_t(i));
-    }
-    std::sort(indices.begin(), indices.end());
-    return indices;
-}
-
 bool DecodeRows(std::FILE *file, std::vector<Pixel> &pixels, png_uint_32 &width,
                 png_uint_32 &height, PngError &error) {
     png_structp png =
@@ -97,44 +61,6 @@ bool DecodeRows(std::FILE *file, std::vector<Pixel> &pixels, png_uint_32 &width,
 }
 
 }  // namespace
-
-PngRows RowsOf(const RasterImage &image, PngColours colours) {
-    PngRows rows{image.width(), image.height(), {}, {}};
-    const Pixel *pixels = image.pixels().data();
-    const size_t width = size_t(image.width());
-    std::vector<Pixel> palette;
-    if (colours == PngColours::Fewest) {
-        palette = ColoursPresent(image.pixels());
-    }
-    if (palette.empty()) {
-        rows.fill = [pixels, width](int32_t y, uint8_t *out) {
-            const Pixel *row = pixels + size_t(y) * width;
-            for (size_t x = 0; x < width; ++x, out += 3) {
-                out[0] = uint8_t(row[x] >> 16);
-                out[1] = uint8_t(row[x] >> 8);
-                out[2] = uint8_t(row[x]);
-            }
-        };
-        return rows;
-    }
-    rows.fill = [pixels, width, indices = ColourIndex(palette)](int32_t y, uint8_t *out) {
-        const Pixel *row = pixels + size_t(y) * width;
-        // Pixels come in long runs of one colour: look a colour up only when it changes.
-        Pixel last = indices.front().first;
-        uint8_t index = indices.front().second;
-        for (size_t x = 0; x < width; ++x) {
-            if (row[x] != last) {
-                last = row[x];
-                index = std::lower_bound(indices.begin(), indices.end(),
-                                         std::pair<Pixel, uint8_t>(last, 0))
-                            ->second;
-            }
-            out[x] = index;
-        }
-    };
-    rows.palette = std::move(palette);
-    return rows;
-}
 
 std::string WritePng(const RasterImage &image, int fd, PngColours colours) {
     return WritePngRows(RowsOf(image, colours), fd);

@@ -5,16 +5,7 @@
 
 #include "core/indexed_image.h"
 #include "core/raster.h"
-#include "tools/png_encoder.h"
-
-// The pixel format a raster image is written in.
-enum class PngColours {
-    Fewest,  // a palette of the colours present, at the least bit depth; RGB past 256 colours
-    Rgb,     // 8-bit RGB whatever the colours
-};
-
-// The image's rows as the encoder takes them, in the given format.
-PngRows RowsOf(const RasterImage &image, PngColours colours);
+#include "tools/png_raster_rows.h"
 
 // Writes the image onto fd as a PNG, leaving fd open. Returns an empty string on success,
 // otherwise what went wrong.

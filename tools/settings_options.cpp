@@ -1,12 +1,11 @@
 #include "tools/settings_options.h"
 
+#include <cstring>
+
 #include "dialogs/number_text.h"
+#include "platform/int_field.h"
 
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // The option of that name, or null.
 const CommandOption *FindOption(const std::vector<CommandOption> &options,
@@ -21,56 +20,18 @@ const CommandOption *FindOption(const std::vector<CommandOption> &options,
 }  // namespace
 
 bool ParseInt32Argument(const std::string &text, int32_t &value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i == text.size())
-        return false;
-    const int64_t max = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
-    int64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-        if (!IsDigit(text[i]))
-            return false;
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > max)
-            return false;
-    }
-    value = int32_t(negative ? -magnitude : magnitude);
-    return true;
+    const std::optional<int32_t> read = ReadIntegerField(text.c_str());
+    if (read)
+        value = *read;
+    return read.has_value();
 }
 
 bool ParseRealArgument(const std::string &text, double &value) {
-    // The whole text must be one decimal number: sign, digits with an optional point (or a
-    // point and digits), and an optional exponent. Its value is read as the dialog reads it.
-    size_t i = 0;
-    const size_t n = text.size();
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    while (i < n && IsDigit(text[i]))
-        ++i, ++digits;
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && IsDigit(text[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
+    // The whole text must be the number the dialog would read from it, nothing before or after.
+    if (text.empty() || std::strchr(" \t\n\v\f\r", text.front()) != nullptr ||
+        NumberTextLength(text.c_str()) != text.size()) {
         return false;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        size_t exponentDigits = 0;
-        while (i < n && IsDigit(text[i]))
-            ++i, ++exponentDigits;
-        if (exponentDigits == 0)
-            return false;
     }
-    if (i != n)
-        return false;
     value = ParseNumberText(text.c_str());
     return true;
 }
@@ -95,9 +56,10 @@ std::vector<CommandOption> SettingsOptions(EggSettingsRecord &s) {
     };
 }
 
-std::string ParseCommandLine(int argc, char **argv, const std::vector<CommandOption> &options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
+std::string ParseCommandLine(const std::vector<std::string> &arguments,
+                             const std::vector<CommandOption> &options) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i];
         std::string value;
         bool inlineValue = false;
         if (const size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
@@ -112,9 +74,9 @@ std::string ParseCommandLine(int argc, char **argv, const std::vector<CommandOpt
             if (inlineValue)
                 return name + " takes no value";
         } else if (!inlineValue) {
-            if (i + 1 >= argc)
+            if (i + 1 >= arguments.size())
                 return name + " needs a value: " + option->expects;
-            value = argv[++i];
+            value = arguments[++i];
         }
         if (!option->read(value)) {
             return name + " takes " + option->expects + ", not '" + value + "'";

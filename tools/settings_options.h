@@ -32,11 +32,13 @@ inline constexpr const char *kSettingsHelp =
     "  --modulus M      a cell is red when its value is a multiple of M (default 2)\n"
     "  --equation E     sine: Alpha*(sin(x) + sin(y)), squares: Alpha*((x*x) + (y*y))\n";
 
-// Reads argv[1] to argv[argc - 1] by the options, in order. Returns an empty string, or one
-// line that names the fault.
-std::string ParseCommandLine(int argc, char **argv, const std::vector<CommandOption> &options);
+// Reads the arguments (those after the program's name) by the options, in order. Returns an
+// empty string, or one line that names the fault.
+std::string ParseCommandLine(const std::vector<std::string> &arguments,
+                             const std::vector<CommandOption> &options);
 
-// The value rules, exposed for tests and for other options. Each returns false on a bad text
-// and leaves value alone then.
+// The value rules, exposed for other options. Each returns false on a bad text and leaves
+// value alone then. An integer is read as an integer field of the Parameters dialog reads it
+// (whitespace around it allowed); a real must be, whole, the number that a real field reads.
 bool ParseInt32Argument(const std::string &text, int32_t &value);
 bool ParseRealArgument(const std::string &text, double &value);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/drawing_surface.h"
@@ -20,11 +21,16 @@ public:
         for (auto *s : surfaces_)
             s->SetCaption(text);
     }
+    // The first surface's size; the others are asked too, so that a recording shows the call.
+    // A surface without a client area (the statistics) answers 0 x 0, which must not win.
     ClientSize GetClientSize() override {
-        ClientSize size;
-        for (auto *s : surfaces_)
-            size = s->GetClientSize();
-        return size;
+        std::optional<ClientSize> size;
+        for (auto *s : surfaces_) {
+            const ClientSize each = s->GetClientSize();
+            if (!size)
+                size = each;
+        }
+        return size.value_or(ClientSize{});
     }
     void EraseClientArea() override {
         for (auto *s : surfaces_)

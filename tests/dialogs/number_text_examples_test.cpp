@@ -47,9 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{123456.7890123, "123456.789"}, FormatCase{0.10000000005, "0.1000000001"},
         FormatCase{1.2345678905, "1.23456789"}, FormatCase{0.099999999996, "1.e-001"},
         FormatCase{0.99999999996, "1."}, FormatCase{999999999.96, "1000000000."},
-        FormatCase{9999999999.5, "10000000000"}, FormatCase{kLeastSubnormal, "4.940656458e-324"},
-        FormatCase{kLargest, "1.797693135e+308"}, FormatCase{-kLargest, "-1.797693135e+308"},
-        FormatCase{kInfinity, "1.#INF"}, FormatCase{-kInfinity, "-1.#INF"},
+        FormatCase{9999999999.5, "10000000000"},
+        // Exact digits 6026422292 4999999 4 99999999 5754...: a rounding of the expansion to
+        // fewer than 27 digits would carry into the 18th and so round up twice.
+        FormatCase{0x1.73682dcc44476p+115, "6.026422292e+034"},
+        FormatCase{kLeastSubnormal, "4.940656458e-324"}, FormatCase{kLargest, "1.797693135e+308"},
+        FormatCase{-kLargest, "-1.797693135e+308"}, FormatCase{kInfinity, "1.#INF"},
+        FormatCase{-kInfinity, "-1.#INF"},
         FormatCase{std::numeric_limits<double>::quiet_NaN(), "1.#NAN"}));
 
 struct ParseCase {

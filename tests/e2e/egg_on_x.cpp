@@ -70,8 +70,10 @@ std::string Difference(const RasterImage &actual, const RasterImage &expected) {
 }
 
 void EggOnX::SetUp() {
-    egg_ = std::make_unique<Process>(std::vector<std::string>{EGG_BINARY},
-                                     server_.ClientEnvironment());
+    std::vector<std::string> argv{EGG_BINARY};
+    for (const std::string &argument : ProgramArguments())
+        argv.push_back(argument);
+    egg_ = std::make_unique<Process>(argv, server_.ClientEnvironment());
     const std::optional<XWindow> found = tool_.FindWindow("^Orbelin's Egg", 20s);
     ASSERT_TRUE(found) << egg_->Stderr();
     window_ = *found;

@@ -29,6 +29,8 @@ class EggOnX : public testing::Test {
 protected:
     // Starts the program and waits until its window shows the menu bar over a black client.
     void SetUp() override;
+    // What the program is started with after its name.
+    virtual std::vector<std::string> ProgramArguments() const { return {}; }
 
     // The client area as the server shows it, below the menu bar measured at start: unlike
     // ClientPart, right also for a picture that reaches the window's left edge.

@@ -66,12 +66,15 @@ mode_t CurrentUmask() {
 }
 
 // Reads a FIFO on a thread until its writer closes it. Release() ends a reader whose writer
-// never came, so that no test waits for ever.
+// never came, through the FIFO itself even where its name now leads elsewhere, so that no
+// test waits for ever.
 class FifoReader {
 public:
-    explicit FifoReader(fs::path path) : path_(std::move(path)) {
+    explicit FifoReader(const fs::path &path)
+        : node_(open(path.c_str(), O_PATH | O_CLOEXEC)),
+          self_("/proc/self/fd/" + std::to_string(node_)) {
         thread_ = std::thread([this] {
-            const int fd = open(path_.c_str(), O_RDONLY);
+            const int fd = open(self_.c_str(), O_RDONLY | O_CLOEXEC);
             char buffer[65536];
             for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
                 bytes_.append(buffer, size_t(n));
@@ -81,21 +84,25 @@ public:
         });
     }
     ~FifoReader() { Release(); }
-    // Waits for the reader to end; a reader still waiting for a writer gets an empty one.
+    // Waits for the reader to end and returns what it read.
     std::string Release() {
         while (!done_) {
-            const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            const int fd = open(self_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0)
                 close(fd);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (thread_.joinable())
             thread_.join();
+        if (node_ >= 0)
+            close(node_);
+        node_ = -1;
         return bytes_;
     }
 
 private:
-    fs::path path_;
+    int node_;
+    std::string self_;
     std::string bytes_;
     std::atomic<bool> done_{false};
     std::thread thread_;
@@ -310,6 +317,24 @@ TEST_F(EggRender, EveryKindOfPathIsWrittenByOneRule) {
     }
 }
 
+// /dev/stdout leads through /proc to whatever standard output is, here a pipe.
+TEST(EggRenderPipe, DevStdoutIsWrittenInPlace) {
+    for (const std::string flag : {"--output", "--trace"}) {
+        std::string command = "timeout 60 " EGG_RENDER;
+        for (const std::string &arg : kSmallEgg)
+            command += " " + arg;
+        command += " " + flag + " /dev/stdout";
+        std::FILE *pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string bytes;
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            bytes.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0) << flag;
+        EXPECT_TRUE(bytes == ExpectedBytes(flag)) << flag << ": " << bytes.size() << " bytes";
+    }
+}
+
 // A run whose render would not end within the test's minute: only a failure before the render
 // returns at all.
 TEST_F(EggRender, AMissingFolderFailsBeforeTheRender) {
@@ -360,36 +385,15 @@ TEST_F(EggRender, AFullDiskKeepsTheOldFileWhole) {
     EXPECT_EQ(names, std::vector<std::string>{"trace.txt"});
 }
 
-// The size of the deleted file that pid holds open in dir (its unnamed temporary), or -1.
-off_t TemporarySize(pid_t pid) {
-    std::error_code error;
-    for (const auto &entry :
-         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        std::error_code linkError;
-        const std::string target = fs::read_symlink(entry.path(), linkError);
-        if (linkError || target.find(" (deleted)") == std::string::npos)
-            continue;
-        struct stat status {};
-        if (stat(entry.path().c_str(), &status) == 0)
-            return status.st_size;
-    }
-    return -1;
-}
-
 TEST_F(EggRender, SigtermWhileAPosterIsEncodedLeavesOnlyTheOldFile) {
     WriteText(dir_ / "poster.png", "old");
     const pid_t pid = StartRender({"--size", "16384x16384", "--output", "poster.png"}, dir_);
     ASSERT_GT(pid, 0);
     // The encoder has begun once the temporary holds bytes.
-    bool signalled = false;
-    for (int status = 0; waitpid(pid, &status, WNOHANG) == 0;) {
-        if (!signalled && TemporarySize(pid) > 0) {
-            kill(pid, SIGTERM);
-            signalled = true;
-        }
-    }
-    // (The loop reaped the child; WaitForRender is for runs that may hang.)
+    int exitCode = 0;
+    const bool signalled = SignalOnceWriting(pid, SIGTERM, &exitCode);
     ASSERT_TRUE(signalled) << "the run ended before its temporary was seen";
+    EXPECT_EQ(exitCode, 128 + SIGTERM);
     EXPECT_EQ(ReadAll(dir_ / "poster.png"), "old");
     EXPECT_EQ(Files(), std::vector<std::string>{"poster.png"});
 }

@@ -81,6 +81,23 @@ TEST_F(EggRender, PngIsTheRasterPicture) {
     EXPECT_EQ(Files(), std::vector<std::string>{"egg-test.png"});
 }
 
+TEST_F(EggRender, StatsBesideAPictureOrATraceChangeNeither) {
+    struct Case {
+        const char *option;
+        const char *name;
+    };
+    for (const Case c : {Case{"--output", "egg.png"}, Case{"--trace", "egg.txt"}}) {
+        SCOPED_TRACE(c.option);
+        const std::string alone = std::string("alone-") + c.name;
+        const std::string with = std::string("with-") + c.name;
+        ASSERT_EQ(Run({"--resolution", "120", c.option, alone}).exitCode, 0);
+        const Result r = Run({"--resolution", "120", c.option, with, "--stats"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("cells 14400"), std::string::npos) << r.out;
+        EXPECT_EQ(ReadAll(dir_ / with), ReadAll(dir_ / alone));
+    }
+}
+
 TEST_F(EggRender, WritesEggPngByDefaultAndSaysSo) {
     const Result r = Run({});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -110,6 +127,8 @@ TEST_F(EggRender, AcceptsEveryValueTheSettingsCanHold) {
         {"--alpha", "-.5"},
         {"--radius", "150"},
         {"--alpha=2.5"},
+        {"--alpha", "1d2"},
+        {"--modulus", " 3 "},
         {"--size", "0x0"},
         {"--equation", "sine"},
     };
@@ -145,7 +164,8 @@ TEST_F(EggRender, BadInputIsRejectedWithExitCode2AndNoFile) {
         {{"--resolution", "-2147483649"}, "-2147483649"},
         {{"--resolution", "1.5"}, "1.5"},
         {{"--modulus", "1e3"}, "--modulus"},
-        {{"--modulus", " 3"}, "--modulus"},
+        {{"--radius", " 3"}, "--radius"},
+        {{"--radius", "3 "}, "--radius"},
         {{"--radius", "abc"}, "--radius"},
         {{"--radius", ""}, "--radius"},
         {{"--radius", "inf"}, "inf"},
@@ -188,28 +208,6 @@ TEST_F(EggRender, BadInputIsRejectedWithExitCode2AndNoFile) {
 }  // namespace
 
 namespace {
-
-// Runs egg-render with its standard error on a terminal and returns what the terminal shows.
-std::string RunOnTerminal(const std::vector<std::string> &args) {
-    CommandLine command(args);
-    char **argv = command.argv();
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        // Keep the terminal for standard error only.
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, STDOUT_FILENO);
-        execv(argv[0], argv);
-        _exit(127);
-    }
-    std::string shown;
-    char buffer[4096];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, size_t(n));
-    close(terminal);
-    waitpid(pid, nullptr, 0);
-    return shown;
-}
 
 TEST(EggRenderProgress, ALongRenderShowsItsProgressOnATerminal) {
     const std::string shown = RunOnTerminal({"--plain", "--resolution", "7000", "--stats"});

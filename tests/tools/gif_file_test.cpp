@@ -1,6 +1,8 @@
 // The animated GIF writer, read back through giflib's own decoder.
 #include "tools/gif_file.h"
 
+#include "tests/tools/gif_decode.h"
+
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -17,82 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Frame = std::vector<uint8_t>;
-
 const std::vector<uint32_t> kPalette = {0x000000, 0xFFFFFF, 0xFF0000};
-
-// What a viewer shows of a decoded file, and how the file says to show it.
-struct Decoded {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> palette;
-    int paletteBits = 0;
-    bool loopsForever = false;
-    std::vector<Frame> shown;          // the full picture after each frame
-    std::vector<GifImageDesc> stored;  // the rectangle each frame stores
-    std::vector<int> delays;           // hundredths of a second
-    std::vector<int> disposals;
-};
-
-bool IsLoopForever(const ExtensionBlock *blocks, int count) {
-    for (int i = 0; i + 1 < count; ++i) {
-        const ExtensionBlock &app = blocks[i];
-        const ExtensionBlock &data = blocks[i + 1];
-        if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
-            std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount == 3 &&
-            data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Decodes with giflib's reader and composes every frame over the one before, as a viewer does.
-Decoded Decode(const fs::path &path) {
-    Decoded result;
-    int error = 0;
-    GifFileType *gif = DGifOpenFileName(path.c_str(), &error);
-    EXPECT_NE(gif, nullptr) << GifErrorString(error);
-    if (gif == nullptr)
-        return result;
-    EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-    result.width = gif->SWidth;
-    result.height = gif->SHeight;
-    if (gif->SColorMap != nullptr) {
-        result.paletteBits = gif->SColorMap->BitsPerPixel;
-        for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
-            const GifColorType &c = gif->SColorMap->Colors[i];
-            result.palette.push_back(uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue);
-        }
-    }
-    Frame canvas(size_t(gif->SWidth) * size_t(gif->SHeight), 0);
-    for (int f = 0; f < gif->ImageCount; ++f) {
-        const SavedImage &image = gif->SavedImages[f];
-        if (f == 0)
-            result.loopsForever = IsLoopForever(image.ExtensionBlocks, image.ExtensionBlockCount);
-        GraphicsControlBlock control{};
-        EXPECT_EQ(DGifSavedExtensionToGCB(gif, f, &control), GIF_OK);
-        result.delays.push_back(control.DelayTime);
-        result.disposals.push_back(control.DisposalMode);
-        const GifImageDesc &desc = image.ImageDesc;
-        result.stored.push_back(desc);
-        EXPECT_FALSE(desc.Interlace);
-        EXPECT_LE(desc.Left + desc.Width, gif->SWidth);
-        EXPECT_LE(desc.Top + desc.Height, gif->SHeight);
-        for (int y = 0; y < desc.Height; ++y) {
-            for (int x = 0; x < desc.Width; ++x) {
-                const uint8_t index = image.RasterBits[size_t(y) * desc.Width + x];
-                if (control.TransparentColor != NO_TRANSPARENT_COLOR &&
-                    index == control.TransparentColor)
-                    continue;
-                canvas[size_t(desc.Top + y) * gif->SWidth + desc.Left + x] = index;
-            }
-        }
-        result.shown.push_back(canvas);
-    }
-    DGifCloseFile(gif, &error);
-    return result;
-}
 
 class GifFileTest : public ::testing::Test {
 protected:
@@ -179,7 +106,7 @@ std::vector<Sequence> Sequences() {
 TEST_F(GifFileTest, EveryFrameShowsAsWrittenAndStoresOnlyWhatChanged) {
     for (const Sequence &s : Sequences()) {
         SCOPED_TRACE(s.name);
-        const Decoded d = Decode(Write(s.width, s.height, s.frames));
+        const Decoded d = DecodeGif(Write(s.width, s.height, s.frames));
         EXPECT_EQ(d.width, s.width);
         EXPECT_EQ(d.height, s.height);
         ASSERT_EQ(d.shown.size(), s.frames.size());
@@ -200,7 +127,7 @@ TEST_F(GifFileTest, EveryFrameShowsAsWrittenAndStoresOnlyWhatChanged) {
 }
 
 TEST_F(GifFileTest, HoldsThePaletteInTheFewestBitsAndLoopsForever) {
-    const Decoded d = Decode(Write(2, 1, {{0, 2}}));
+    const Decoded d = DecodeGif(Write(2, 1, {{0, 2}}));
     EXPECT_EQ(d.paletteBits, 2);
     ASSERT_EQ(d.palette.size(), 4u);
     EXPECT_EQ(std::vector<uint32_t>(d.palette.begin(), d.palette.begin() + 3), kPalette);
@@ -223,7 +150,7 @@ TEST_F(GifFileTest, DelaysKeepTheFrameRateOnAverage) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fps);
-        const Decoded d = Decode(Write(1, 1, std::vector<Frame>(6, Frame{1}), c.fps));
+        const Decoded d = DecodeGif(Write(1, 1, std::vector<Frame>(6, Frame{1}), c.fps));
         EXPECT_EQ(d.delays, c.delays);
     }
 }
@@ -242,7 +169,7 @@ TEST_F(GifFileTest, BytesReachTheFileBeforeTheLastFrame) {
         EXPECT_EQ(writer.Finish(), "");
     }
     ::close(fd);
-    EXPECT_EQ(Decode(path).shown.size(), 4u);
+    EXPECT_EQ(DecodeGif(path).shown.size(), 4u);
 }
 
 TEST_F(GifFileTest, AWriteFailureIsReportedWithTheSystemsReason) {

@@ -18,12 +18,16 @@ TEST(SweepValue, EndsAreExactAndStepsAreEven) {
     };
     const double huge = std::numeric_limits<double>::max();
     const Case cases[] = {
-        {2.0, 4.0, 9, 0, 2.0},     {2.0, 4.0, 9, 3, 2.75},   {2.0, 4.0, 9, 8, 4.0},
+        {2.0, 4.0, 9, 0, 2.0},
+        {2.0, 4.0, 9, 3, 2.75},
+        {2.0, 4.0, 9, 8, 4.0},
         {4.0, 2.0, 9, 2, 3.5},  // descending
         {0.1, 0.3, 7, 6, 0.3},  // the formula alone would land beside 0.3
-        {0.1, 0.3, 7, 0, 0.1},     {5.0, 9.0, 1, 0, 5.0},     // one frame is FROM
-        {-3.0, 3.0, 3, 1, 0.0},    {-huge, huge, 3, 1, 0.0},  // TO - FROM overflows; the middle
-                                                              // stays finite
+        {0.1, 0.3, 7, 0, 0.1},
+        {5.0, 9.0, 1, 0, 5.0},  // one frame is FROM
+        {-3.0, 3.0, 3, 1, 0.0},
+        {-huge, huge, 3, 1, 0.0},  // TO - FROM overflows; the middle
+                                   // stays finite
         {-huge, huge, 3, 2, huge},
     };
     for (const Case &c : cases) {

@@ -1,0 +1,39 @@
+#include "shell/command_line.h"
+
+#include <cstdio>
+
+#include "tools/settings_options.h"
+
+namespace {
+
+constexpr const char *kUsageStart = "usage: egg ";
+constexpr const char *kUsageRest = "\n           [--help] [--version]\n";
+constexpr const char *kHelpIntro =
+    "Opens Orbelin's egg in a window; DRAW paints it. The settings start from these values,\n"
+    "and the Parameters and Equasion dialogs change them.\n\n";
+
+}  // namespace
+
+std::optional<int> ReadEggCommandLine(const std::vector<std::string> &arguments,
+                                      EggSettingsRecord &settings) {
+    bool help = false;
+    bool version = false;
+    std::vector<CommandOption> options = SettingsOptions(settings);
+    options.push_back({"--help", nullptr, [&help](const std::string &) { return help = true; }});
+    options.push_back(
+        {"--version", nullptr, [&version](const std::string &) { return version = true; }});
+    if (const std::string fault = ParseCommandLine(arguments, options); !fault.empty()) {
+        std::fprintf(stderr, "egg: %s\nTry 'egg --help'.\n", fault.c_str());
+        return 2;
+    }
+    if (help) {
+        std::printf("%s%s%s%s%s", kUsageStart, kSettingsUsage, kUsageRest, kHelpIntro,
+                    kSettingsHelp);
+        return 0;
+    }
+    if (version) {
+        std::puts("egg " EGG_VERSION);
+        return 0;
+    }
+    return std::nullopt;
+}
