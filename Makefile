@@ -30,6 +30,7 @@ bench: build
 	@$(BUILD_DIR)/bin/egg-bench
 	@$(BUILD_DIR)/bin/egg-png-bench
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/process-speed.sh
+	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh
 
 # DESTDIR, when set, is honoured by cmake --install as by any staged install.
 install: build

@@ -19,13 +19,7 @@ resolution=${EGG_RESOLUTION:-4000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Microseconds that one run of the command takes, read from the shell's own clock so that no
-# other process runs inside the interval.
-elapsed() {
-    local start=${EPOCHREALTIME/./}
-    "$@" >/dev/null
-    echo $((${EPOCHREALTIME/./} - start))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
 block() {  # name, timed runs, then the command
     local name=$1 count=$2

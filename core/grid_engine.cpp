@@ -131,6 +131,10 @@ IntPoint LastPixel(const Entries &entries) {
 
 // One thread delivers in order what about eight compute, so more than that would only wait.
 constexpr int kMostThreadsInOrder = 8;
+// Chunks a thread takes at once, at most; and takes a thread makes at least, so that the
+// threads end together.
+constexpr int64_t kMostChunksPerTake = 16;
+constexpr int kTakesPerThread = 8;
 // A thread pays for its start-up from about this many cells on.
 constexpr int64_t kCellsPerThread = 1 << 17;
 
@@ -169,16 +173,24 @@ IntPoint PlayInOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
     return last;
 }
 
-// Plays each chunk onto the surface from the thread that computes it.
+// Plays each chunk onto the surface from the thread that computes it. A thread takes runs of
+// neighbouring chunks: neighbouring rows land on neighbouring pixels, whose cache lines then
+// stay with one core.
 IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
                         std::vector<Scratch> &scratch, DrawingSurface &surface) {
+    const int64_t chunks = job.chunks();
+    const int64_t perTake = std::clamp<int64_t>(
+        chunks / (int64_t(kTakesPerThread) * pipeline.threads()), 1, kMostChunksPerTake);
     IntPoint last{};
-    pipeline.ForEach(job.chunks(), [&](int64_t index, int thread) {
+    pipeline.ForEach((chunks + perTake - 1) / perTake, [&](int64_t take, int thread) {
         Scratch &own = scratch[size_t(thread)];
-        job.ComputeChunk(int32_t(index), own.entries, own.row);
-        surface.SetPixels(own.entries.run());
-        if (index == job.chunks() - 1)
-            last = LastPixel(own.entries);
+        const int64_t end = std::min(chunks, (take + 1) * perTake);
+        for (int64_t index = take * perTake; index < end; ++index) {
+            job.ComputeChunk(int32_t(index), own.entries, own.row);
+            surface.SetPixels(own.entries.run());
+            if (index == chunks - 1)
+                last = LastPixel(own.entries);
+        }
     });
     return last;
 }
@@ -195,7 +207,7 @@ int DefaultRenderThreads() {
 }
 
 void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
-              int threads, int passes) {
+              int threads) {
     const int32_t n = settings.resolution;
     if (n <= 0) {
         return;
@@ -210,6 +222,7 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     });
     const IntPoint last = anyOrder ? PlayInAnyOrder(pipeline, job, scratch, surface)
                                    : PlayInOrder(pipeline, job, scratch, surface);
+    const int passes = 1 + std::max(0, surface.MorePositionPasses());
     for (int pass = 1; pass < passes; ++pass) {
         pipeline.ForEach(job.chunks(), [&](int64_t index, int thread) {
             Scratch &own = scratch[size_t(thread)];

@@ -198,7 +198,12 @@ std::string EncodeGifFrame(const GifAnimationShape &shape, int64_t frame,
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = FrameDelayCentiseconds(frame, shape.framesPerSecond);
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    // Within the rectangle, a pixel that stays as it was is stored as the colour table's first
+    // unused entry, made transparent: long runs of it compress far better than the picture.
+    const bool spareEntry = shape.palette.size() < (size_t(1) << PaletteBits(shape.palette.size()));
+    const int transparent =
+        !previous.empty() && spareEntry ? int(shape.palette.size()) : NO_TRANSPARENT_COLOR;
+    control.TransparentColor = transparent;
     GifByteType extension[4];
     const size_t extensionBytes = EGifGCBToExtension(&control, extension);
 
@@ -211,8 +216,15 @@ std::string EncodeGifFrame(const GifAnimationShape &shape, int64_t frame,
         // giflib masks the line it is given in place, so it gets a copy.
         std::vector<GifPixelType> line(size_t(rect.width));
         for (int32_t y = rect.top; y < rect.top + rect.height; ++y) {
-            const uint8_t *row = indices.data() + size_t(y) * size_t(shape.width) + rect.left;
-            std::copy(row, row + rect.width, line.begin());
+            const size_t start = size_t(y) * size_t(shape.width) + size_t(rect.left);
+            const uint8_t *row = indices.data() + start;
+            if (transparent != NO_TRANSPARENT_COLOR) {
+                const uint8_t *was = previous.data() + start;
+                for (int32_t x = 0; x < rect.width; ++x)
+                    line[size_t(x)] = row[x] == was[x] ? GifPixelType(transparent) : row[x];
+            } else {
+                std::copy(row, row + rect.width, line.begin());
+            }
             if (!file.Check(EGifPutLine(file.gif(), line.data(), rect.width))) {
                 break;
             }

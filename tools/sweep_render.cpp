@@ -121,16 +121,22 @@ private:
 
     void Draw(int64_t frame, ImageSurface *image, SweepFrame &out) {
         out.settings = job_.sweep.Frame(job_.base, frame, job_.frames);
+        // One surface is drawn on directly; a tee would count every pixel for nothing.
         TeeSurface tee;
-        if (image != nullptr)
-            tee.Add(image);
         std::optional<StatsSurface> stats;
-        if (job_.counts)
+        DrawingSurface *surface = image;
+        if (job_.counts) {
+            if (image != nullptr)
+                tee.Add(image);
             tee.Add(&stats.emplace());
+            surface = &tee;
+        }
+        if (surface == nullptr)
+            return;
         if (job_.plain)
-            DrawEggPlain(tee, out.settings);
+            DrawEggPlain(*surface, out.settings);
         else
-            DrawEgg(tee, out.settings, threads_.perFrame);
+            DrawEgg(*surface, out.settings, threads_.perFrame);
         if (stats)
             out.stats = stats->Totals();
         if (image != nullptr)
@@ -198,6 +204,6 @@ void IndexEggColours(const RasterImage &image, std::vector<uint8_t> &indices) {
     indices.resize(pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i) {
         const Pixel p = pixels[i];
-        indices[i] = p == white ? 1 : p == red ? 2 : 0;
+        indices[i] = uint8_t((p == white) | (p == red) << 1);
     }
 }

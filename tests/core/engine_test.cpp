@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/image_surface.h"
+#include "core/indexed_image_surface.h"
 #include "core/renderer.h"
 #include "core/vector_isa.h"
 #include "tests/core/op_log.h"
@@ -135,6 +136,17 @@ TEST_F(EngineTest, SamePicturesAsTheFormulas) {
             EXPECT_TRUE(fast.image().pixels() == plain.image().pixels())
                 << Name(isa) << ", radius " << p.settings.radius << ", " << p.size.width << "x"
                 << p.size.height;
+            // One byte a pixel, from several threads, shows the same.
+            IndexedImageSurface indexed(p.size.width, p.size.height);
+            DrawEgg(indexed, p.settings, 3);
+            size_t differing = 0;
+            for (int32_t y = 0; y < p.size.height; ++y) {
+                for (int32_t x = 0; x < p.size.width; ++x)
+                    differing += indexed.image().PixelAt(x, y) != plain.image().pixel(x, y);
+            }
+            EXPECT_EQ(differing, 0u)
+                << Name(isa) << ", one byte a pixel, radius " << p.settings.radius << ", "
+                << p.size.width << "x" << p.size.height;
         }
     }
 }

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "core/image_surface.h"
+#include "core/indexed_image_surface.h"
 #include "core/raster.h"
 #include "core/renderer.h"
 
@@ -225,3 +227,54 @@ TEST(ImageSurface, HugeRadiusDrawsQuickly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same operations on an image of 32-bit pixels and on one of one byte a pixel.
+void PlayScript(DrawingSurface &s) {
+    s.OpenDrawingContext();
+    s.EraseClientArea();
+    s.LineTo(9, 3);  // the black pen of a fresh context
+    s.SetWindowOrigin(-10, -7);
+    s.SelectWhitePen();
+    s.MoveTo(-30, -30);
+    s.LineTo(40, 25);  // through the image and out of it
+    s.SetPixel(0, 0, COLOUR_RED);
+    s.SetPixel(INT32_MIN, 3, COLOUR_RED);
+    s.SetPixel(5, -2, RGB(1, 2, 3));
+    s.SetPixel(-10, -7, RGB(1, 2, 3));
+    const int32_t x[] = {-10, 9, 200, -11, 3};
+    const int32_t y[] = {-7, 7, 0, 0, 3};
+    const COLORREF colour[] = {COLOUR_WHITE, COLOUR_RED, COLOUR_RED, COLOUR_WHITE, RGB(9, 9, 9)};
+    s.SetPixels(PixelRun{x, y, colour, 5});
+    const PixelRun inside{x, y, colour, 2, nullptr, true, -10, 9, -7, 7};
+    s.SetPixels(inside);
+    s.CloseDrawingContext();
+}
+
+}  // namespace
+
+TEST(IndexedImageSurface, ShowsWhatTheImageSurfaceShows) {
+    ImageSurface rgb(20, 15);
+    IndexedImageSurface indexed(20, 15);
+    PlayScript(rgb);
+    PlayScript(indexed);
+    for (int32_t y = 0; y < 15; ++y) {
+        for (int32_t x = 0; x < 20; ++x)
+            ASSERT_EQ(indexed.image().PixelAt(x, y), rgb.image().pixel(x, y)) << x << ", " << y;
+    }
+    // Black, white and red, then the other colours in the order they came.
+    const std::vector<Pixel> palette = indexed.image().Palette();
+    ASSERT_EQ(palette.size(), 5u);
+    EXPECT_EQ(palette[3], PixelFromColour(RGB(1, 2, 3)));
+    EXPECT_EQ(palette[4], PixelFromColour(RGB(9, 9, 9)));
+}
+
+TEST(IndexedImage, HoldsAtMost256Colours) {
+    IndexedImage image(1, 1);
+    for (uint32_t c = 0; c < 253; ++c)
+        EXPECT_EQ(image.IndexOf(RGB(7, 7, uint8_t(c))), 3 + c);
+    EXPECT_EQ(image.IndexOf(RGB(7, 7, 0)), 3u);
+    EXPECT_EQ(image.IndexOf(COLOUR_RED), IndexedImage::kRed);
+    EXPECT_THROW(image.IndexOf(RGB(8, 8, 8)), std::length_error);
+}

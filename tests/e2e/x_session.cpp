@@ -169,9 +169,9 @@ std::string XDoTool::WindowName(XWindow window) {
     return TrimmedLine(Run({"getwindowname", std::to_string(window)}).out);
 }
 
-void XDoTool::Click(XWindow window, int x, int y) {
+void XDoTool::Click(XWindow window, int x, int y, int button) {
     Run({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
-         "click", "1"});
+         "click", std::to_string(button)});
 }
 
 void XDoTool::Resize(XWindow window, int width, int height) {

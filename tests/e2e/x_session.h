@@ -63,8 +63,8 @@ public:
     std::optional<XWindow> FindWindow(const std::string &nameRegex,
                                       std::chrono::milliseconds timeout);
     std::string WindowName(XWindow window);
-    // Moves the pointer to (x, y) inside the window and clicks the left button.
-    void Click(XWindow window, int x, int y);
+    // Moves the pointer to (x, y) inside the window and clicks a button: 1 the left, 3 the right.
+    void Click(XWindow window, int x, int y, int button = 1);
     void Resize(XWindow window, int width, int height);
     // Keys to whichever window has the keyboard focus: text typed character by character, or
     // key names such as "Return", "Escape", "ctrl+a".

@@ -2,7 +2,11 @@
 // for that frame's settings, read back through independent decoders.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,7 +17,6 @@
 #include "tools/png_file.h"
 
 namespace {
-
 
 // A sweep on the command line, and the option values of its frames, worked out by hand.
 struct SweepCase {
@@ -242,6 +245,33 @@ TEST_F(Animation, BadInputIsOneLineAndExitCode2BeforeAnythingIsWritten) {
         EXPECT_NE(first.find(c.named), std::string::npos) << r.err;
         EXPECT_TRUE(Files().empty()) << "left behind: " << Files().front();
     }
+}
+
+TEST_F(Animation, SigtermMidwayLeavesTheOldAnimationWhole) {
+    {
+        std::ofstream old(dir_ / "a.gif");
+        old << "old";
+    }
+    const pid_t pid = StartRender(
+        {"--frames", "100000", "--alpha", "2:4", "--resolution", "200", "--output", "a.gif"}, dir_);
+    ASSERT_GT(pid, 0);
+    // Frames are being written once the temporary holds bytes.
+    const bool signalled = SignalOnceWriting(pid, SIGTERM);
+    ASSERT_TRUE(signalled) << "the run ended before its temporary was seen";
+    EXPECT_EQ(ReadAll(dir_ / "a.gif"), "old");
+    EXPECT_EQ(Files(), std::vector<std::string>{"a.gif"});
+}
+
+TEST_F(Animation, AFrameThatCannotBeWrittenStopsTheRunAndKeepsTheFramesBefore) {
+    // Frame 0 goes into d0, which is there; frame 1 into d1, which is not.
+    fs::create_directories(dir_ / "d0");
+    const Result r =
+        Run({"--frames", "3", "--resolution", "100", "--size", "50x40", "--output", "d%d/egg.png"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "egg-render: cannot write d1/egg.png: No such file or directory\n");
+    EXPECT_TRUE(PngPixels("d0/egg.png") == Still({"--resolution", "100"}, "50x40"));
+    EXPECT_EQ(Files(), std::vector<std::string>{"d0"});
+    EXPECT_TRUE(fs::is_empty(dir_ / "d0"));
 }
 
 TEST(AnimationProgress, ALongAnimationCountsItsFramesOnATerminal) {

@@ -385,36 +385,15 @@ TEST_F(EggRender, AFullDiskKeepsTheOldFileWhole) {
     EXPECT_EQ(names, std::vector<std::string>{"trace.txt"});
 }
 
-// The size of the deleted file that pid holds open in dir (its unnamed temporary), or -1.
-off_t TemporarySize(pid_t pid) {
-    std::error_code error;
-    for (const auto &entry :
-         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        std::error_code linkError;
-        const std::string target = fs::read_symlink(entry.path(), linkError);
-        if (linkError || target.find(" (deleted)") == std::string::npos)
-            continue;
-        struct stat status {};
-        if (stat(entry.path().c_str(), &status) == 0)
-            return status.st_size;
-    }
-    return -1;
-}
-
 TEST_F(EggRender, SigtermWhileAPosterIsEncodedLeavesOnlyTheOldFile) {
     WriteText(dir_ / "poster.png", "old");
     const pid_t pid = StartRender({"--size", "16384x16384", "--output", "poster.png"}, dir_);
     ASSERT_GT(pid, 0);
     // The encoder has begun once the temporary holds bytes.
-    bool signalled = false;
-    for (int status = 0; waitpid(pid, &status, WNOHANG) == 0;) {
-        if (!signalled && TemporarySize(pid) > 0) {
-            kill(pid, SIGTERM);
-            signalled = true;
-        }
-    }
-    // (The loop reaped the child; WaitForRender is for runs that may hang.)
+    int exitCode = 0;
+    const bool signalled = SignalOnceWriting(pid, SIGTERM, &exitCode);
     ASSERT_TRUE(signalled) << "the run ended before its temporary was seen";
+    EXPECT_EQ(exitCode, 128 + SIGTERM);
     EXPECT_EQ(ReadAll(dir_ / "poster.png"), "old");
     EXPECT_EQ(Files(), std::vector<std::string>{"poster.png"});
 }

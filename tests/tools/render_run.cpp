@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,45 @@ std::string RunOnTerminal(const std::vector<std::string> &args) {
     close(terminal);
     waitpid(pid, nullptr, 0);
     return shown;
+}
+
+off_t TemporarySize(pid_t pid) {
+    std::error_code error;
+    for (const auto &entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code linkError;
+        const std::string target = fs::read_symlink(entry.path(), linkError);
+        if (linkError || target.find(" (deleted)") == std::string::npos)
+            continue;
+        struct stat status {};
+        if (stat(entry.path().c_str(), &status) == 0)
+            return status.st_size;
+    }
+    return -1;
+}
+
+bool SignalOnceWriting(pid_t pid, int signal, int *exitCode) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != 0) {
+            if (exitCode != nullptr)
+                *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
+        }
+        if (TemporarySize(pid) > 0) {
+            kill(pid, signal);
+            const int code = WaitForRender(pid);
+            if (exitCode != nullptr)
+                *exitCode = code;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ADD_FAILURE() << "egg-render wrote nothing for a minute; killed";
+    kill(pid, SIGKILL);
+    WaitForRender(pid);
+    return false;
 }
 
 void EggRender::SetUp() {
