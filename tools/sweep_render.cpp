@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -29,6 +30,13 @@ uint64_t BytesPerFrameInFlight(const SweepJob &job) {
     return bytes;
 }
 
+// One line for what went wrong in drawing or encoding a frame.
+std::string ReasonOf(const std::exception &e) {
+    if (dynamic_cast<const std::bad_alloc *>(&e) != nullptr)
+        return "not enough memory for frames of this size";
+    return e.what();
+}
+
 // A frame in the ring, and how far it has come.
 struct Slot {
     int64_t frame = -1;
@@ -44,29 +52,32 @@ public:
 
     std::string Run(const std::function<std::string(const SweepFrame &)> &deliver) {
         std::vector<std::jthread> workers;
+        // However this ends, the workers stop before they are joined.
+        struct StopOnExit {
+            SweepPipeline &pipeline;
+            ~StopOnExit() { pipeline.Stop({}); }
+        } stopOnExit{*this};
         for (int i = 0; i < threads_.frames; ++i)
             workers.emplace_back([this] { Work(); });
-        std::string error;
-        for (int64_t frame = 0; frame < job_.frames && error.empty(); ++frame) {
+        for (int64_t frame = 0; frame < job_.frames; ++frame) {
             Slot &slot = SlotOf(frame);
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return slot.frame == frame && slot.done; });
+                changed_.wait(lock, [&] { return stopped_ || (slot.frame == frame && slot.done); });
+                if (stopped_)
+                    return failure_;
             }
-            error = slot.content.error;
+            std::string error = slot.content.error;
             if (error.empty())
                 error = deliver(slot.content);
+            if (!error.empty())
+                return error;
             std::lock_guard lock(mutex_);
             delivered_ = frame + 1;
             Release();
             changed_.notify_all();
         }
-        {
-            std::lock_guard lock(mutex_);
-            stopped_ = true;
-            changed_.notify_all();
-        }
-        return error;
+        return {};
     }
 
 private:
@@ -86,7 +97,24 @@ private:
         }
     }
 
+    // Ends the run, with the reason when it fails.
+    void Stop(std::string failure) {
+        std::lock_guard lock(mutex_);
+        if (!stopped_)
+            failure_ = std::move(failure);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
     void Work() {
+        try {
+            DrawFrames();
+        } catch (const std::exception &e) {
+            Stop(ReasonOf(e));
+        }
+    }
+
+    void DrawFrames() {
         std::optional<ImageSurface> image;
         if (job_.pictures)
             image.emplace(job_.size.width, job_.size.height);
@@ -108,7 +136,7 @@ private:
             try {
                 Draw(frame, image ? &*image : nullptr, slot.content);
             } catch (const std::exception &e) {
-                slot.content.error = e.what();
+                slot.content.error = ReasonOf(e);
             }
             if (job_.gif)
                 Encode(frame, slot);
@@ -166,7 +194,7 @@ private:
                                   : std::span<const uint8_t>();
             out.error = EncodeGifFrame(*job_.gif, frame, previous, out.indices, out.encoded);
         } catch (const std::exception &e) {
-            out.error = e.what();
+            out.error = ReasonOf(e);
         }
     }
 
@@ -179,6 +207,7 @@ private:
     int64_t delivered_ = 0;  // frames handed over
     int64_t released_ = 0;   // frames whose slots are free again
     bool stopped_ = false;
+    std::string failure_;  // why the workers stopped, when one failed
 };
 
 }  // namespace

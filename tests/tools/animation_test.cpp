@@ -276,8 +276,8 @@ TEST_F(Animation, AFrameThatCannotBeWrittenStopsTheRunAndKeepsTheFramesBefore) {
 
 TEST(AnimationProgress, ALongAnimationCountsItsFramesOnATerminal) {
     const std::string shown = RunOnTerminal(
-        {"--frames", "4", "--plain", "--resolution", "3000", "--threads", "2", "--stats"});
-    EXPECT_NE(shown.find("frame 4 of 4"), std::string::npos) << shown;
+        {"--frames", "3", "--plain", "--resolution", "4000", "--threads", "1", "--stats"});
+    EXPECT_NE(shown.find("frame 3 of 3"), std::string::npos) << shown;
     EXPECT_EQ(RunOnTerminal({"--frames", "2", "--resolution", "50", "--stats"}), "");
 }
 
