@@ -6,6 +6,7 @@
 //   egg-png-bench [ROUNDS]
 #include <fcntl.h>
 #include <libdeflate.h>
+#include <malloc.h>
 #include <png.h>
 #include <spng.h>
 #include <sys/stat.h>
@@ -253,6 +254,7 @@ void Compare(const char *title, const RasterImage &image, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         for (Way &way : ways) {
             const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            malloc_trim(0);  // so that what another way freed is not counted as reused
             std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak
             const long before = KibibytesOf("VmRSS:");
             const auto start = std::chrono::steady_clock::now();

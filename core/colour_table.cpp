@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kMostTableHalf = 1023;  // a table of at most 512 KB
+constexpr int32_t kMostTableHalf = 4095;  // a table of at most 8 MB
 constexpr int32_t kMostSineHalf = 1 << 16;
 
 }  // namespace

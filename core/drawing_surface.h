@@ -73,12 +73,14 @@ public:
     // comes from the drawing thread, in order, and the grid comes after the outline.
     virtual bool TakesPixelsInAnyOrder() const { return false; }
 
-    // Asked before a grid of the given number of cells: how many passes over the grid's
-    // positions this surface needs to count them in bounded memory. The first pass is
-    // SetPixels; the others are SetPositions.
-    virtual int GridPasses(uint64_t /*cells*/) { return 1; }
+    // Told before a grid of the given number of cells is played.
+    virtual void BeginGrid(uint64_t /*cells*/) {}
+    // Asked once every grid pixel has come through SetPixels: how many more passes over the
+    // grid's positions this surface needs, to count them in bounded memory.
+    virtual int MorePositionPasses() { return 0; }
     // Pass 1 and up: every grid pixel again, with no colours in the run (null) and from any
-    // thread at once; colours gives the colour of any pixel asked for.
+    // thread at once; colours gives the colour of any pixel asked for. Each pass ends before
+    // the next begins.
     virtual void SetPositions(int /*pass*/, const PixelRun & /*run*/,
                               const PixelColours & /*colours*/) {}
 

@@ -13,7 +13,7 @@ int DefaultRenderThreads();
 // Plays the resolution x resolution grid cells onto the surface, each with the pixel and
 // colour the per-cell formulas give, and leaves the last cell's projection in currentPoint as
 // they do. The cells come in row order, or straight from every computing thread to a surface
-// that takes them in any order; then passes - 1 more passes of positions. Threads 0 means
-// DefaultRenderThreads().
+// that takes them in any order; then the passes of positions the surface asks for. Threads 0
+// means DefaultRenderThreads().
 void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
-              int threads, int passes = 1);
+              int threads);

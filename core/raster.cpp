@@ -1,8 +1,8 @@
 #include "core/raster.h"
 
 #include <algorithm>
-#include <atomic>
 
+#include "core/shared_store.h"
 #include "core/vector_isa.h"
 
 void PixelRect::include(int32_t x, int32_t y) {
@@ -16,38 +16,20 @@ void PixelRect::include(int32_t x, int32_t y) {
     bottom = std::max(bottom, y + 1);
 }
 
-void RasterContext::SetWindowOrigin(int32_t x, int32_t y) {
-    originX_ = x;
-    originY_ = y;
-}
-
-void RasterContext::MoveTo(int32_t x, int32_t y) {
-    posX_ = x;
-    posY_ = y;
-}
-
 void RasterContext::LineTo(int32_t x, int32_t y) {
-    // Device coordinates in 64 bits: a logical point minus the origin can leave 32 bits.
-    const int64_t x0 = int64_t(posX_) - originX_;
-    const int64_t y0 = int64_t(posY_) - originY_;
-    const int64_t x1 = int64_t(x) - originX_;
-    const int64_t y1 = int64_t(y) - originY_;
-    WalkClippedLine(x0, y0, x1, y1, buffer_.width, buffer_.height, [&](int32_t px, int32_t py) {
+    logical_.LineTo(x, y, buffer_.width, buffer_.height, [&](int32_t px, int32_t py) {
         buffer_.at(px, py) = pen_;
         dirty_.include(px, py);
     });
-    posX_ = x;
-    posY_ = y;
 }
 
 void RasterContext::SetPixel(int32_t x, int32_t y, COLORREF colour) {
-    const int64_t dx = int64_t(x) - originX_;
-    const int64_t dy = int64_t(y) - originY_;
-    if (dx < 0 || dy < 0 || dx >= buffer_.width || dy >= buffer_.height) {
+    int32_t dx, dy;
+    if (!logical_.ToDevice(x, y, buffer_.width, buffer_.height, dx, dy)) {
         return;
     }
-    buffer_.at(int32_t(dx), int32_t(dy)) = PixelFromColour(colour);
-    dirty_.include(int32_t(dx), int32_t(dy));
+    buffer_.at(dx, dy) = PixelFromColour(colour);
+    dirty_.include(dx, dy);
 }
 
 namespace {
@@ -94,15 +76,16 @@ void RasterContext::SetPixels(const PixelRun &run) {
             maxY = std::max(maxY, run.y[i]);
         }
     }
-    const int64_t left = int64_t(minX) - originX_, right = int64_t(maxX) - originX_;
-    const int64_t top = int64_t(minY) - originY_, bottom = int64_t(maxY) - originY_;
+    const int32_t originX = logical_.originX(), originY = logical_.originY();
+    const int64_t left = int64_t(minX) - originX, right = int64_t(maxX) - originX;
+    const int64_t top = int64_t(minY) - originY, bottom = int64_t(maxY) - originY;
     if (left < 0 || top < 0 || right >= buffer_.width || bottom >= buffer_.height) {
         for (size_t i = 0; i < run.count; ++i) {
             SetPixel(run.x[i], run.y[i], run.colour[i]);
         }
         return;
     }
-    const int64_t offset = -int64_t(originY_) * buffer_.stride - originX_;
+    const int64_t offset = -int64_t(originY) * buffer_.stride - originX;
     const StoreRun store =
         ForActiveIsa<StoreRun>(StorePixelsBaseline, StorePixelsAvx2, StorePixelsAvx512);
     store(buffer_.pixels, offset, buffer_.stride, run.x, run.y, run.colour, run.count);
@@ -111,23 +94,10 @@ void RasterContext::SetPixels(const PixelRun &run) {
 }
 
 void RasterContext::StorePixels(const PixelRun &run) const {
-    // Relaxed atomic stores: plain stores on this machine, and free of data races when
-    // threads set one pixel alike. A pixel that already has its colour is left alone, so that
-    // threads drawing over one area share its cache lines instead of taking them in turn.
-    const bool inside = run.bounded && int64_t(run.minX) - originX_ >= 0 &&
-                        int64_t(run.minY) - originY_ >= 0 &&
-                        int64_t(run.maxX) - originX_ < buffer_.width &&
-                        int64_t(run.maxY) - originY_ < buffer_.height;
-    for (size_t i = 0; i < run.count; ++i) {
-        const int64_t dx = int64_t(run.x[i]) - originX_;
-        const int64_t dy = int64_t(run.y[i]) - originY_;
-        if (!inside && (dx < 0 || dy < 0 || dx >= buffer_.width || dy >= buffer_.height))
-            continue;
-        const std::atomic_ref<Pixel> pixel(buffer_.pixels[dy * buffer_.stride + dx]);
-        const Pixel value = PixelFromColour(run.colour[i]);
-        if (pixel.load(std::memory_order_relaxed) != value)
-            pixel.store(value, std::memory_order_relaxed);
-    }
+    logical_.ForEachInside(run, buffer_.width, buffer_.height,
+                           [this](int32_t x, int32_t y, COLORREF colour) {
+                               StoreShared(buffer_.at(x, y), PixelFromColour(colour));
+                           });
 }
 
 PixelRect RasterContext::TakeDirtyRect() {

@@ -9,6 +9,7 @@
 
 #include "core/colour.h"
 #include "core/drawing_surface.h"
+#include "core/logical_pen.h"
 
 // Pixels are stored as 0xFFRRGGBB, the layout of an opaque 32-bit RGB image.
 using Pixel = uint32_t;
@@ -40,25 +41,14 @@ struct PixelRect {
     void include(int32_t x, int32_t y);
 };
 
-// Calls plot(x, y) for every point of the integer line walk from (x0, y0) towards (x1, y1)
-// that lies inside [0, width) x [0, height), in walk order, without the end point. The walk
-// is the classic error-term one:
-//     dx = |x1 - x0|, dy = -|y1 - y0|, err = dx + dy
-//     while not at the end: plot; e2 = 2 err;
-//         if e2 >= dy: err += dy, step x;  if e2 <= dx: err += dx, step y
-// Only the part inside the rectangle is visited, so a line across the 32-bit range is cheap.
-template <typename Plot>
-void WalkClippedLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t width, int32_t height,
-                     Plot &&plot);
-
 // The drawing-context half of a surface: origin, pen, current position, line and pixel.
 class RasterContext {
 public:
     explicit RasterContext(PixelBuffer buffer) : buffer_(buffer) {}
 
-    void SetWindowOrigin(int32_t x, int32_t y);
+    void SetWindowOrigin(int32_t x, int32_t y) { logical_.SetWindowOrigin(x, y); }
     void SelectWhitePen() { pen_ = PixelFromColour(COLOUR_WHITE); }
-    void MoveTo(int32_t x, int32_t y);
+    void MoveTo(int32_t x, int32_t y) { logical_.MoveTo(x, y); }
     void LineTo(int32_t x, int32_t y);
     void SetPixel(int32_t x, int32_t y, COLORREF colour);
     void SetPixels(const PixelRun &run);
@@ -72,10 +62,7 @@ public:
 
 private:
     PixelBuffer buffer_;
-    int32_t originX_ = 0;
-    int32_t originY_ = 0;
-    int32_t posX_ = 0;
-    int32_t posY_ = 0;
+    LogicalPen logical_;
     Pixel pen_ = PIXEL_BLACK;  // a fresh context draws with the black pen
     PixelRect dirty_;
 };
@@ -98,5 +85,3 @@ private:
     int32_t height_;
     std::vector<Pixel> pixels_;
 };
-
-#include "core/raster_walk.inl"

@@ -46,10 +46,9 @@ void DrawOutline(DrawingSurface &surface, double radius) {
     }
 }
 
-// Plays the grid's cells onto the surface; pass 0 with their colours, further passes only
-// their positions.
-void DrawGridPlain(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
-                   int passes) {
+// Plays the grid's cells onto the surface with their colours, then their positions for as
+// many more passes as the surface asks for.
+void DrawGridPlain(DrawingSurface &surface, const EggSettingsRecord &settings, double radius) {
     // Colours from the formulas, for the passes that ask for some.
     class FormulaColours : public PixelColours {
     public:
@@ -63,7 +62,7 @@ void DrawGridPlain(DrawingSurface &surface, const EggSettingsRecord &settings, d
     const int32_t n = settings.resolution;
     const double dn = static_cast<double>(n);
     Point3 point;
-    for (int pass = 0; pass < passes; ++pass) {
+    for (int pass = 0, passes = 1; pass < passes; ++pass) {
         for (int32_t i = 0; i < n; ++i) {
             const double phi = (static_cast<double>(i) / dn) * GRID_HALF_TURN;
             for (int32_t j = 0; j < n; ++j) {
@@ -82,6 +81,8 @@ void DrawGridPlain(DrawingSurface &surface, const EggSettingsRecord &settings, d
                 }
             }
         }
+        if (pass == 0)
+            passes += std::max(0, surface.MorePositionPasses());
     }
 }
 
@@ -98,7 +99,8 @@ void DrawEggWith(DrawingSurface &surface, const EggSettingsRecord &settings, Gri
     DrawOutline(surface, radius);
     const int32_t n = settings.resolution;
     if (n > 0) {
-        grid(surface, settings, radius, std::max(1, surface.GridPasses(uint64_t(n) * uint64_t(n))));
+        surface.BeginGrid(uint64_t(n) * uint64_t(n));
+        grid(surface, settings, radius);
     }
     surface.SetCaption(FINISHED_CAPTION);
 }
@@ -111,8 +113,9 @@ void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings) {
 
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads) {
     DrawEggWith(surface, settings,
-                [threads](DrawingSurface &s, const EggSettingsRecord &e, double radius,
-                          int passes) { DrawGrid(s, e, radius, threads, passes); });
+                [threads](DrawingSurface &s, const EggSettingsRecord &e, double radius) {
+                    DrawGrid(s, e, radius, threads);
+                });
 }
 
 void DrawEggPlain(DrawingSurface &surface, const EggSettingsRecord &settings) {

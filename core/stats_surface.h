@@ -1,11 +1,13 @@
 // A drawing surface that counts what the grid paints: cells, red cells, and the distinct
-// logical positions set with their final colours.
+// logical positions set with their final colours. It takes runs from any thread, and its
+// memory is bounded by the positions that occur, in at most about 700 MB.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
+#include <memory>
+#include <mutex>
 
 #include "core/drawing_surface.h"
 
@@ -18,7 +20,10 @@ struct GridStats {
 
 class StatsSurface : public DrawingSurface {
 public:
-    StatsSurface();
+    // A pass counts at most keysPerPass far positions, in a table of twice as many slots.
+    static constexpr uint64_t kKeysPerPass = uint64_t(1) << 25;
+    explicit StatsSurface(uint64_t keysPerPass = kKeysPerPass);
+    ~StatsSurface() override;
 
     void SetCaption(const char *) override {}
     ClientSize GetClientSize() override { return {}; }
@@ -30,18 +35,40 @@ public:
     void SetPixel(int32_t x, int32_t y, COLORREF colour) override;
     // Repeated calls on one position count as cells but mark it once.
     void SetPixels(const PixelRun &run) override;
+    bool TakesPixelsInAnyOrder() const override { return true; }
+
+    // Positions far from the centre are counted a slice at a time when there can be more of
+    // them than one table holds: one slice as the pixels come, the rest in passes of their
+    // own.
+    void BeginGrid(uint64_t cells) override;
+    int MorePositionPasses() override;
+    void SetPositions(int pass, const PixelRun &run, const PixelColours &colours) override;
 
     GridStats Totals() const;
 
 private:
-    void Mark(int32_t x, int32_t y, bool red);
+    class DensePlane;
+    class SparseTable;
 
-    // Positions near the origin, where nearly all of them fall, live in two bit planes over a
-    // dense square, one for set and one for red; the rest in a hash map.
-    static constexpr int32_t kHalf = 2048;
-    static constexpr int32_t kSide = 2 * kHalf;
-    std::vector<uint64_t> set_, red_;
-    std::unordered_map<uint64_t, bool> sparse_;  // position -> red
-    uint64_t cells_ = 0;
-    uint64_t redCells_ = 0;
+    // Which pass counts the far position with this hash.
+    int PassOf(uint64_t hash) const;
+    void MarkFar(int32_t x, int32_t y, int pass, const COLORREF *colour,
+                 const PixelColours *colours, uint64_t &farEntries);
+    // Adds the far positions of the pass that has ended to the totals.
+    void EndPass();
+
+    uint64_t keysPerPass_;
+    std::unique_ptr<DensePlane> dense_;
+    std::unique_ptr<SparseTable> sparse_;  // made at the first far position
+    std::once_flag sparseOnce_;
+    uint64_t tableKeys_;  // the positions it is to hold
+    std::atomic<uint64_t> cells_{0};
+    std::atomic<uint64_t> redCells_{0};
+    std::atomic<uint64_t> farEntries_{0};  // entries of the first pass outside the plane
+
+    uint64_t firstSlices_ = 1;  // the first pass counts the hashes that are 0 modulo this
+    uint64_t moreSlices_ = 0;   // and pass p >= 1 those of slice p - 1 of the rest
+    std::atomic<int> pass_{0};  // the pass the table holds
+    std::mutex passMutex_;
+    uint64_t farPixels_ = 0, redFarPixels_ = 0;  // of the passes that have ended
 };

@@ -8,13 +8,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 #include <cstring>
 
 #include "platform/client_area.h"
 #include "platform/int_field.h"
+#include "platform/modal_focus.h"
 #include "platform/resource_table.h"
 
 namespace {
@@ -136,21 +136,6 @@ Qt::FocusPolicy FocusPolicyOf(const DialogControl &control, const QWidget *widge
     return (control.style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus;
 }
 
-QMessageBox::Icon MessageBoxIconOf(UINT type) {
-    switch (type & 0xF0) {
-        case MB_ICONHAND:
-            return QMessageBox::Critical;
-        case MB_ICONQUESTION:
-            return QMessageBox::Question;
-        case MB_ICONEXCLAMATION:
-            return QMessageBox::Warning;
-        case MB_ICONASTERISK:
-            return QMessageBox::Information;
-        default:
-            return QMessageBox::NoIcon;
-    }
-}
-
 // The dialog's window. Every way of closing it and both dialog keys become commands for the
 // command maps, so that QDialog's own accept and reject never end it behind the handlers' back.
 class DialogWindow final : public QDialog {
@@ -245,6 +230,7 @@ int CModalDialog::DoModal() {
     if (dialog == nullptr) {
         return -1;
     }
+    KeepKeyboardWithModalWindows();
     QWidget *owner = parent_ != nullptr && parent_->GetQWidget() != nullptr
                          ? parent_->GetQWidget()->window()
                          : nullptr;
@@ -350,10 +336,6 @@ void CModalDialog::CheckDlgButton(int id, UINT state) {
 }
 
 int CModalDialog::MessageBoxExA(const char *text, const char *caption, UINT type, WORD) {
-    QMessageBox box(MessageBoxIconOf(type), FromAnsi(caption), FromAnsi(text), QMessageBox::Ok,
-                    widget_);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(widget_ != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-    box.exec();
-    return IDOK;
+    return ::MessageBoxA(this, FromAnsi(text).toUtf8().constData(),
+                         FromAnsi(caption).toUtf8().constData(), type);
 }

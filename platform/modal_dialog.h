@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/message_box.h"
 #include "platform/wnd.h"
 
 inline constexpr UINT BN_CLICKED = 0;  // notification code of a button click
@@ -12,13 +13,6 @@ inline constexpr UINT BN_CLICKED = 0;  // notification code of a button click
 // Check-box states for CheckDlgButton.
 inline constexpr UINT BST_UNCHECKED = 0;
 inline constexpr UINT BST_CHECKED = 1;
-
-// Message-box types: buttons in the low four bits, icon in the next four.
-inline constexpr UINT MB_OK = 0x00;
-inline constexpr UINT MB_ICONHAND = 0x10;
-inline constexpr UINT MB_ICONQUESTION = 0x20;
-inline constexpr UINT MB_ICONEXCLAMATION = 0x30;
-inline constexpr UINT MB_ICONASTERISK = 0x40;
 
 // The id a dialog's control was created with; 0 for any other widget.
 int GetDlgCtrlID(const QWidget *control);

@@ -6,6 +6,11 @@
 #define IDM_PARAMETERS 300
 #define IDM_EQUATION 400
 
+// Commands on the picture, reached by keys and the client area's context menu, not the menu bar.
+#define IDM_SAVE_PICTURE 500
+#define IDM_COPY_PICTURE 501
+#define IDM_COPY_COMMAND 502
+
 // Dialog templates.
 #define IDD_PARAMETERS 100
 #define IDD_EQUATION 200

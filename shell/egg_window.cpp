@@ -4,15 +4,27 @@
 #include "core/settings.h"
 #include "dialogs/equation_dialog.h"
 #include "dialogs/parameters_dialog.h"
+#include "platform/client_commands.h"
+#include "platform/client_picture.h"
+#include "platform/clipboard.h"
+#include "platform/file_dialog.h"
 #include "platform/gdi.h"
+#include "platform/message_box.h"
 #include "platform/window_class.h"
+#include "res/picture_commands.h"
 #include "res/resource.h"
+#include "shell/render_command.h"
 #include "shell/window_surface.h"
+#include "tools/output_file.h"
+#include "tools/png_file.h"
 
-const std::array<CommandMapEntry, 3> CEggWindow::messageEntries{{
+const std::array<CommandMapEntry, 6> CEggWindow::messageEntries{{
     ::OnCommand(IDM_DRAW, &CEggWindow::OnDrawEgg),
     ::OnCommand(IDM_PARAMETERS, &CEggWindow::OnParameters),
     ::OnCommand(IDM_EQUATION, &CEggWindow::OnEquation),
+    ::OnCommand(IDM_SAVE_PICTURE, &CEggWindow::OnSavePicture),
+    ::OnCommand(IDM_COPY_PICTURE, &CEggWindow::OnCopyPicture),
+    ::OnCommand(IDM_COPY_COMMAND, &CEggWindow::OnCopyRenderCommand),
 }};
 
 const CommandMap CEggWindow::messageMap{&CFrameWnd::messageMap, messageEntries};
@@ -22,6 +34,8 @@ CEggWindow::CEggWindow() {
     const HCURSOR cursor = LoadCursorA(nullptr, IDC_ARROW);
     const char *className = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, cursor, brush, nullptr);
     Create(className, EGG_WINDOW_TITLE, WS_OVERLAPPEDWINDOW, rectDefault, nullptr, "MainMenu");
+    // Without a window this does nothing.
+    SetClientCommands(*this, PictureKeys(), PictureMenu());
 }
 
 void CEggWindow::OnDrawEgg() {
@@ -37,4 +51,48 @@ void CEggWindow::OnParameters() {
 void CEggWindow::OnEquation() {
     CEquationDialog dialog(IDD_EQUATION, this);
     dialog.DoModal();
+}
+
+namespace {
+
+// The picture as an 8-bit RGB PNG, by egg-render's rule for the files it writes: whole or not
+// at all. Returns an empty string, or the reason it failed.
+std::string WritePictureFile(const RasterImage &picture, const std::string &path) {
+    OutputFile file;
+    std::string reason = file.Open(path);
+    if (reason.empty()) {
+        reason = WritePng(picture, file.fd(), PngColours::Rgb);
+    }
+    if (reason.empty()) {
+        reason = file.Commit();
+    }
+    return reason;
+}
+
+}  // namespace
+
+void CEggWindow::OnSavePicture() {
+    // The picture as it is when asked for, whatever the dialog's time over the window brings.
+    const RasterImage picture = GetClientPicture(*this);
+    const std::optional<std::string> path =
+        AskSaveFileName(this, {"Save Picture", "PNG images (*.png)", "png", "egg.png"});
+    if (!path) {
+        return;
+    }
+    const std::string fault = WritePictureFile(picture, *path);
+    if (!fault.empty()) {
+        const std::string text = "The picture could not be saved as " + *path + ": " + fault;
+        MessageBoxA(this, text.c_str(), "Save Picture", MB_OK | MB_ICONHAND);
+    }
+}
+
+void CEggWindow::OnCopyPicture() {
+    CopyPictureToClipboard(GetClientPicture(*this));
+}
+
+void CEggWindow::OnCopyRenderCommand() {
+    RECT client{};
+    GetClientRect(&client);
+    const ClientSize size{int32_t(client.right - client.left), int32_t(client.bottom - client.top)};
+    CopyTextToClipboard(EggRenderCommand(EggSettings, size));
 }

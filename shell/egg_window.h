@@ -1,5 +1,6 @@
 // The main window: a black frame window with the menu bar "DRAW", "Parameters", "Equasion",
-// whose commands draw the egg and open the two dialogs.
+// whose commands draw the egg and open the two dialogs. Keys and a context menu on the client
+// area save the picture, copy it, or copy the egg-render command that draws it.
 #pragma once
 
 #include <array>
@@ -19,8 +20,13 @@ public:
     void OnDrawEgg();
     void OnParameters();
     void OnEquation();
+    // Asks for a file name and writes the client area's picture there as a PNG; a failure is
+    // told in a message box that names the file and the fault.
+    void OnSavePicture();
+    void OnCopyPicture();
+    void OnCopyRenderCommand();
 
 private:
-    static const std::array<CommandMapEntry, 3> messageEntries;
+    static const std::array<CommandMapEntry, 6> messageEntries;
     static const CommandMap messageMap;
 };

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/grid_engine.h"
-#include "core/image_surface.h"
+#include "core/indexed_image_surface.h"
 #include "core/recording_surface.h"
 #include "core/renderer.h"
 #include "core/stats_surface.h"
@@ -36,7 +36,7 @@ constexpr const char *kUsageRest =
 constexpr const char *kHelpIntro = "Draws Orbelin's egg without a window.\n\n";
 constexpr const char *kHelpRest =
     "  --size WxH       client size in pixels (default 400x400, at most 16384 each way)\n"
-    "  --output FILE|-  write the picture as an RGB PNG ('-' is stdout)\n"
+    "  --output FILE|-  write the picture as a PNG ('-' is stdout)\n"
     "  --trace FILE|-   write every drawing operation, one a line ('-' is stdout)\n"
     "  --stats          print cells, red_cells, grid_pixels and red_grid_pixels\n"
     "  --threads N      compute on N threads (default: all cores)\n"
@@ -135,7 +135,7 @@ public:
 private:
     OutputFile picture_;
     OutputFile trace_;
-    std::optional<ImageSurface> image_;
+    std::optional<IndexedImageSurface> image_;
     std::optional<FdStream> traceStream_;
     std::optional<RecordingSurface> recording_;
     std::optional<StatsSurface> stats_;

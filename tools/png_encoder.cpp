@@ -20,8 +20,8 @@ namespace {
 // A band's raw rows, filters included, come to about this much; big enough that a band's
 // compression costs far more than handing it over, small enough that many are in flight.
 constexpr size_t kDefaultBandBytes = size_t(256) << 10;
-// Sparse pictures on black compress well at the fastest level, at a tenth of the default
-// level's time.
+// The fastest level: on the egg's sparse pictures the levels that match lazily (4 and up)
+// save about a third of the bytes for twice the time.
 constexpr int kDeflateLevel = 1;
 // A chunk's length, type and check: the bytes around its data.
 constexpr size_t kChunkHead = 8;

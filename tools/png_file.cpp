@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +64,10 @@ bool DecodeRows(std::FILE *file, std::vector<Pixel> &pixels, png_uint_32 &width,
 
 std::string WritePng(const RasterImage &image, int fd, PngColours colours) {
     return WritePngRows(RowsOf(image, colours), fd);
+}
+
+std::string WritePng(const IndexedImage &image, int fd) {
+    return WritePngRows(RowsOf(image), fd);
 }
 
 std::string ReadPngFile(const std::string &path, RasterImage &image) {

@@ -1,4 +1,4 @@
-// Writes a raster image as a PNG, and reads PNG files back into raster images.
+// Writes raster and indexed images as PNG, and reads PNG files back into raster images.
 #pragma once
 
 #include <string>
@@ -9,6 +9,9 @@
 // Writes the image onto fd as a PNG, leaving fd open. Returns an empty string on success,
 // otherwise what went wrong.
 std::string WritePng(const RasterImage &image, int fd, PngColours colours = PngColours::Fewest);
+
+// Writes the indexed image onto fd as a PNG of the colours present, leaving fd open.
+std::string WritePng(const IndexedImage &image, int fd);
 
 // Reads a PNG of any colour type and bit depth back into pixels (for tests and comparisons).
 // Returns an empty string on success, otherwise what went wrong.

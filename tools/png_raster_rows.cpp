@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "core/grid_engine.h"
+#include "tools/png_row_slices.h"
+#include "tools/png_used_colours.h"
 
 namespace {
 
 constexpr size_t kMostPaletteColours = 256;
-// Below this many pixels a scan costs less than starting threads for it.
-constexpr size_t kPixelsForThreads = size_t(1) << 20;
 
 // Up to four colours, matched without branches so that the loops vectorise: a picture of
 // the egg has three.
@@ -89,26 +87,12 @@ private:
 // them. Large images are scanned in slices on several threads.
 std::vector<Pixel> ColoursPresent(const RasterImage &image) {
     const size_t width = size_t(image.width());
-    const size_t height = size_t(image.height());
-    const size_t slices =
-        width * height < kPixelsForThreads ? 1 : std::min<size_t>(DefaultRenderThreads(), height);
+    const size_t slices = RowSlices(width, size_t(image.height()));
     std::vector<ColourList> lists(slices);
-    auto scan = [&](size_t slice) {
-        const Pixel *pixels = image.pixels().data();
-        for (size_t y = height * slice / slices; y < height * (slice + 1) / slices; ++y) {
-            lists[slice].AddAll(pixels + y * width, width);
-            if (lists[slice].overflowed()) {
-                return;
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (size_t slice = 1; slice < slices; ++slice) {
-            helpers.emplace_back(scan, slice);
-        }
-        scan(0);
-    }
+    ScanRowSlices(size_t(image.height()), slices, [&](size_t slice, int32_t y) {
+        lists[slice].AddAll(image.pixels().data() + size_t(y) * width, width);
+        return !lists[slice].overflowed();
+    });
     ColourList all;
     for (const ColourList &list : lists) {
         for (Pixel colour : list.colours()) {
@@ -177,4 +161,11 @@ PngRows RowsOf(const RasterImage &image, PngColours colours) {
         };
     }
     return rows;
+}
+
+PngRows RowsOf(const IndexedImage &image) {
+    const size_t width = size_t(image.width());
+    return WithColoursPresent(
+        {image.width(), image.height(), image.Palette(),
+         [&image, width](int32_t y, uint8_t *out) { std::copy_n(image.row(y), width, out); }});
 }

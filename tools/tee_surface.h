@@ -70,10 +70,14 @@ public:
                std::all_of(surfaces_.begin(), surfaces_.end(),
                            [](const DrawingSurface *s) { return s->TakesPixelsInAnyOrder(); });
     }
-    int GridPasses(uint64_t cells) override {
-        int passes = 1;
+    void BeginGrid(uint64_t cells) override {
         for (auto *s : surfaces_)
-            passes = std::max(passes, s->GridPasses(cells));
+            s->BeginGrid(cells);
+    }
+    int MorePositionPasses() override {
+        int passes = 0;
+        for (auto *s : surfaces_)
+            passes = std::max(passes, s->MorePositionPasses());
         return passes;
     }
     void SetPositions(int pass, const PixelRun &run, const PixelColours &colours) override {

@@ -1,18 +1,29 @@
 // The raster surface: the clipped line walk against the plain walk, origin, pen and clipping.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "core/image_surface.h"
+#include "core/indexed_image_surface.h"
 #include "core/raster.h"
 #include "core/renderer.h"
 
 namespace {
 
 using Points = std::vector<std::pair<int32_t, int32_t>>;
+
+// The processor time used by this process, on all its threads. Unlike the time on the wall, it
+// counts the work done here and not what other programs on a busy machine do meanwhile.
+std::chrono::nanoseconds ProcessorTime() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // The walk exactly as it is defined, every step of it, keeping what lies in the rectangle.
 Points PlainWalk(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t w, int32_t h) {
@@ -69,11 +80,12 @@ TEST(WalkClippedLine, MatchesThePlainWalkForLongLinesThroughTheRectangle) {
 }
 
 TEST(WalkClippedLine, CrossesThe32BitRangeQuickly) {
-    // The plain walk would take billions of steps; the clipped one only those inside.
-    const auto start = std::chrono::steady_clock::now();
+    // The plain walk would take billions of steps, seconds of work; the clipped one only the
+    // 400 inside.
+    const auto start = ProcessorTime();
     const Points across =
         ClippedWalk(-0x100000000LL, -0x100000000LL, 0x100000000LL, 0x100000000LL, 400, 400);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(ProcessorTime() - start, std::chrono::seconds(1));
     ASSERT_EQ(across.size(), 400u);
     for (int i = 0; i < 400; ++i)
         EXPECT_EQ(across[i], std::make_pair(i, i));
@@ -207,9 +219,62 @@ TEST(ImageSurface, HugeRadiusDrawsQuickly) {
     EggSettingsRecord settings;
     settings.radius = 1e9;
     ImageSurface s(400, 400);
-    const auto start = std::chrono::steady_clock::now();
+    // Walked step by step, the outline alone would be hours of work; clipped, the whole draw is
+    // a fraction of a second.
+    const auto start = ProcessorTime();
     DrawEgg(s, settings);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(ProcessorTime() - start, std::chrono::seconds(2));
 }
 
 }  // namespace
+
+namespace {
+
+// The same operations on an image of 32-bit pixels and on one of one byte a pixel.
+void PlayScript(DrawingSurface &s) {
+    s.OpenDrawingContext();
+    s.EraseClientArea();
+    s.LineTo(9, 3);  // the black pen of a fresh context
+    s.SetWindowOrigin(-10, -7);
+    s.SelectWhitePen();
+    s.MoveTo(-30, -30);
+    s.LineTo(40, 25);  // through the image and out of it
+    s.SetPixel(0, 0, COLOUR_RED);
+    s.SetPixel(INT32_MIN, 3, COLOUR_RED);
+    s.SetPixel(5, -2, RGB(1, 2, 3));
+    s.SetPixel(-10, -7, RGB(1, 2, 3));
+    const int32_t x[] = {-10, 9, 200, -11, 3};
+    const int32_t y[] = {-7, 7, 0, 0, 3};
+    const COLORREF colour[] = {COLOUR_WHITE, COLOUR_RED, COLOUR_RED, COLOUR_WHITE, RGB(9, 9, 9)};
+    s.SetPixels(PixelRun{x, y, colour, 5});
+    const PixelRun inside{x, y, colour, 2, nullptr, true, -10, 9, -7, 7};
+    s.SetPixels(inside);
+    s.CloseDrawingContext();
+}
+
+}  // namespace
+
+TEST(IndexedImageSurface, ShowsWhatTheImageSurfaceShows) {
+    ImageSurface rgb(20, 15);
+    IndexedImageSurface indexed(20, 15);
+    PlayScript(rgb);
+    PlayScript(indexed);
+    for (int32_t y = 0; y < 15; ++y) {
+        for (int32_t x = 0; x < 20; ++x)
+            ASSERT_EQ(indexed.image().PixelAt(x, y), rgb.image().pixel(x, y)) << x << ", " << y;
+    }
+    // Black, white and red, then the other colours in the order they came.
+    const std::vector<Pixel> palette = indexed.image().Palette();
+    ASSERT_EQ(palette.size(), 5u);
+    EXPECT_EQ(palette[3], PixelFromColour(RGB(1, 2, 3)));
+    EXPECT_EQ(palette[4], PixelFromColour(RGB(9, 9, 9)));
+}
+
+TEST(IndexedImage, HoldsAtMost256Colours) {
+    IndexedImage image(1, 1);
+    for (uint32_t c = 0; c < 253; ++c)
+        EXPECT_EQ(image.IndexOf(RGB(7, 7, uint8_t(c))), 3 + c);
+    EXPECT_EQ(image.IndexOf(RGB(7, 7, 0)), 3u);
+    EXPECT_EQ(image.IndexOf(COLOUR_RED), IndexedImage::kRed);
+    EXPECT_THROW(image.IndexOf(RGB(8, 8, 8)), std::length_error);
+}

@@ -390,8 +390,10 @@ TEST_F(EggRender, SigtermWhileAPosterIsEncodedLeavesOnlyTheOldFile) {
     const pid_t pid = StartRender({"--size", "16384x16384", "--output", "poster.png"}, dir_);
     ASSERT_GT(pid, 0);
     // The encoder has begun once the temporary holds bytes.
-    const bool signalled = SignalOnceWriting(pid, SIGTERM);
+    int exitCode = 0;
+    const bool signalled = SignalOnceWriting(pid, SIGTERM, &exitCode);
     ASSERT_TRUE(signalled) << "the run ended before its temporary was seen";
+    EXPECT_EQ(exitCode, 128 + SIGTERM);
     EXPECT_EQ(ReadAll(dir_ / "poster.png"), "old");
     EXPECT_EQ(Files(), std::vector<std::string>{"poster.png"});
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tools/png_file.h"
+#include "tools/png_used_colours.h"
 
 namespace {
 
@@ -160,6 +162,98 @@ TEST_F(PngWriter, ColoursAnywhereInALargePictureAreFound) {
         EXPECT_EQ(rows.palette.size(), colours <= 256 ? size_t(colours) : 0u);
         const int bits = colours <= 4 ? 2 : colours <= 16 ? 4 : 24;
         ExpectDecodesTo(Write(rows, {}, "large.png"), image, 1 + (size_t(width) * bits + 7) / 8);
+    }
+}
+
+TEST_F(PngWriter, AFixedPaletteIsCutToTheColoursUsedInTheOrderTheyAppear) {
+    struct Case {
+        int paletteSize;
+        std::vector<uint8_t> used;
+        int32_t width, height;
+        int bitDepth;
+    };
+    const Case cases[] = {
+        {3, {0, 2}, 37, 23, 1},
+        {3, {1}, 37, 23, 1},
+        {3, {0, 1, 2}, 37, 23, 2},
+        {3, {2, 0, 1}, 37, 23, 2},  // every colour, met in another order
+        {20, {1, 3, 5, 7, 9}, 37, 23, 4},
+        {20, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 19}, 37, 23, 8},
+        // Large enough to be read in slices on several threads, the last index in its last row.
+        {3, {0, 2}, 1024, 1100, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.used.size() << " of " << c.paletteSize);
+        std::vector<uint8_t> indices(size_t(c.width) * size_t(c.height), c.used.front());
+        for (size_t i = 0; i < c.used.size(); ++i) {
+            indices[indices.size() - 1 - i * 7] = c.used[i];
+        }
+        RasterImage image(c.width, c.height);
+        std::vector<Pixel> palette;
+        for (int n = 0; n < c.paletteSize; ++n) {
+            palette.push_back(NthColour(n));
+        }
+        std::transform(indices.begin(), indices.end(), image.buffer().pixels,
+                       [&](uint8_t index) { return palette[index]; });
+        const size_t width = size_t(c.width);
+        const PngRows fixed{c.width, c.height, palette, [&](int32_t y, uint8_t *row) {
+                                std::copy_n(&indices[size_t(y) * width], width, row);
+                            }};
+        const PngRows cut = WithColoursPresent(fixed);
+        EXPECT_EQ(cut.palette.size(), c.used.size());
+        EXPECT_EQ(cut.palette.front(), palette[c.used.front()]);  // the colour met first
+        const fs::path path = Write(cut, {}, "cut.png");
+        EXPECT_EQ(ReadBytes(path)[24], c.bitDepth);
+        ExpectDecodesTo(path, image, 1 + (width * size_t(c.bitDepth) + 7) / 8);
+    }
+}
+
+TEST_F(PngWriter, AnIndexedImageGivesTheColoursPresentInTheOrderTheyAppear) {
+    struct Dot {
+        int32_t x, y;
+        uint8_t index;
+    };
+    struct Case {
+        int32_t width, height;  // 1024 x 1100 is scanned in slices on several threads
+        std::vector<Dot> dots;  // on black
+        std::vector<COLORREF> palette;
+    };
+    const Case cases[] = {
+        {37, 23, {{5, 9, IndexedImage::kRed}}, {COLOUR_BLACK, COLOUR_RED}},
+        {1024,
+         1100,
+         {{5, 600, IndexedImage::kWhite}, {9, 1099, IndexedImage::kRed}},
+         {COLOUR_BLACK, COLOUR_WHITE, COLOUR_RED}},
+        {1024, 1100, {{1023, 1099, IndexedImage::kRed}}, {COLOUR_BLACK, COLOUR_RED}},
+        {1024,
+         1100,
+         {{0, 1000, IndexedImage::kWhite}, {3, 10, IndexedImage::kRed}},
+         {COLOUR_BLACK, COLOUR_RED, COLOUR_WHITE}},
+        {1024, 1100, {{0, 0, IndexedImage::kRed}}, {COLOUR_RED, COLOUR_BLACK}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << ", " << c.dots.size() << " dots at "
+                     << c.dots.front().x << "," << c.dots.front().y);
+        IndexedImage indexed(c.width, c.height);
+        for (const Dot &dot : c.dots) {
+            indexed.at(dot.x, dot.y) = dot.index;
+        }
+        RasterImage image(c.width, c.height);
+        for (int32_t y = 0; y < c.height; ++y) {
+            for (int32_t x = 0; x < c.width; ++x) {
+                image.buffer().at(x, y) = indexed.PixelAt(x, y);
+            }
+        }
+        const PngRows rows = RowsOf(indexed);
+        std::vector<Pixel> palette;
+        for (const COLORREF colour : c.palette) {
+            palette.push_back(PixelFromColour(colour));
+        }
+        EXPECT_EQ(rows.palette, palette);
+        const size_t bits = palette.size() <= 2 ? 1 : 2;
+        ExpectDecodesTo(Write(rows, {}, "indexed.png"), image,
+                        1 + (size_t(c.width) * bits + 7) / 8);
     }
 }
 

@@ -118,15 +118,28 @@ off_t TemporarySize(pid_t pid) {
     return -1;
 }
 
-bool SignalOnceWriting(pid_t pid, int signal) {
-    bool signalled = false;
-    for (int status = 0; waitpid(pid, &status, WNOHANG) == 0;) {
-        if (!signalled && TemporarySize(pid) > 0) {
-            kill(pid, signal);
-            signalled = true;
+bool SignalOnceWriting(pid_t pid, int signal, int *exitCode) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != 0) {
+            if (exitCode != nullptr)
+                *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
         }
+        if (TemporarySize(pid) > 0) {
+            kill(pid, signal);
+            const int code = WaitForRender(pid);
+            if (exitCode != nullptr)
+                *exitCode = code;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    return signalled;
+    ADD_FAILURE() << "egg-render wrote nothing for a minute; killed";
+    kill(pid, SIGKILL);
+    WaitForRender(pid);
+    return false;
 }
 
 void EggRender::SetUp() {

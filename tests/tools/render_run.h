@@ -40,8 +40,8 @@ Result Run(const std::vector<std::string> &args, const fs::path &dir);
 off_t TemporarySize(pid_t pid);
 
 // Reaps the run pid, having sent it signal once its temporary held bytes (once it writes the
-// file); returns whether the signal was sent.
-bool SignalOnceWriting(pid_t pid, int signal);
+// file); returns whether the signal was sent, and puts how the run ended in exitCode.
+bool SignalOnceWriting(pid_t pid, int signal, int *exitCode = nullptr);
 
 // Runs egg-render with its standard error on a terminal and returns what the terminal shows.
 std::string RunOnTerminal(const std::vector<std::string> &args);

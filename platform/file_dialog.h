@@ -1,0 +1,19 @@
+// The toolkit's own dialog that asks where to save a file.
+#pragma once
+
+#include <optional>
+#include <string>
+
+class CWnd;
+
+struct SaveFileRequest {
+    const char *caption;   // the dialog's title
+    const char *filter;    // a name filter such as "PNG images (*.png)"
+    const char *suffix;    // added to a typed name without one, such as "png"
+    const char *proposed;  // the file name proposed in the current folder
+};
+
+// Runs the dialog modal to the owner's window, with the file-name field focused; returns the
+// absolute path chosen (the toolkit asks before an existing file is picked), or nothing when
+// the user cancels.
+std::optional<std::string> AskSaveFileName(CWnd *owner, const SaveFileRequest &request);

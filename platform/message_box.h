@@ -1,0 +1,17 @@
+// A modal message box over a window: a text, a caption, one OK button and an icon.
+#pragma once
+
+#include "platform/win_types.h"
+
+class CWnd;
+
+// Message-box types: buttons in the low four bits, icon in the next four.
+inline constexpr UINT MB_OK = 0x00;
+inline constexpr UINT MB_ICONHAND = 0x10;
+inline constexpr UINT MB_ICONQUESTION = 0x20;
+inline constexpr UINT MB_ICONEXCLAMATION = 0x30;
+inline constexpr UINT MB_ICONASTERISK = 0x40;
+
+// Shows the box modal to the owner's window (to the whole application when the owner is null
+// or has no window) until it is closed; returns IDOK. The texts are UTF-8.
+int MessageBoxA(CWnd *owner, const char *text, const char *caption, UINT type);

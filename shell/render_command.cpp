@@ -1,0 +1,50 @@
+#include "shell/render_command.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "dialogs/number_text.h"
+
+namespace {
+
+bool ReadsBackAs(const std::string &text, double value) {
+    return std::bit_cast<uint64_t>(ParseNumberText(text.c_str())) == std::bit_cast<uint64_t>(value);
+}
+
+std::string ToChars(double value, int precision) {
+    char text[64];
+    const std::to_chars_result end =
+        precision > 0
+            ? std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision)
+            : std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
+}
+
+}  // namespace
+
+std::string RealArgumentText(double value) {
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "1e999" : "-1e999";
+    }
+    // The shortest text reads back under round-to-nearest-even; egg-render's reading rounds an
+    // exact halfway value towards zero instead, so a text on such a boundary needs a digit
+    // more. Seventeen significant digits always name one double.
+    std::string text = ToChars(value, 0);
+    for (int precision = 1; !ReadsBackAs(text, value) && precision <= 17; ++precision) {
+        text = ToChars(value, precision);
+    }
+    return text;
+}
+
+std::string EggRenderCommand(const EggSettingsRecord &settings, ClientSize size) {
+    return "egg-render --resolution " + std::to_string(settings.resolution) + " --radius " +
+           RealArgumentText(settings.radius) + " --alpha " + RealArgumentText(settings.alpha) +
+           " --modulus " + std::to_string(settings.modulus) + " --equation " +
+           (settings.equation == EQUATION_SINE ? "sine" : "squares") + " --size " +
+           std::to_string(size.width) + "x" + std::to_string(size.height) + " --output egg.png";
+}

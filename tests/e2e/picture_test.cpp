@@ -1,0 +1,212 @@
+// The window's picture leaving it on a real X server, bare and under a window manager, as a
+// user takes it: Ctrl+S, a typed path and Enter; Ctrl+C; the context menu's "Copy egg-render
+// Command", pasted into a shell. What arrives is compared with egg-render's picture for the
+// same settings and client size.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/egg_on_x.h"
+#include "tools/png_file.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The settings egg starts with, as its options and egg-render's.
+const std::vector<std::string> kSettings = {"--resolution", "450",    "--radius",  "61.5",
+                                            "--alpha",      "5.25",   "--modulus", "3",
+                                            "--equation",   "squares"};
+
+enum class Desktop { kBare, kOpenbox };
+
+class PictureOnX : public EggOnX, public testing::WithParamInterface<Desktop> {
+protected:
+    std::vector<std::string> ProgramArguments() const override { return kSettings; }
+
+    void SetUp() override {
+        if (GetParam() == Desktop::kOpenbox) {
+            ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+        }
+        ASSERT_NO_FATAL_FAILURE(EggOnX::SetUp());
+        dir_ = fs::temp_directory_path() / ("egg-e2e-picture-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // openbox, once it manages the screen: it has named its check window on the root.
+    void StartWindowManager() {
+        windowManager_ = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/openbox"},
+                                                   server_.ClientEnvironment());
+        ASSERT_TRUE(WaitUntil(10s, [&] {
+            const RunResult run =
+                RunProcess({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
+                           {{"DISPLAY", server_.display()}}, 10s);
+            return run.out.find("window id") != std::string::npos;
+        })) << windowManager_->Stderr();
+    }
+
+    // A left click on the client area, which does nothing there but give the window the keys.
+    void FocusClient() { tool_.Click(window_, 40, menuHeight_ + 40); }
+
+    // Ctrl+S, the path typed over the proposed name, Enter; true once the file is there. It
+    // is written after the dialog has gone, and appears whole, by a rename.
+    bool SaveWithKeys(const fs::path &path) {
+        FocusClient();
+        tool_.Key("ctrl+s");
+        const std::optional<XWindow> dialog = tool_.FindWindow("^Save Picture$", 10s);
+        if (!dialog) {
+            ADD_FAILURE() << "no \"Save Picture\" dialog";
+            return false;
+        }
+        // Keys typed before the server gives the dialog the keyboard would go elsewhere.
+        if (!WaitUntil(10s, [&] { return FocusedWindow() == *dialog; })) {
+            ADD_FAILURE() << "the dialog never got the keyboard";
+            return false;
+        }
+        tool_.Key("ctrl+a");
+        tool_.Type(path.string());
+        tool_.Key("Return");
+        return WaitUntil(10s, [&] { return fs::exists(path); });
+    }
+
+    XWindow FocusedWindow() {
+        const RunResult run = RunProcess({"/usr/bin/xdotool", "getwindowfocus"},
+                                         {{"DISPLAY", server_.display()}}, 10s);
+        return run.status.exited && run.status.code == 0 ? XWindow(std::stoul(run.out)) : 0;
+    }
+
+    // What the clipboard offers as this type, or nothing when no one offers it.
+    std::optional<std::string> Clipboard(const char *type) {
+        const RunResult run =
+            RunProcess({"/usr/bin/xclip", "-selection", "clipboard", "-t", type, "-o"},
+                       {{"DISPLAY", server_.display()}}, 10s);
+        if (!run.status.exited || run.status.code != 0) {
+            return std::nullopt;
+        }
+        return run.out;
+    }
+
+    RasterImage ClipboardPicture() {
+        std::optional<std::string> png;
+        WaitUntil(10s, [&] { return (png = Clipboard("image/png")).has_value(); });
+        RasterImage picture(0, 0);
+        if (!png) {
+            ADD_FAILURE() << "no image/png on the clipboard";
+            return picture;
+        }
+        std::ofstream(dir_ / "clipboard.png", std::ios::binary) << *png;
+        EXPECT_EQ(ReadPngFile((dir_ / "clipboard.png").string(), picture), "");
+        return picture;
+    }
+
+    RasterImage Saved(const fs::path &path) {
+        RasterImage picture(0, 0);
+        EXPECT_EQ(ReadPngFile(path.string(), picture), "");
+        return picture;
+    }
+
+    fs::path dir_;
+    std::unique_ptr<Process> windowManager_;
+};
+
+TEST_P(PictureOnX, CtrlSWritesTheDrawnPictureAsAnRgbPng) {
+    ClickDraw();
+    ASSERT_EQ(WaitForEgg(kSettings), "");
+    const RasterImage client = GrabClient();
+    const fs::path path = dir_ / "drawn.png";
+    ASSERT_TRUE(SaveWithKeys(path));
+    EXPECT_EQ(Difference(Saved(path), EggRenderPicture(client.width(), client.height(), kSettings)),
+              "");
+    // Colour type 2 at bit depth 8: eight-bit RGB.
+    const std::string bytes = ReadBytes(path);
+    ASSERT_GE(bytes.size(), 26u);
+    EXPECT_EQ(int(bytes[24]), 8);
+    EXPECT_EQ(int(bytes[25]), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+        << "the file alone, no temporary beside it";
+}
+
+TEST_P(PictureOnX, BeforeAnyDrawThePictureIsBlack) {
+    const RasterImage client = GrabClient();
+    const fs::path path = dir_ / "black.png";
+    ASSERT_TRUE(SaveWithKeys(path));
+    const RasterImage saved = Saved(path);
+    EXPECT_EQ(saved.width(), client.width());
+    EXPECT_EQ(saved.height(), client.height());
+    EXPECT_TRUE(AllBlack(saved));
+}
+
+TEST_P(PictureOnX, CtrlCPutsThePictureOnTheClipboard) {
+    ClickDraw();
+    ASSERT_EQ(WaitForEgg(kSettings), "");
+    const RasterImage client = GrabClient();
+    FocusClient();
+    tool_.Key("ctrl+c");
+    EXPECT_EQ(Difference(ClipboardPicture(),
+                         EggRenderPicture(client.width(), client.height(), kSettings)),
+              "");
+}
+
+TEST_P(PictureOnX, TheCopiedCommandPastedIntoAShellDrawsTheSamePicture) {
+    ClickDraw();
+    ASSERT_EQ(WaitForEgg(kSettings), "");
+    const RasterImage client = GrabClient();
+    tool_.Click(window_, 60, menuHeight_ + 60, 3);
+    // The menu opens with no item chosen: the third item is "Copy egg-render Command".
+    tool_.Key("Down");
+    tool_.Key("Down");
+    tool_.Key("Down");
+    tool_.Key("Return");
+    std::optional<std::string> command;
+    WaitUntil(10s, [&] {
+        command = Clipboard("UTF8_STRING");
+        return command && command->starts_with("egg-render ");
+    });
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    const std::string size = std::to_string(client.width()) + "x" + std::to_string(client.height());
+    EXPECT_EQ(*command,
+              "egg-render --resolution 450 --radius 61.5 --alpha 5.25 --modulus 3 "
+              "--equation squares --size " +
+                  size + " --output egg.png");
+
+    const std::string bin = fs::path(EGG_RENDER_BINARY).parent_path().string();
+    const RunResult run =
+        RunProcess({"/bin/sh", "-c", "cd \"$0\" && PATH=\"$1:$PATH\" && eval \"$2\"", dir_.string(),
+                    bin, *command},
+                   {}, 60s);
+    ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    EXPECT_EQ(Difference(Saved(dir_ / "egg.png"), client), "");
+}
+
+TEST_P(PictureOnX, NoneActsWhileADialogIsOpen) {
+    ClickMenuItem(1);
+    const std::optional<XWindow> parameters = tool_.FindWindow("^Parameters$", 10s);
+    ASSERT_TRUE(parameters);
+    tool_.Key("ctrl+s");
+    tool_.Key("ctrl+c");
+    tool_.Key("Escape");
+    ASSERT_TRUE(WaitUntil(10s, [&] { return x_.Grab(*parameters).width() == 0; }));
+    // The keys were handled in order before the Escape that closed the dialog.
+    EXPECT_FALSE(tool_.FindWindow("^Save Picture$", 500ms));
+    EXPECT_FALSE(Clipboard("image/png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PictureOnX, testing::Values(Desktop::kBare, Desktop::kOpenbox),
+                         [](const testing::TestParamInfo<Desktop> &info) {
+                             return info.param == Desktop::kBare ? "Bare" : "Openbox";
+                         });
+
+}  // namespace
