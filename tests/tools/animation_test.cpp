@@ -264,6 +264,8 @@ TEST_F(Animation, BadInputIsOneLineAndExitCode2BeforeAnythingIsWritten) {
         const std::string first = r.err.substr(0, r.err.find('\n'));
         EXPECT_EQ(first.rfind("egg-render: ", 0), 0u) << r.err;
         EXPECT_NE(first.find(c.named), std::string::npos) << r.err;
+        const std::string rest = r.err.substr(first.size());
+        EXPECT_TRUE(rest == "\n" || rest == "\nTry 'egg-render --help'.\n") << r.err;
         EXPECT_TRUE(Files().empty()) << "left behind: " << Files().front();
     }
 }
