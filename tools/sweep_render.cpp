@@ -10,6 +10,7 @@
 
 #include "core/image_surface.h"
 #include "core/renderer.h"
+#include "tools/recoloured_egg.h"
 #include "tools/tee_surface.h"
 
 namespace {
@@ -57,6 +58,15 @@ public:
             SweepPipeline &pipeline;
             ~StopOnExit() { pipeline.Stop({}); }
         } stopOnExit{*this};
+        // Where only alpha and the modulus move, the grid is drawn once.
+        if (job_.pictures && !job_.counts && !job_.plain &&
+            RecolouredEgg::Fits(job_.sweep, job_.size)) {
+            try {
+                recoloured_.emplace(job_.base, job_.size, job_.threads);
+            } catch (const std::exception &e) {
+                return ReasonOf(e);
+            }
+        }
         for (int i = 0; i < threads_.frames; ++i)
             workers.emplace_back([this] { Work(); });
         for (int64_t frame = 0; frame < job_.frames; ++frame) {
@@ -116,7 +126,7 @@ private:
 
     void DrawFrames() {
         std::optional<ImageSurface> image;
-        if (job_.pictures)
+        if (job_.pictures && !recoloured_)
             image.emplace(job_.size.width, job_.size.height);
         for (;;) {
             int64_t frame = 0;
@@ -149,6 +159,10 @@ private:
 
     void Draw(int64_t frame, ImageSurface *image, SweepFrame &out) {
         out.settings = job_.sweep.Frame(job_.base, frame, job_.frames);
+        if (recoloured_) {
+            recoloured_->Colour(out.settings, out.indices);
+            return;
+        }
         // One surface is drawn on directly; a tee would count every pixel for nothing.
         TeeSurface tee;
         std::optional<StatsSurface> stats;
@@ -208,6 +222,7 @@ private:
     int64_t released_ = 0;   // frames whose slots are free again
     bool stopped_ = false;
     std::string failure_;  // why the workers stopped, when one failed
+    std::optional<RecolouredEgg> recoloured_;
 };
 
 }  // namespace
@@ -224,15 +239,4 @@ std::string RenderSweep(const SweepJob &job,
                         const std::function<std::string(const SweepFrame &)> &deliver) {
     SweepPipeline pipeline(job, PlanSweepThreads(job));
     return pipeline.Run(deliver);
-}
-
-void IndexEggColours(const RasterImage &image, std::vector<uint8_t> &indices) {
-    constexpr Pixel white = PixelFromColour(COLOUR_WHITE);
-    constexpr Pixel red = PixelFromColour(COLOUR_RED);
-    const std::vector<Pixel> &pixels = image.pixels();
-    indices.resize(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const Pixel p = pixels[i];
-        indices[i] = uint8_t((p == white) | (p == red) << 1);
-    }
 }
