@@ -200,7 +200,7 @@ constexpr int kMostThreadsInOrder = 8;
 constexpr int64_t kMostChunksPerTake = 16;
 constexpr int kTakesPerThread = 8;
 // A thread pays for its start-up from about this many cells on.
-constexpr int64_t kCellsPerThread = 1 << 17;
+constexpr int64_t kCellsPerThread = 1 << 18;
 
 // The threads that pay for a grid of n x n cells, given threads to use (0 for all).
 int ComputingThreads(int threads, int32_t n, bool inOrder) {

@@ -2,27 +2,21 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
-#include <new>
 #include <stdexcept>
 
 #include "core/colour.h"
+#include "core/page_memory.h"
 #include "core/vector_isa.h"
 
 namespace {
 
-// Zeroed memory that the system hands out a page at a time as it is first written, so that
-// what is never touched costs nothing.
+// Zeroed elements in memory that is paged in as it is first written.
 template <typename T>
 struct ZeroedArray {
-    explicit ZeroedArray(size_t count) : data(static_cast<T *>(std::calloc(count, sizeof(T)))) {
-        if (data == nullptr)
-            throw std::bad_alloc();
-    }
-    ~ZeroedArray() { std::free(data); }
-    ZeroedArray(const ZeroedArray &) = delete;
-    ZeroedArray &operator=(const ZeroedArray &) = delete;
+    explicit ZeroedArray(size_t count)
+        : memory(count * sizeof(T)), data(static_cast<T *>(memory.data())) {}
 
+    PageMemory memory;
     T *data;
 };
 

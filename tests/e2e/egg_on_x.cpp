@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "res/resource.h"
@@ -79,7 +80,9 @@ void EggOnX::SetUp() {
     if (desktop() == Desktop::Openbox) {
         windowManager_ = std::make_unique<OpenboxSession>(server_.display());
     }
-    std::vector<std::string> argv{EGG_BINARY};
+    // A run can be pointed at another build of the program, as the sanitized runs are.
+    const char *underTest = std::getenv("EGG_UNDER_TEST");
+    std::vector<std::string> argv{underTest != nullptr ? underTest : EGG_BINARY};
     for (const std::string &argument : ProgramArguments())
         argv.push_back(argument);
     egg_ = std::make_unique<Process>(argv, server_.ClientEnvironment());
