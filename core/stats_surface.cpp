@@ -101,11 +101,14 @@ public:
         const unsigned shift = 2 * unsigned(column % 32);
         const uint64_t bits = uint64_t(red ? 3 : 1) << shift;
         auto word = Shared(words_.data[row * kWordsPerRow + column / 32]);
-        if ((word.load(std::memory_order_relaxed) & uint64_t(3) << shift) == bits)
+        const uint64_t now = word.load(std::memory_order_relaxed) & uint64_t(3) << shift;
+        if (now == bits)
             return;
-        if (!red)
+        // Mostly the first mark of the position: one OR.
+        if (!red && (now & uint64_t(2) << shift) != 0)
             word.fetch_and(~(uint64_t(2) << shift), std::memory_order_relaxed);
-        word.fetch_or(bits, std::memory_order_relaxed);
+        if ((now | bits) != now)
+            word.fetch_or(bits, std::memory_order_relaxed);
     }
 
     // Takes in the bounds of what a run marked.
@@ -246,14 +249,23 @@ void StatsSurface::SetPixel(int32_t x, int32_t y, COLORREF colour) {
 
 void StatsSurface::SetPixels(const PixelRun &run) {
     uint64_t cells = 0, redCells = 0, farEntries = 0;
+    // A run whose bounds lie in the plane, as the grid's nearly always do, needs no test
+    // for each position.
+    const bool inPlane = run.bounded && DensePlane::Holds(run.minX, run.minY) &&
+                         DensePlane::Holds(run.maxX, run.maxY);
     int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+    if (inPlane) {
+        minX = run.minX, maxX = run.maxX, minY = run.minY, maxY = run.maxY;
+    }
     for (size_t i = 0; i < run.count; ++i) {
         const int32_t x = run.x[i], y = run.y[i];
         const bool red = run.colour[i] == COLOUR_RED;
         const uint32_t calls = run.Repeat(i);
         cells += calls;
         redCells += red ? calls : 0;
-        if (DensePlane::Holds(x, y)) {
+        if (inPlane) {
+            dense_->Mark(x, y, red);
+        } else if (DensePlane::Holds(x, y)) {
             dense_->Mark(x, y, red);
             minX = std::min(minX, x);
             maxX = std::max(maxX, x);
