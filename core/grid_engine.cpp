@@ -286,8 +286,8 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     });
     const IntPoint last = anyOrder ? PlayInAnyOrder(pipeline, job, scratch, surface)
                                    : PlayInOrder(pipeline, job, scratch, surface);
-    const int passes = 1 + std::max(0, surface.MorePositionPasses());
-    for (int pass = 1; pass < passes; ++pass) {
+    const int64_t passes = 1 + std::max<int64_t>(0, surface.MorePositionPasses());
+    for (int64_t pass = 1; pass < passes; ++pass) {
         pipeline.ForEach(job.chunks(), [&](int64_t index, int thread) {
             Scratch &own = scratch[size_t(thread)];
             job.ComputeChunk(index, own, false);
