@@ -10,6 +10,15 @@
 
 #include "platform/exceptions.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// In a build with AddressSanitizer, the leak checker passes over memory that system libraries
+// keep for the life of the process and never free: the D-Bus connection of Qt's xcb platform.
+// A leak whose allocation passes through none of them is still reported.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 namespace {
 
 constinit CWinApp *currentApp = nullptr;

@@ -1,10 +1,10 @@
 #include "platform/frame_widget.h"
 
 #include <QCloseEvent>
-#include <QMenuBar>
 #include <QWindowStateChangeEvent>
 
 #include "platform/exceptions.h"
+#include "platform/menu_bar.h"
 #include "platform/wnd.h"
 
 FrameWidget::FrameWidget(const WindowClass &windowClass, QSize defaultClientSize, QWidget *parent)
@@ -15,7 +15,8 @@ FrameWidget::FrameWidget(const WindowClass &windowClass, QSize defaultClientSize
 }
 
 void FrameWidget::SetMenu(std::span<const MenuItemTemplate> items) {
-    QMenuBar *bar = menuBar();
+    auto *bar = new WrappingMenuBar(this);
+    setMenuBar(bar);
     // The menu belongs in the window, whatever global menu the desktop may offer.
     bar->setNativeMenuBar(false);
     for (const MenuItemTemplate &item : items) {

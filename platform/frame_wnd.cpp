@@ -7,6 +7,8 @@
 
 #include "platform/app.h"
 #include "platform/frame_widget.h"
+#include "platform/modal_focus.h"
+#include "platform/outside_destruction.h"
 #include "platform/resource_table.h"
 #include "platform/window_class.h"
 
@@ -77,6 +79,9 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
     PlaceWindow(frame, rect);
     frame_ = frame;
     Attach(frame);
+    WatchForWindowsDestroyedFromOutside();
+    // The window's own message boxes and file dialogs are modal over it as dialogs are.
+    KeepKeyboardWithModalWindows();
     if ((style & WS_VISIBLE) != 0) {
         frame->show();
     }

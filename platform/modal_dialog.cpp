@@ -14,6 +14,7 @@
 
 #include "platform/client_area.h"
 #include "platform/int_field.h"
+#include "platform/modal_focus.h"
 #include "platform/resource_table.h"
 
 namespace {
@@ -229,6 +230,7 @@ int CModalDialog::DoModal() {
     if (dialog == nullptr) {
         return -1;
     }
+    KeepKeyboardWithModalWindows();
     QWidget *owner = parent_ != nullptr && parent_->GetQWidget() != nullptr
                          ? parent_->GetQWidget()->window()
                          : nullptr;

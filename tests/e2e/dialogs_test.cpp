@@ -3,10 +3,7 @@
 // against egg-render's picture for the settings the dialogs should have stored.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "res/resource.h"
-#include "res/resources.h"
 #include "tests/e2e/egg_on_x.h"
 
 namespace {
@@ -15,41 +12,19 @@ using namespace std::chrono_literals;
 
 constexpr const char *kTitle = "Orbelin's Egg by Quellbrook";
 
-class DialogsOnX : public EggOnX {
+class DialogsOnX : public EggOnX, public testing::WithParamInterface<Desktop> {
 protected:
-    XWindow WaitForDialog(const char *caption) {
-        const std::optional<XWindow> found =
-            tool_.FindWindow(std::string("^") + caption + "$", 10s);
-        EXPECT_TRUE(found) << "no dialog \"" << caption << "\"";
-        return found.value_or(0);
-    }
+    Desktop desktop() const override { return GetParam(); }
 
-    bool WaitUntilClosed(XWindow dialog) {
-        return WaitUntil(10s, [&] { return x_.Grab(dialog).width() == 0; });
-    }
-
-    // Clicks the middle of a control, placed by its template: dialog units scale to the
-    // dialog's pixels as its whole size does.
-    void ClickControl(XWindow dialog, int templateId, int controlId) {
-        const DialogTemplate &dialogTemplate = *FindDialogTemplate(ProgramDialogs(), templateId);
-        const auto control =
-            std::ranges::find(dialogTemplate.controls, controlId, &DialogControl::id);
-        ASSERT_NE(control, dialogTemplate.controls.end());
-        const std::optional<XGeometry> size = x_.Geometry(dialog);
+    // A click on the main window's client area, which the open modal window blocks.
+    void ClickBlockedWindow() {
+        const std::optional<XGeometry> size = x_.Geometry(window_);
         ASSERT_TRUE(size);
-        const DialogRect &du = control->rect;
-        tool_.Click(dialog, (2 * du.x + du.cx) * size->width / (2 * dialogTemplate.rect.cx),
-                    (2 * du.y + du.cy) * size->height / (2 * dialogTemplate.rect.cy));
-    }
-
-    void Retype(XWindow dialog, int controlId, const std::string &text) {
-        ClickControl(dialog, IDD_PARAMETERS, controlId);
-        tool_.Key("ctrl+a");
-        tool_.Type(text);
+        tool_.Click(window_, size->width - 20, size->height - 20);
     }
 };
 
-TEST_F(DialogsOnX, ParametersThenEquationReachTheNextDraws) {
+TEST_P(DialogsOnX, ParametersThenEquationReachTheNextDraws) {
     // The settings as typed; Alpha is read back from the first nine characters it shows.
     const std::vector<std::string> typed{
         "--resolution", "100",  //
@@ -89,5 +64,72 @@ TEST_F(DialogsOnX, ParametersThenEquationReachTheNextDraws) {
         << "the two equations should draw different pictures";
     EXPECT_EQ(WaitForEgg(squares), "");
 }
+
+struct KeyCase {
+    const char *name;
+    int menuItem;
+    const char *caption;
+    const char *key;  // the key that closes the dialog
+};
+
+void PrintTo(const KeyCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class KeyboardOnX : public EggOnX,
+                    public testing::WithParamInterface<std::tuple<Desktop, KeyCase>> {
+protected:
+    Desktop desktop() const override { return std::get<0>(GetParam()); }
+};
+
+// A click on the blocked main window leaves the keyboard with the dialog, and brings it up.
+TEST_P(KeyboardOnX, StaysWithTheDialogWhenTheBlockedWindowIsClicked) {
+    const KeyCase &c = std::get<1>(GetParam());
+    ClickMenuItem(c.menuItem);
+    const XWindow dialog = WaitForDialog(c.caption);
+    ASSERT_NE(dialog, 0u);
+    ClickDraw();
+    EXPECT_TRUE(WaitUntil(5s, [&] { return x_.IsInside(x_.InputFocus(), dialog); }))
+        << "the keyboard focus left the dialog";
+    tool_.Key(c.key);
+    EXPECT_TRUE(WaitUntilClosed(dialog)) << c.key << " did not reach the dialog";
+    EXPECT_EQ(tool_.WindowName(window_), kTitle) << "a DRAW got through to the main window";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, KeyboardOnX,
+    testing::Combine(testing::Values(Desktop::Bare, Desktop::Openbox),
+                     testing::Values(KeyCase{"ParametersEscape", 1, "Parameters", "Escape"},
+                                     KeyCase{"ParametersEnter", 1, "Parameters", "Return"},
+                                     KeyCase{"EquationEscape", 2, "Choose Equasion", "Escape"})),
+    [](const auto &info) {
+        return DesktopName({std::get<0>(info.param), info.index}) + std::get<1>(info.param).name;
+    });
+
+// With the error box over the dialog, the keyboard goes back to the box, the topmost modal
+// window; once it is gone, to the dialog.
+TEST_P(DialogsOnX, KeyboardStaysWithTheMessageBoxWhenTheBlockedWindowIsClicked) {
+    ClickMenuItem(1);
+    const XWindow parameters = WaitForDialog("Parameters");
+    ASSERT_NE(parameters, 0u);
+    Retype(parameters, IDC_RADIUS, "0.5");
+    tool_.Key("Return");
+    const XWindow error = WaitForDialog("ERROR");
+    ASSERT_NE(error, 0u);
+
+    ClickDraw();
+    EXPECT_TRUE(WaitUntil(5s, [&] { return x_.IsInside(x_.InputFocus(), error); }))
+        << "the keyboard focus left the message box";
+    tool_.Key("Return");
+    ASSERT_TRUE(WaitUntilClosed(error)) << "Enter did not reach the message box";
+
+    ClickBlockedWindow();
+    tool_.Key("Escape");
+    EXPECT_TRUE(WaitUntilClosed(parameters)) << "Esc did not reach the dialog";
+    EXPECT_EQ(tool_.WindowName(window_), kTitle) << "a DRAW got through to the main window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DialogsOnX, testing::Values(Desktop::Bare, Desktop::Openbox),
+                         DesktopName);
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
+#include "res/resource.h"
+#include "res/resources.h"
 #include "tools/png_file.h"
 
 using namespace std::chrono_literals;
@@ -69,13 +72,26 @@ std::string Difference(const RasterImage &actual, const RasterImage &expected) {
     return count == 0 ? "" : std::to_string(count) + " pixels differ," + first;
 }
 
+std::string DesktopName(const testing::TestParamInfo<Desktop> &info) {
+    return info.param == Desktop::Openbox ? "Openbox" : "Bare";
+}
+
 void EggOnX::SetUp() {
-    std::vector<std::string> argv{EGG_BINARY};
+    if (desktop() == Desktop::Openbox) {
+        windowManager_ = std::make_unique<OpenboxSession>(server_.display());
+    }
+    // A run can be pointed at another build of the program, as the sanitized runs are.
+    const char *underTest = std::getenv("EGG_UNDER_TEST");
+    std::vector<std::string> argv{underTest != nullptr ? underTest : EGG_BINARY};
     for (const std::string &argument : ProgramArguments())
         argv.push_back(argument);
     egg_ = std::make_unique<Process>(argv, server_.ClientEnvironment());
     const std::optional<XWindow> found = tool_.FindWindow("^Orbelin's Egg", 20s);
-    ASSERT_TRUE(found) << egg_->Stderr();
+    ASSERT_TRUE(found) << egg_->Stderr()
+                       << (windowManager_ ? windowManager_->State() : std::string())
+                       << RunProcess({"/usr/bin/xwininfo", "-root", "-tree"},
+                                     {{"DISPLAY", server_.display()}}, 10s)
+                              .out;
     window_ = *found;
     // Shown means painted: the menu bar above a black client area.
     ASSERT_TRUE(WaitUntil(10s, [&] {
@@ -91,32 +107,54 @@ bool IsDark(Pixel p) {
     return (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) < 3 * 128;
 }
 
-// The middles of the words on the menu bar: runs of columns with dark text pixels, split
-// where more than a few columns in a row hold none (the gap between letters is smaller).
-std::vector<int> MenuItemCentres(const RasterImage &window, int menuHeight) {
-    constexpr int kWordGap = 6;
-    std::vector<int> centres;
-    int start = -1;
-    int end = -1;
-    for (int x = 0; x < window.width(); ++x) {
-        bool text = false;
-        for (int y = 0; y < menuHeight && !text; ++y) {
-            text = IsDark(window.pixel(x, y));
-        }
-        if (!text) {
+struct Span {
+    int first;
+    int last;
+    int middle() const { return (first + last) / 2; }
+};
+
+// The runs of indices at which `dark` holds, split where more than `gap` in a row do not.
+template <typename Dark>
+std::vector<Span> RunsOf(int count, int gap, Dark &&dark) {
+    std::vector<Span> runs;
+    for (int i = 0; i < count; ++i) {
+        if (!dark(i)) {
             continue;
         }
-        if (start >= 0 && x - end > kWordGap) {
-            centres.push_back((start + end) / 2);
-            start = -1;
+        if (runs.empty() || i - runs.back().last > gap) {
+            runs.push_back({i, i});
         }
-        if (start < 0) {
-            start = x;
-        }
-        end = x;
+        runs.back().last = i;
     }
-    if (start >= 0) {
-        centres.push_back((start + end) / 2);
+    return runs;
+}
+
+// The middles of the words on the menu bar, row by row: bands of pixel rows that hold dark
+// text, and in each band runs of columns with text, split where more than a few columns in a
+// row hold none (the gap between letters is smaller).
+std::vector<std::pair<int, int>> MenuItemCentres(const RasterImage &window, int menuHeight) {
+    constexpr int kWordGap = 6;
+    const auto rowHasText = [&](int y) {
+        for (int x = 0; x < window.width(); ++x) {
+            if (IsDark(window.pixel(x, y))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<std::pair<int, int>> centres;
+    for (const Span &band : RunsOf(menuHeight, 1, rowHasText)) {
+        const auto columnHasText = [&](int x) {
+            for (int y = band.first; y <= band.last; ++y) {
+                if (IsDark(window.pixel(x, y))) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (const Span &word : RunsOf(window.width(), kWordGap, columnHasText)) {
+            centres.emplace_back(word.middle(), band.middle());
+        }
     }
     return centres;
 }
@@ -124,9 +162,10 @@ std::vector<int> MenuItemCentres(const RasterImage &window, int menuHeight) {
 }  // namespace
 
 void EggOnX::ClickMenuItem(int index) {
-    const std::vector<int> centres = MenuItemCentres(x_.Grab(window_), menuHeight_);
+    const std::vector<std::pair<int, int>> centres = MenuItemCentres(x_.Grab(window_), menuHeight_);
     ASSERT_EQ(centres.size(), 3u) << "the menu bar should show three items";
-    tool_.Click(window_, centres[static_cast<size_t>(index)], menuHeight_ / 2);
+    const auto [x, y] = centres[static_cast<size_t>(index)];
+    tool_.Click(window_, x, y);
 }
 
 std::string EggOnX::WaitForEgg(const std::vector<std::string> &settings) {
@@ -144,4 +183,41 @@ std::string EggOnX::WaitForEgg(const std::vector<std::string> &settings) {
         },
         200ms);
     return difference;
+}
+
+XWindow EggOnX::WaitForDialog(const char *caption) {
+    const std::optional<XWindow> found = tool_.FindWindow(std::string("^") + caption + "$", 10s);
+    EXPECT_TRUE(found) << "no dialog \"" << caption << "\"";
+    return found.value_or(0);
+}
+
+bool EggOnX::WaitUntilClosed(XWindow dialog) {
+    return WaitUntil(10s, [&] { return x_.Grab(dialog).width() == 0; });
+}
+
+void EggOnX::ClickControl(XWindow dialog, int templateId, int controlId) {
+    const DialogTemplate &dialogTemplate = *FindDialogTemplate(ProgramDialogs(), templateId);
+    const auto control = std::ranges::find(dialogTemplate.controls, controlId, &DialogControl::id);
+    ASSERT_NE(control, dialogTemplate.controls.end());
+    const std::optional<XGeometry> size = x_.Geometry(dialog);
+    ASSERT_TRUE(size);
+    const DialogRect &du = control->rect;
+    tool_.Click(dialog, (2 * du.x + du.cx) * size->width / (2 * dialogTemplate.rect.cx),
+                (2 * du.y + du.cy) * size->height / (2 * dialogTemplate.rect.cy));
+}
+
+void EggOnX::Retype(XWindow dialog, int controlId, const std::string &text) {
+    ClickControl(dialog, IDD_PARAMETERS, controlId);
+    tool_.Key("ctrl+a");
+    tool_.Type(text);
+}
+
+void EggOnX::SetResolutionAndRadius(const std::string &resolution, const std::string &radius) {
+    ClickMenuItem(1);
+    const XWindow parameters = WaitForDialog("Parameters");
+    ASSERT_NE(parameters, 0u);
+    Retype(parameters, IDC_RESOLUTION, resolution);
+    Retype(parameters, IDC_RADIUS, radius);
+    tool_.Key("Return");
+    ASSERT_TRUE(WaitUntilClosed(parameters)) << "OK did not close the dialog";
 }

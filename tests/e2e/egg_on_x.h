@@ -25,10 +25,16 @@ RasterImage EggRenderPicture(int width, int height, const std::vector<std::strin
 // The number of pixels that differ and where the first one is; empty when none does.
 std::string Difference(const RasterImage &actual, const RasterImage &expected);
 
+// Where the program runs: on a bare X server, or on one that openbox manages.
+enum class Desktop { Bare, Openbox };
+std::string DesktopName(const testing::TestParamInfo<Desktop> &info);
+
 class EggOnX : public testing::Test {
 protected:
-    // Starts the program and waits until its window shows the menu bar over a black client.
+    // Starts the window manager, if any, then the program, and waits until its window shows
+    // the menu bar over a black client.
     void SetUp() override;
+    virtual Desktop desktop() const { return Desktop::Bare; }
     // What the program is started with after its name.
     virtual std::vector<std::string> ProgramArguments() const { return {}; }
 
@@ -44,7 +50,19 @@ protected:
     // Waits until the client area shows egg-render's picture of its size for these settings.
     std::string WaitForEgg(const std::vector<std::string> &settings = {});
 
+    // The dialog window of this caption, once it shows; 0 after a failure.
+    XWindow WaitForDialog(const char *caption);
+    bool WaitUntilClosed(XWindow dialog);
+    // Clicks the middle of a control, placed by its template: dialog units scale to the
+    // dialog's pixels as its whole size does.
+    void ClickControl(XWindow dialog, int templateId, int controlId);
+    // Clicks into a field of the Parameters dialog, selects all of it and types the text.
+    void Retype(XWindow dialog, int controlId, const std::string &text);
+    // Opens the Parameters dialog, types these two values and presses Enter.
+    void SetResolutionAndRadius(const std::string &resolution, const std::string &radius);
+
     XvfbServer server_;
+    std::unique_ptr<OpenboxSession> windowManager_;
     XConnection x_{server_.display()};
     XDoTool tool_{server_.display()};
     std::unique_ptr<Process> egg_;

@@ -54,6 +54,67 @@ TEST_F(EggOnX, ResizeBlanksTheClientAreaAndTheNextDrawFitsTheNewSize) {
     EXPECT_EQ(tool_.WindowName(window_), kFinished);
 }
 
+constexpr const char *kBusy = "Don't Bother me. I'm Coloring my Egg !!!";
+
+struct DestroyCase {
+    const char *name;
+    const char *resolution;  // null: no draw runs
+};
+
+class DestroyedFromOutside : public EggOnX, public testing::WithParamInterface<DestroyCase> {};
+
+TEST_P(DestroyedFromOutside, TheProgramEndsWithZeroAsIfClosed) {
+    if (const char *resolution = GetParam().resolution) {
+        SetResolutionAndRadius(resolution, "23");
+        ClickDraw();
+        ASSERT_TRUE(WaitUntil(30s, [&] { return tool_.WindowName(window_) == kBusy; }));
+    }
+    tool_.DestroyWindow(window_);
+    const std::optional<ExitStatus> status = egg_->WaitFor(90s);
+    ASSERT_TRUE(status) << "still running without its window";
+    EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
+    EXPECT_EQ(status->code, 0) << egg_->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DestroyedFromOutside,
+                         testing::Values(DestroyCase{"Idle", nullptr},
+                                         DestroyCase{"MidDraw", "60000"}),
+                         [](const testing::TestParamInfo<DestroyCase> &info) {
+                             return info.param.name;
+                         });
+
+class NarrowWindowOnX : public EggOnX, public testing::WithParamInterface<Desktop> {
+protected:
+    Desktop desktop() const override { return GetParam(); }
+};
+
+// Too narrow for one row, the menu bar wraps: all three items stay in view and act, and the
+// client area below the taller bar still shows egg-render's picture of its size.
+TEST_P(NarrowWindowOnX, KeepsEveryMenuItemReachable) {
+    const int oneRow = menuHeight_;
+    const XGeometry old = *x_.Geometry(window_);
+    constexpr int kNarrow = 110;
+    tool_.Resize(window_, kNarrow, old.height);
+    ASSERT_TRUE(WaitUntil(10s, [&] {
+        const RasterImage shown = x_.Grab(window_);
+        menuHeight_ = ClientTop(shown);
+        return shown.width() == kNarrow && menuHeight_ > oneRow;
+    })) << "the menu bar did not wrap";
+
+    ClickMenuItem(2);
+    const XWindow equation = WaitForDialog("Choose Equasion");
+    ASSERT_NE(equation, 0u);
+    tool_.Key("Escape");
+    ASSERT_TRUE(WaitUntilClosed(equation));
+
+    ClickDraw();
+    EXPECT_EQ(WaitForEgg(), "");
+    EXPECT_EQ(tool_.WindowName(window_), kFinished);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, NarrowWindowOnX,
+                         testing::Values(Desktop::Bare, Desktop::Openbox), DesktopName);
+
 struct StartupCase {
     const char *name;
     std::vector<EnvChange> env;

@@ -69,6 +69,32 @@ std::vector<EnvChange> XvfbServer::ClientEnvironment() const {
             {"XDG_SESSION_TYPE", std::nullopt}};
 }
 
+OpenboxSession::OpenboxSession(const std::string &display) {
+    // Its own empty configuration folder, so that no user's or desktop's settings take part.
+    manager_ =
+        std::make_unique<Process>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                                  std::vector<EnvChange>{{"DISPLAY", display},
+                                                         {"XDG_CONFIG_HOME", "/nonexistent"},
+                                                         {"XDG_CONFIG_DIRS", "/etc/xdg"}});
+    XConnection x(display);
+    const XWindow probe = x.CreateMappedWindow();
+    const bool managing =
+        WaitUntil(std::chrono::seconds(20), [&] { return x.Parent(probe) != x.Root(); });
+    x.Destroy(probe);
+    if (!managing) {
+        throw std::runtime_error("openbox did not start: " + manager_->Stderr());
+    }
+}
+
+OpenboxSession::~OpenboxSession() {
+    manager_->Kill();
+}
+
+std::string OpenboxSession::State() {
+    return std::string(manager_->Running() ? "openbox runs" : "openbox has ended") + ": " +
+           manager_->Stderr();
+}
+
 XConnection::XConnection(const std::string &display)
     : connection_(xcb_connect(display.c_str(), nullptr)) {
     if (xcb_connection_has_error(connection_) != 0) {
@@ -130,6 +156,45 @@ xcb_atom_t XConnection::Atom(const char *name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+XWindow XConnection::Root() {
+    return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+}
+
+XWindow XConnection::InputFocus() {
+    const auto reply =
+        Owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return reply ? reply->focus : XWindow(XCB_WINDOW_NONE);
+}
+
+bool XConnection::IsInside(XWindow window, XWindow ancestor) {
+    const XWindow root = Root();
+    while (window != XCB_WINDOW_NONE && window != root && window != ancestor) {
+        window = Parent(window);
+    }
+    return window == ancestor && window != XCB_WINDOW_NONE;
+}
+
+XWindow XConnection::CreateMappedWindow() {
+    const XWindow window = xcb_generate_id(connection_);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 16, 16, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(connection_, window);
+    xcb_flush(connection_);
+    return window;
+}
+
+void XConnection::Destroy(XWindow window) {
+    xcb_destroy_window(connection_, window);
+    xcb_flush(connection_);
+}
+
+XWindow XConnection::Parent(XWindow window) {
+    const auto tree =
+        Owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+    return tree ? tree->parent : XWindow(XCB_WINDOW_NONE);
+}
+
 void XConnection::SendCloseRequest(XWindow window) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -176,6 +241,10 @@ void XDoTool::Click(XWindow window, int x, int y, int button) {
 
 void XDoTool::Resize(XWindow window, int width, int height) {
     Run({"windowsize", std::to_string(window), std::to_string(width), std::to_string(height)});
+}
+
+void XDoTool::DestroyWindow(XWindow window) {
+    Run({"windowclose", std::to_string(window)});
 }
 
 void XDoTool::Type(const std::string &text) {

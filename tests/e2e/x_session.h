@@ -28,6 +28,20 @@ private:
     std::string display_;
 };
 
+// openbox managing the windows of a display: frames, placement and focus as a user's desktop
+// has them. Ready once it has framed a window of the session's own: a window mapped while it
+// is still starting up can be left unmanaged, out of sight.
+class OpenboxSession {
+public:
+    explicit OpenboxSession(const std::string &display);
+    ~OpenboxSession();
+    // Whether it still runs, and what it has written to stderr, for a test's failure message.
+    std::string State();
+
+private:
+    std::unique_ptr<Process> manager_;
+};
+
 struct XGeometry {
     int x = 0;
     int y = 0;
@@ -47,6 +61,16 @@ public:
     RasterImage Grab(XWindow window);
     // The close request a window manager sends: a WM_PROTOCOLS message with WM_DELETE_WINDOW.
     void SendCloseRequest(XWindow window);
+    // The window that has the keyboard focus, as the server has it.
+    XWindow InputFocus();
+    // Whether this window or one of its ancestors is the given one.
+    bool IsInside(XWindow window, XWindow ancestor);
+    // A small top-level window, mapped, and its end.
+    XWindow CreateMappedWindow();
+    void Destroy(XWindow window);
+    // The window's parent; the root window until a window manager frames it.
+    XWindow Parent(XWindow window);
+    XWindow Root();
 
 private:
     xcb_atom_t Atom(const char *name);
@@ -66,6 +90,8 @@ public:
     // Moves the pointer to (x, y) inside the window and clicks a button: 1 the left, 3 the right.
     void Click(XWindow window, int x, int y, int button = 1);
     void Resize(XWindow window, int width, int height);
+    // Destroys the window from outside, as another client may.
+    void DestroyWindow(XWindow window);
     // Keys to whichever window has the keyboard focus: text typed character by character, or
     // key names such as "Return", "Escape", "ctrl+a".
     void Type(const std::string &text);

@@ -8,7 +8,9 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <array>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "platform/client_dc.h"
 #include "platform/frame_wnd.h"
 #include "platform/gdi.h"
+#include "platform/menu_bar.h"
 #include "tests/platform/qt_test_support.h"
 
 namespace {
@@ -185,6 +188,66 @@ TEST(MenuCommands, ChoosingAnItemPostsItsCommandToTheWindow) {
     ProcessEventsUntil([&] { return !window.calls.empty(); });
     EXPECT_EQ(window.calls, std::vector<std::string>{"base open"});
     EXPECT_NE(window.GetQWidget(), nullptr);
+}
+
+// A window whose map takes the three commands of the test menu.
+class MenuCommandsWindow : public CFrameWnd {
+public:
+    std::vector<int> chosen;
+    void One() { chosen.push_back(200); }
+    void Two() { chosen.push_back(300); }
+    void Three() { chosen.push_back(400); }
+    const CommandMap *GetMessageMap() const override { return &map; }
+
+    static const std::array<CommandMapEntry, 3> entries;
+    static const CommandMap map;
+};
+const std::array<CommandMapEntry, 3> MenuCommandsWindow::entries{{
+    ::OnCommand(200, &MenuCommandsWindow::One),
+    ::OnCommand(300, &MenuCommandsWindow::Two),
+    ::OnCommand(400, &MenuCommandsWindow::Three),
+}};
+const CommandMap MenuCommandsWindow::map{&CFrameWnd::messageMap, entries};
+
+// At any width the bar shows every item, wrapping onto more rows, and a click on an item's
+// visible part chooses it; an item wider than the bar shows clipped.
+TEST(MenuCommands, EveryItemStaysReachableAtEveryWidth) {
+    MenuCommandsWindow window;
+    ASSERT_TRUE(window.Create(BlackClass(), "", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                              nullptr, "MainMenu"));
+    ShowAndExpose(window);
+    auto *main = static_cast<QMainWindow *>(window.GetQWidget());
+    auto *bar = dynamic_cast<WrappingMenuBar *>(main->menuBar());
+    ASSERT_NE(bar, nullptr);
+    const int oneRow = bar->sizeHint().width();
+    for (const int width : {oneRow + 50, oneRow, oneRow - 1, oneRow / 2, 20}) {
+        SCOPED_TRACE(width);
+        main->resize(width, 300);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return bar->width() == width; }));
+        const auto *fold = bar->findChild<QToolButton *>("qt_menubar_ext_button");
+        EXPECT_TRUE(fold == nullptr || !fold->isVisible()) << "items are folded behind a button";
+        const std::vector<QRect> items = bar->ItemRects();
+        ASSERT_EQ(items.size(), 3u);
+        std::vector<int> expected;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const QRect visible = items[i] & bar->rect();
+            ASSERT_FALSE(visible.isEmpty()) << "item " << i << " is out of sight";
+            for (size_t j = 0; j < i; ++j) {
+                EXPECT_FALSE(items[i].intersects(items[j])) << i << " overlaps " << j;
+            }
+            QTest::mouseClick(bar, Qt::LeftButton, {}, visible.center());
+            expected.push_back(200 + 100 * int(i));
+        }
+        if (width > oneRow) {
+            EXPECT_EQ(items[2].top(), items[0].top()) << "wraps though one row has room";
+        }
+        if (width == 20) {
+            EXPECT_GT(items[2].top(), items[1].top()) << "no row for each item";
+        }
+        ProcessEventsUntil([&] { return window.chosen.size() == expected.size(); });
+        EXPECT_EQ(window.chosen, expected);
+        window.chosen.clear();
+    }
 }
 
 struct LifeCase {

@@ -12,6 +12,10 @@
 
 namespace {
 
+// Written through a volatile pointer, so that the compiler keeps the allocation the leak mode
+// loses.
+char *volatile lostBlock = nullptr;
+
 constexpr MenuItemTemplate kMenuItems[] = {{MF_END, 200, "Probe"}};
 constexpr MenuTemplate kMenus[] = {{"MAINMENU", kMenuItems}};
 
@@ -52,7 +56,12 @@ public:
         m_pMainWnd = new ProbeWindow;
         m_pMainWnd->ShowWindow(m_nCmdShow);
         m_pMainWnd->UpdateWindow();
-        if (mode == "close-main-window") {
+        if (mode == "leak-then-close") {
+            // A block the program itself loses, for a leak checker to find.
+            lostBlock = new char[4096];
+            lostBlock = nullptr;
+        }
+        if (mode == "close-main-window" || mode == "leak-then-close") {
             m_pMainWnd->PostMessage(WM_CLOSE);
         } else if (mode == "throw-in-command") {
             m_pMainWnd->PostMessage(WM_COMMAND, 1, 0);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMainWindow>
 #include <QScreen>
 #include <QWindow>
 
@@ -50,9 +51,15 @@ std::vector<Pixel> PixelsOf(const RasterImage &image) {
 }
 
 bool ResizeClient(CWnd &window, QSize size) {
-    QWidget *frame = window.GetQWidget();
+    auto *frame = static_cast<QMainWindow *>(window.GetQWidget());
     const ClientArea *client = ClientOf(window);
-    frame->resize(frame->size() + (size - client->size()));
+    // The client area spans the frame's width below the menu bar, whose height depends on
+    // that width where the bar wraps.
+    const QWidget *bar = frame->menuWidget();
+    const int barHeight = bar == nullptr             ? 0
+                          : bar->hasHeightForWidth() ? bar->heightForWidth(size.width())
+                                                     : bar->sizeHint().height();
+    frame->resize(size.width(), size.height() + barHeight);
     return ProcessEventsUntil([&] { return client->image().size() == size; });
 }
 

@@ -30,7 +30,8 @@ QImage ScreenOfClient(const CWnd &window);
 std::vector<Pixel> PixelsOf(const QImage &image);
 std::vector<Pixel> PixelsOf(const RasterImage &image);
 
-// Resizes the frame so that its client area gets the given size, and waits for it.
+// Resizes the frame so that its client area gets the given size, and waits for it; false when
+// the client area does not get there.
 bool ResizeClient(CWnd &window, QSize size);
 
 // Calls a function at each paint of a widget, before the paint.

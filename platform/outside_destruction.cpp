@@ -1,0 +1,59 @@
+#include "platform/outside_destruction.h"
+
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/exceptions.h"
+#include "platform/wnd.h"
+
+namespace {
+
+class DestroyedFromOutside final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) {
+            return false;
+        }
+        const auto *destroyed = static_cast<const xcb_destroy_notify_event_t *>(message);
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->internalWinId() == destroyed->window) {
+                EndWindowObject(widget);
+            }
+        }
+        return false;
+    }
+
+private:
+    // Once Qt is done with the event: the object may delete itself, and its widget with it.
+    static void EndWindowObject(QWidget *widget) {
+        QMetaObject::invokeMethod(
+            widget,
+            [target = QPointer<QWidget>(widget)] {
+                if (CWnd *window = CWnd::FromHandlePermanent(target.data())) {
+                    CallFromEventLoop([window] { window->DestroyWindow(); });
+                }
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+}  // namespace
+
+void WatchForWindowsDestroyedFromOutside() {
+    static bool started = false;
+    if (started || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    started = true;
+    // Lives as long as the application that dispatches to it.
+    static DestroyedFromOutside filter;
+    QCoreApplication::instance()->installNativeEventFilter(&filter);
+}
