@@ -222,15 +222,15 @@ void StatsSurface::BeginGrid(uint64_t cells) {
     tableKeys_ = std::min(cells, keysPerPass_);
 }
 
-int StatsSurface::PassOf(uint64_t hash) const {
+int64_t StatsSurface::PassOf(uint64_t hash) const {
     if (hash % firstSlices_ == 0)
         return 0;
     if (moreSlices_ == 0)
         return -1;  // not known yet
-    return 1 + int((hash / firstSlices_) % moreSlices_);
+    return 1 + int64_t((hash / firstSlices_) % moreSlices_);
 }
 
-void StatsSurface::MarkFar(int32_t x, int32_t y, int pass, const COLORREF *colour,
+void StatsSurface::MarkFar(int32_t x, int32_t y, int64_t pass, const COLORREF *colour,
                            const PixelColours *colours, uint64_t &farEntries) {
     ++farEntries;
     const uint64_t key = KeyOf(x, y);
@@ -281,15 +281,15 @@ void StatsSurface::SetPixels(const PixelRun &run) {
     farEntries_.fetch_add(farEntries, std::memory_order_relaxed);
 }
 
-int StatsSurface::MorePositionPasses() {
+int64_t StatsSurface::MorePositionPasses() {
     const uint64_t far = farEntries_.load();
     if (firstSlices_ == 1 || far == 0)
         return 0;
     moreSlices_ = (far + keysPerPass_ - 1) / keysPerPass_;
-    return int(std::min<uint64_t>(moreSlices_, INT32_MAX));
+    return int64_t(moreSlices_);
 }
 
-void StatsSurface::SetPositions(int pass, const PixelRun &run, const PixelColours &colours) {
+void StatsSurface::SetPositions(int64_t pass, const PixelRun &run, const PixelColours &colours) {
     if (pass < 1 || uint64_t(pass) > moreSlices_)
         return;
     if (pass != pass_.load(std::memory_order_acquire)) {
@@ -311,7 +311,7 @@ void StatsSurface::SetPositions(int pass, const PixelRun &run, const PixelColour
 void StatsSurface::EndPass() {
     if (!sparse_)
         return;
-    const int pass = pass_.load();
+    const int64_t pass = pass_.load();
     sparse_->Count([this, pass](uint64_t key) { return PassOf(PassHash(key)) == pass; }, farPixels_,
                    redFarPixels_);
 }
@@ -320,7 +320,7 @@ GridStats StatsSurface::Totals() const {
     GridStats stats{cells_.load(), redCells_.load(), farPixels_, redFarPixels_};
     dense_->Count(stats.gridPixels, stats.redGridPixels);
     if (sparse_) {
-        const int pass = pass_.load();
+        const int64_t pass = pass_.load();
         sparse_->Count([this, pass](uint64_t key) { return PassOf(PassHash(key)) == pass; },
                        stats.gridPixels, stats.redGridPixels);
     }
