@@ -92,6 +92,8 @@ public:
             recording_.emplace(traceStream_->file(), options.size);
             tee_.Add(&*recording_);
         }
+        if (std::string fault = CheckDestinations(options); !fault.empty())
+            return fault;
         if (options.stats) {
             stats_.emplace();
             tee_.Add(&*stats_);
@@ -132,6 +134,19 @@ public:
     }
 
 private:
+    // The faults of outputs that would write one file twice: the one written last would
+    // replace the other, or the two would be mixed.
+    std::string CheckDestinations(const RenderOptions &options) const {
+        const std::optional<OutputDestination> &picture = picture_.destination();
+        if (picture && options.trace && picture == trace_.destination())
+            return "--output " + *options.output + " and --trace " + *options.trace +
+                   " would both write to the same file";
+        if (picture && options.stats && picture == OutputFile::StandardOutput())
+            return "--output " + *options.output +
+                   " and --stats would both write to standard output";
+        return {};
+    }
+
     OutputFile picture_;
     OutputFile trace_;
     std::optional<IndexedImageSurface> image_;
