@@ -27,7 +27,8 @@ test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@$(BUILD_DIR)/bin/egg-bench
+	@$(BUILD_DIR)/bin/egg-bench --benchmark_enable_random_interleaving=true \
+		--benchmark_repetitions=3 --benchmark_display_aggregates_only=true
 	@$(BUILD_DIR)/bin/egg-png-bench
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/process-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh

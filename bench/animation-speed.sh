@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Speed of egg-render's animations, as whole processes:
-#  - frames a second of `--frames N --alpha 2:4 --output x.gif` at the default size and at
-#    1024x1024, on one thread and on all cores;
+#  - frames a second of `--frames N --alpha 2:4 --output x.gif` (one grid, recoloured frame by
+#    frame) and of `--radius 10:40` (every frame drawn), at the default size and at 1024x1024,
+#    on one thread and on all cores;
 #  - `--frames 120 --alpha 2:4` at the default size against the 120 single runs that it
 #    replaces, each writing one PNG.
 # The kinds take turns round after round, so that a change in the machine's load falls on all
@@ -29,16 +30,29 @@ singles() {
     done
 }
 
-kinds=(default-one default-all large-one large-all sweep-120 singles-120)
+# An alpha sweep recolours one drawn grid; a radius sweep draws every frame.
+kinds=()
+for sweep in alpha radius; do
+    for size in 400x400 1024x1024; do
+        for threads in one all; do
+            kinds+=("$sweep-$size-$threads")
+        done
+    done
+done
+kinds+=(sweep-120 singles-120)
 run_kind() {
     case $1 in
-    default-one) "$render" --frames "$frames" --alpha 2:4 --threads 1 --output "$work/a.gif" ;;
-    default-all) "$render" --frames "$frames" --alpha 2:4 --output "$work/a.gif" ;;
-    large-one) "$render" --frames "$frames" --alpha 2:4 --size 1024x1024 --threads 1 \
-        --output "$work/a.gif" ;;
-    large-all) "$render" --frames "$frames" --alpha 2:4 --size 1024x1024 --output "$work/a.gif" ;;
     sweep-120) "$render" --frames 120 --alpha 2:4 --output "$work/a.gif" ;;
     singles-120) singles ;;
+    *)
+        local sweep size threads
+        IFS=- read -r sweep size threads <<<"$1"
+        local range=2:4 thread_option=()
+        [[ $sweep == radius ]] && range=10:40
+        [[ $threads == one ]] && thread_option=(--threads 1)
+        "$render" --frames "$frames" "--$sweep" "$range" --size "$size" "${thread_option[@]}" \
+            --output "$work/a.gif"
+        ;;
     esac
 }
 
@@ -56,11 +70,15 @@ median() {
 }
 fps() { awk -v us="$(median "$1")" -v n="$frames" 'BEGIN { printf "%.0f", n / (us / 1e6) }'; }
 
-echo "animations, median of $rounds rounds taken in turns"
-printf '%-44s %8s frames/s\n' "400x400, one thread" "$(fps default-one)"
-printf '%-44s %8s frames/s\n' "400x400, all cores" "$(fps default-all)"
-printf '%-44s %8s frames/s\n' "1024x1024, one thread" "$(fps large-one)"
-printf '%-44s %8s frames/s\n' "1024x1024, all cores" "$(fps large-all)"
+echo "animations of $frames frames, median of $rounds rounds taken in turns, in frames/s"
+printf '%-24s %12s %12s %12s %12s\n' "" "400x400" "" "1024x1024" ""
+printf '%-24s %12s %12s %12s %12s\n' "" "one thread" "all cores" "one thread" "all cores"
+for sweep in alpha radius; do
+    label="--alpha 2:4"
+    [[ $sweep == radius ]] && label="--radius 10:40"
+    printf '%-24s %12s %12s %12s %12s\n' "$label" "$(fps "$sweep-400x400-one")" \
+        "$(fps "$sweep-400x400-all")" "$(fps "$sweep-1024x1024-one")" "$(fps "$sweep-1024x1024-all")"
+done
 sweep=$(median sweep-120) singles=$(median singles-120)
 awk -v a="$sweep" -v b="$singles" 'BEGIN {
     printf "%-44s %8.1f ms\n", "--frames 120 --alpha 2:4, one GIF", a / 1000

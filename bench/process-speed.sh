@@ -1,57 +1,59 @@
 #!/usr/bin/env bash
-# Whole-process times of `egg-render --resolution 4000 --size 400x400 --output x.png`: the
-# cell-by-cell path, one thread, one and two threads on the same two cores, and all cores.
-# Each kind runs in blocks, as hyperfine does: three runs that only warm the caches and wake
-# the cores, then the timed ones. The blocks of the pair on two cores take turns twice, so
-# that a change in the machine's load falls on both alike; each kind reports the median of
-# its timed runs.
+# Whole egg-render processes, in rounds: each round runs every kind once, so that a change in
+# the machine's load falls on all kinds alike, and each kind reports the median of its runs
+# (wall time from the shell's clock, and the peak resident memory GNU time reports).
+#   - a large draw, `--resolution 20000 --size 400x400 --output x.png`, on one thread and on
+#     all the CPUs the process may use;
+#   - the poster, `--size 16384x16384 --radius 140 --resolution 30000`, with `--output` and
+#     with `--stats`;
+#   - the cell-by-cell yardstick the poster is held to, `--plain --resolution 4000`.
 #
-#   bench/process-speed.sh [RUNS]
+#   bench/process-speed.sh [ROUNDS]
 #
-# EGG_RENDER names the binary, EGG_CORES the two cores (0,1) and EGG_RESOLUTION another
-# resolution than 4000.
+# EGG_RENDER names the binary; EGG_RESOLUTION another resolution than 20000 for the large draw.
 set -euo pipefail
 
 render=${EGG_RENDER:-build/bin/egg-render}
-runs=${1:-10}
-cores=${EGG_CORES:-0,1}
-resolution=${EGG_RESOLUTION:-4000}
+rounds=${1:-5}
+resolution=${EGG_RESOLUTION:-20000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+poster=(--size 16384x16384 --radius 140 --resolution 30000)
 
 source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
-block() {  # name, timed runs, then the command
-    local name=$1 count=$2
-    shift 2
-    for _ in 1 2 3; do
-        "$@" --resolution "$resolution" --size 400x400 --output "$work/$name.png"
-    done
-    for _ in $(seq "$count"); do
-        elapsed "$@" --resolution "$resolution" --size 400x400 --output "$work/$name.png" >>"$work/$name"
-    done
+run() {  # name, then the arguments
+    local name=$1
+    shift
+    local microseconds
+    microseconds=$(elapsed /usr/bin/time -f '%M' -o "$work/time" "$render" "$@")
+    awk -v us="$microseconds" 'BEGIN { printf "%.3f\n", us / 1e6 }' >>"$work/$name.s"
+    cat "$work/time" >>"$work/$name.kb"
 }
 
-median_ms() {
-    sort -n "$work/$1" | awk '{ t[NR] = $1 } END { printf "%.1f", t[int((NR + 1) / 2)] / 1000 }'
+median() {  # file
+    sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
-block plain 3 "$render" --plain --threads 1
-block one "$runs" "$render" --threads 1
-for _ in 1 2; do
-    block pinned-one "$runs" taskset -c "$cores" "$render" --threads 1
-    block pinned-two "$runs" taskset -c "$cores" "$render" --threads 2
+run warm-up --resolution "$resolution" --output "$work/x.png"
+for _ in $(seq "$rounds"); do
+    run one --resolution "$resolution" --size 400x400 --threads 1 --output "$work/x.png"
+    run all --resolution "$resolution" --size 400x400 --output "$work/x.png"
+    run poster "${poster[@]}" --output "$work/p.png"
+    run poster-stats "${poster[@]}" --stats
 done
-block all "$runs" "$render"
+run plain --plain --resolution 4000 --output "$work/q.png"
 
-plain=$(median_ms plain) one=$(median_ms one) all=$(median_ms all)
-pinned_one=$(median_ms pinned-one) pinned_two=$(median_ms pinned-two)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+mib() { awk -v k="$(median "$work/$1.kb")" 'BEGIN { printf "%.0f MiB", k / 1024 }'; }
+one=$(median "$work/one.s") all=$(median "$work/all.s") plain=$(median "$work/plain.s")
+png=$(median "$work/poster.s") stats=$(median "$work/poster-stats.s")
 
-echo "resolution $resolution, median of $runs runs (on two cores: of $((2 * runs)); plain: of 3), in ms"
-printf '%-34s %8s\n' "--plain" "$plain"
-printf '%-34s %8s   %s times faster than --plain\n' "--threads 1" "$one" "$(ratio "$plain" "$one")"
-printf '%-34s %8s\n' "--threads 1 on cores $cores" "$pinned_one"
-printf '%-34s %8s   %s times faster than one thread there\n' "--threads 2 on cores $cores" \
-    "$pinned_two" "$(ratio "$pinned_one" "$pinned_two")"
-printf '%-34s %8s\n' "all cores" "$all"
+echo "medians of $rounds rounds ($(nproc) CPUs for this process), seconds"
+printf '%-44s %6s\n' "--resolution $resolution, --threads 1" "$one"
+printf '%-44s %6s   %s times faster\n' "--resolution $resolution, all CPUs" "$all" "$(ratio "$one" "$all")"
+printf '%-44s %6s   %s peak\n' "poster --output" "$png" "$(mib poster)"
+printf '%-44s %6s   %s peak, %s times the PNG run\n' "poster --stats" "$stats" \
+    "$(mib poster-stats)" "$(ratio "$stats" "$png")"
+printf '%-44s %6s   the poster takes %s of it (one run)\n' "--plain --resolution 4000" \
+    "$plain" "$(ratio "$png" "$plain")"

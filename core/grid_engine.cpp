@@ -19,32 +19,78 @@ namespace {
 
 using namespace grid;
 
-// Sines and cosines of the grid angles (i / N) * GRID_HALF_TURN, shared by rows (phi) and
-// columns (theta), and the column terms R sin(theta) and R cos(theta) of every cell.
-struct AngleTables {
-    std::vector<double> sinAngle, cosAngle, rSin, rCos;
-
-    AngleTables(int32_t n, double radius)
-        : sinAngle(size_t(n)), cosAngle(size_t(n)), rSin(size_t(n)), rCos(size_t(n)) {
-        const double dn = static_cast<double>(n);
+// The sines and cosines of the grid angles (k / N) * GRID_HALF_TURN, shared by rows (phi)
+// and columns (theta), and the column terms R sin(theta) and R cos(theta): tables over the
+// whole grid when it is small enough, otherwise worked out for each chunk, so that memory
+// stays bounded whatever the resolution.
+class GridAngles {
+public:
+    GridAngles(int32_t n, double radius) : radius_(radius), dn_(static_cast<double>(n)) {
+        if (n > kMostTabled)
+            return;
+        sinAngle_.resize(size_t(n));
+        cosAngle_.resize(size_t(n));
+        rSin_.resize(size_t(n));
+        rCos_.resize(size_t(n));
         for (int32_t k = 0; k < n; ++k) {
-            const double angle = (static_cast<double>(k) / dn) * GRID_HALF_TURN;
-            sinAngle[k] = std::sin(angle);
-            cosAngle[k] = std::cos(angle);
-            rSin[k] = radius * sinAngle[k];
-            rCos[k] = radius * cosAngle[k];
+            const double angle = Angle(k);
+            sinAngle_[k] = std::sin(angle);
+            cosAngle_[k] = std::cos(angle);
+            rSin_[k] = radius * sinAngle_[k];
+            rCos_[k] = radius * cosAngle_[k];
         }
     }
+
+    void Row(int32_t i, double &cosPhi, double &sinPhi) const {
+        if (!rSin_.empty()) {
+            cosPhi = cosAngle_[size_t(i)];
+            sinPhi = sinAngle_[size_t(i)];
+            return;
+        }
+        cosPhi = std::cos(Angle(i));
+        sinPhi = std::sin(Angle(i));
+    }
+
+    // The terms of columns first to first + count - 1: in the tables, or worked out into
+    // terms, which holds rSin and then rCos.
+    void Columns(int32_t first, int32_t count, std::vector<double> &terms, const double *&rSin,
+                 const double *&rCos) const {
+        if (!rSin_.empty()) {
+            rSin = rSin_.data() + first;
+            rCos = rCos_.data() + first;
+            return;
+        }
+        terms.resize(2 * size_t(count));
+        for (int32_t k = 0; k < count; ++k) {
+            const double angle = Angle(first + k);
+            terms[size_t(k)] = radius_ * std::sin(angle);
+            terms[size_t(count + k)] = radius_ * std::cos(angle);
+        }
+        rSin = terms.data();
+        rCos = terms.data() + count;
+    }
+
+private:
+    static constexpr int32_t kMostTabled = 1 << 21;  // tables of 64 MB
+
+    double Angle(int32_t k) const { return (static_cast<double>(k) / dn_) * GRID_HALF_TURN; }
+
+    double radius_;
+    double dn_;
+    std::vector<double> sinAngle_, cosAngle_, rSin_, rCos_;
 };
 
 // What one thread works in, kept from chunk to chunk.
 struct Scratch {
-    std::vector<int32_t> row;  // one row of projections
-    Entries entries;           // a chunk as computed, or unpacked
-    std::vector<uint8_t> red;  // a row of the colour table
+    std::vector<int32_t> row;   // one row of projections
+    std::vector<double> terms;  // the column terms of a chunk, when not tabled
+    Entries entries;            // a chunk as computed, or unpacked
+    std::vector<uint8_t> red;   // a row of the colour table
 };
 
-// Everything one draw's cells need, shared by the threads that compute them.
+// Everything one draw's cells need, shared by the threads that compute them. A chunk is
+// whole rows, as many as make about kCellsPerChunk cells; a row longer than that is cut into
+// chunks of its own.
 class GridJob {
 public:
     GridJob(const EggSettingsRecord &settings, double radius)
@@ -52,41 +98,44 @@ public:
           kernels_(ActiveKernels()),
           angles_(n_, radius),
           colours_(settings, radius, n_, kernels_),
-          rowsPerChunk_(RowsPerChunk(n_)),
-          chunks_(Chunks(n_)) {}
+          shape_(Shape(n_)) {}
 
-    static int32_t RowsPerChunk(int32_t n) {
-        return std::max<int32_t>(1, int32_t(kCellsPerChunk / n));
-    }
-    static int32_t Chunks(int32_t n) { return (n + RowsPerChunk(n) - 1) / RowsPerChunk(n); }
+    static int64_t Chunks(int32_t n) { return Shape(n).chunks; }
 
-    int32_t chunks() const { return chunks_; }
+    int64_t chunks() const { return shape_.chunks; }
     const RowKernels &kernels() const { return kernels_; }
     ColourTable &colours() { return colours_; }
     const ColourTable &colours() const { return colours_; }
 
-    // Fills out with the cells of one chunk of rows, in grid order, with their colours when
-    // painted, and returns how many there are.
-    uint32_t ComputeChunk(int32_t chunk, Entries &out, std::vector<int32_t> &row,
+    // Fills scratch.entries with the cells of one chunk, in grid order, with their colours
+    // when painted, and returns how many there are.
+    uint32_t ComputeChunk(int64_t chunk, Scratch &scratch, bool painted = true) const {
+        return ComputeChunk(chunk, scratch.entries, scratch, painted);
+    }
+    uint32_t ComputeChunk(int64_t chunk, Entries &out, Scratch &scratch,
                           bool painted = true) const {
-        const size_t n = size_t(n_);
-        const int32_t first = chunk * rowsPerChunk_;
-        const int32_t last = std::min(n_, first + rowsPerChunk_);
-        const size_t cells = size_t(last - first) * n;
+        const int32_t firstRow = int32_t(chunk / shape_.pieces * shape_.rows);
+        const int32_t lastRow = std::min(n_, firstRow + shape_.rows);
+        const int32_t firstColumn = int32_t(chunk % shape_.pieces * shape_.columns);
+        const int32_t columns = std::min(shape_.columns, n_ - firstColumn);
+        const size_t cells = size_t(lastRow - firstRow) * size_t(columns);
         // Room for one vector past the last cell, which the wide kernels may write.
         out.x.Reserve(cells + kPadding);
         out.y.Reserve(cells + kPadding);
         out.repeat.Reserve(cells + kPadding);
         out.count = 0;
-        row.resize(2 * n);
-        int32_t *px = row.data();
-        int32_t *py = row.data() + n;
-        const double *rSin = angles_.rSin.data(), *rCos = angles_.rCos.data();
-        for (int32_t i = first; i < last; ++i) {
-            const double cosPhi = angles_.cosAngle[i], sinPhi = angles_.sinAngle[i];
-            if (!kernels_.projectRow(rSin, rCos, n_, cosPhi, sinPhi, px, py))
-                kernels_.projectRowAnyValue(rSin, rCos, n_, cosPhi, sinPhi, px, py);
-            kernels_.appendCells(px, py, n_, uint32_t(size_t(i - first) * n), out);
+        scratch.row.resize(2 * size_t(columns));
+        int32_t *px = scratch.row.data();
+        int32_t *py = scratch.row.data() + columns;
+        const double *rSin, *rCos;
+        angles_.Columns(firstColumn, columns, scratch.terms, rSin, rCos);
+        for (int32_t i = firstRow; i < lastRow; ++i) {
+            double cosPhi, sinPhi;
+            angles_.Row(i, cosPhi, sinPhi);
+            if (!kernels_.projectRow(rSin, rCos, columns, cosPhi, sinPhi, px, py))
+                kernels_.projectRowAnyValue(rSin, rCos, columns, cosPhi, sinPhi, px, py);
+            kernels_.appendCells(px, py, columns, uint32_t(size_t(i - firstRow) * size_t(columns)),
+                                 out);
         }
         FinishRepeats(out, uint32_t(cells));
         out.bounds[0] = out.bounds[2] = INT32_MAX;
@@ -98,8 +147,24 @@ public:
     }
 
 private:
-    static constexpr int64_t kCellsPerChunk = 1 << 14;  // a chunk stays in the L2 cache
+    static constexpr int32_t kCellsPerChunk = 1 << 14;  // a chunk stays in the L2 cache
     static constexpr size_t kPadding = 16;
+
+    // Rows a chunk, and columns: all of them, or a piece of a row.
+    struct ChunkShape {
+        int32_t rows;
+        int32_t columns;
+        int64_t pieces;  // chunks a row
+        int64_t chunks;
+    };
+    static ChunkShape Shape(int32_t n) {
+        if (n <= kCellsPerChunk) {
+            const int32_t rows = kCellsPerChunk / n;
+            return {rows, n, 1, (n + rows - 1) / rows};
+        }
+        const int64_t pieces = (n + int64_t(kCellsPerChunk) - 1) / kCellsPerChunk;
+        return {1, kCellsPerChunk, pieces, pieces * n};
+    }
 
     void PaintEntries(Entries &out) const {
         const int32_t entries = int32_t(out.count);
@@ -119,10 +184,9 @@ private:
 
     int32_t n_;
     const RowKernels &kernels_;
-    AngleTables angles_;
+    GridAngles angles_;
     ColourTable colours_;
-    int32_t rowsPerChunk_;
-    int32_t chunks_;
+    ChunkShape shape_;
 };
 
 IntPoint LastPixel(const Entries &entries) {
@@ -136,16 +200,18 @@ constexpr int kMostThreadsInOrder = 8;
 constexpr int64_t kMostChunksPerTake = 16;
 constexpr int kTakesPerThread = 8;
 // A thread pays for its start-up from about this many cells on.
-constexpr int64_t kCellsPerThread = 1 << 17;
+constexpr int64_t kCellsPerThread = 1 << 18;
 
-// The threads that pay for a grid of n x n cells, given threads to use (0 for all).
+// The threads to compute a grid of n x n cells on, given threads to use: by default (0) the
+// CPUs this process may use, but no more than the cells pay for.
 int ComputingThreads(int threads, int32_t n, bool inOrder) {
-    const int64_t cells = int64_t(n) * n;
-    const int64_t paying = std::max<int64_t>(1, cells / kCellsPerThread);
     const int most = inOrder ? kMostThreadsInOrder : 1024;
-    if (threads <= 0)
-        threads = DefaultRenderThreads();
-    return int(std::min<int64_t>({threads, most, paying, GridJob::Chunks(n)}));
+    int64_t chosen = threads;
+    if (threads <= 0) {
+        const int64_t paying = std::max<int64_t>(1, int64_t(n) * n / kCellsPerThread);
+        chosen = std::min<int64_t>(DefaultRenderThreads(), paying);
+    }
+    return int(std::min<int64_t>({chosen, most, GridJob::Chunks(n)}));
 }
 
 // Plays every chunk onto the surface in order, from whichever thread computed it, and
@@ -159,10 +225,10 @@ IntPoint PlayInOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
         [&](int64_t index, GridChunk &chunk, int thread) {
             Scratch &own = scratch[size_t(thread)];
             if (thread == self) {
-                job.ComputeChunk(int32_t(index), chunk.Unpacked(), own.row);
+                job.ComputeChunk(index, chunk.Unpacked(), own);
                 return;
             }
-            const uint32_t cells = job.ComputeChunk(int32_t(index), own.entries, own.row);
+            const uint32_t cells = job.ComputeChunk(index, own);
             chunk.Hold(own.entries, cells, job.kernels());
         },
         [&](int64_t, const GridChunk &chunk) {
@@ -186,7 +252,7 @@ IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
         Scratch &own = scratch[size_t(thread)];
         const int64_t end = std::min(chunks, (take + 1) * perTake);
         for (int64_t index = take * perTake; index < end; ++index) {
-            job.ComputeChunk(int32_t(index), own.entries, own.row);
+            job.ComputeChunk(index, own);
             surface.SetPixels(own.entries.run());
             if (index == chunks - 1)
                 last = LastPixel(own.entries);
@@ -222,11 +288,11 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     });
     const IntPoint last = anyOrder ? PlayInAnyOrder(pipeline, job, scratch, surface)
                                    : PlayInOrder(pipeline, job, scratch, surface);
-    const int passes = 1 + std::max(0, surface.MorePositionPasses());
-    for (int pass = 1; pass < passes; ++pass) {
+    const int64_t passes = 1 + std::max<int64_t>(0, surface.MorePositionPasses());
+    for (int64_t pass = 1; pass < passes; ++pass) {
         pipeline.ForEach(job.chunks(), [&](int64_t index, int thread) {
             Scratch &own = scratch[size_t(thread)];
-            job.ComputeChunk(int32_t(index), own.entries, own.row, false);
+            job.ComputeChunk(index, own, false);
             PixelRun run = own.entries.run();
             run.colour = nullptr;
             surface.SetPositions(pass, run, job.colours());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/colour.h"
+#include "core/page_memory.h"
 #include "core/raster.h"
 
 class IndexedImage {
@@ -19,8 +20,8 @@ public:
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
-    uint8_t *row(int32_t y) { return indices_.data() + size_t(y) * size_t(width_); }
-    const uint8_t *row(int32_t y) const { return indices_.data() + size_t(y) * size_t(width_); }
+    uint8_t *row(int32_t y) { return indices() + size_t(y) * size_t(width_); }
+    const uint8_t *row(int32_t y) const { return indices() + size_t(y) * size_t(width_); }
     uint8_t &at(int32_t x, int32_t y) { return row(y)[x]; }
 
     // The index of a colour, added to the palette when new; throws std::length_error past
@@ -41,7 +42,9 @@ private:
 
     int32_t width_;
     int32_t height_;
-    std::vector<uint8_t> indices_;
+    uint8_t *indices() const { return static_cast<uint8_t *>(indices_.data()); }
+
+    PageMemory indices_;  // zeroed: black
     mutable std::mutex paletteMutex_;
     std::vector<COLORREF> palette_;
 };

@@ -2,6 +2,7 @@
 // it takes the grid's pixels from any thread.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "core/drawing_surface.h"
@@ -14,6 +15,8 @@ public:
 
     void SetCaption(const char *text) override { caption_ = text; }
     ClientSize GetClientSize() override { return {image_.width(), image_.height()}; }
+    // Leaves an image that nothing has drawn on since it was made or erased as it is, so
+    // that its untouched pages stay untouched.
     void EraseClientArea() override;
     void SetWindowOrigin(int32_t x, int32_t y) override { logical_.SetWindowOrigin(x, y); }
     void SelectWhitePen() override { pen_ = IndexedImage::kWhite; }
@@ -35,5 +38,6 @@ private:
     IndexedImage image_;
     LogicalPen logical_;
     uint8_t pen_ = IndexedImage::kBlack;
+    std::atomic<bool> clean_{true};  // black all over
     std::string caption_;
 };

@@ -32,7 +32,7 @@ unexpected=$(grep -v -e ' ./usr/bin/egg$' -e ' ./usr/bin/egg-render$' -e ' ./usr
 depends=$(dpkg-deb -f "$deb" Depends)
 # The package names alone, one a line, from "name (>= version) | other, ...".
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libpng16-16 libc6 libstdc++6 \
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libpng16-16 libgif7 libc6 libstdc++6 \
     qt6-qpa-plugins; do
     grep -qxF "$library" <<<"$names" || fail "Depends lacks $library: $depends"
 done

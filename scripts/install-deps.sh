@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libgmp-dev libgif-dev
     libspng-dev libdeflate-dev
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
-    xvfb xdotool xclip x11-utils libxcb1-dev openbox
+    xvfb xdotool xclip openbox x11-utils libxcb1-dev time
     desktop-file-utils dpkg-dev fakeroot groff-base
 )
 

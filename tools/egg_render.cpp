@@ -2,15 +2,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
-#include "core/grid_engine.h"
 #include "core/indexed_image_surface.h"
 #include "core/recording_surface.h"
 #include "core/renderer.h"
@@ -93,6 +90,8 @@ public:
             recording_.emplace(traceStream_->file(), options.size);
             tee_.Add(&*recording_);
         }
+        if (std::string fault = CheckDestinations(options); !fault.empty())
+            return fault;
         if (options.stats) {
             stats_.emplace();
             tee_.Add(&*stats_);
@@ -127,12 +126,25 @@ public:
             if (options.defaultOutput)
                 std::printf("egg-render: wrote %s\n", options.output->c_str());
         }
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            return CannotWrite("standard output", std::strerror(errno));
+        if (std::string reason = FlushStandardOutput(); !reason.empty())
+            return CannotWrite("standard output", reason);
         return {};
     }
 
 private:
+    // The faults of outputs that would write one file twice: the one written last would
+    // replace the other, or the two would be mixed.
+    std::string CheckDestinations(const RenderOptions &options) const {
+        const std::optional<OutputDestination> &picture = picture_.destination();
+        if (picture && options.trace && picture == trace_.destination())
+            return "--output " + *options.output + " and --trace " + *options.trace +
+                   " would both write to the same file";
+        if (picture && options.stats && picture == OutputFile::StandardOutput())
+            return "--output " + *options.output +
+                   " and --stats would both write to standard output";
+        return {};
+    }
+
     OutputFile picture_;
     OutputFile trace_;
     std::optional<IndexedImageSurface> image_;
@@ -166,8 +178,8 @@ void Render(const RenderOptions &options, TeeSurface &surface) {
     if (options.plain) {
         DrawEggPlain(surface, options.settings);
     } else {
-        const int threads = options.threads > 0 ? options.threads : DefaultRenderThreads();
-        DrawEgg(surface, options.settings, threads);
+        // 0 leaves the count to the engine: the CPUs it may use, as many as the draw pays for.
+        DrawEgg(surface, options.settings, options.threads);
     }
     if (progressShown)
         std::fputs("\regg-render: done\n", stderr);
@@ -180,12 +192,13 @@ int main(int argc, char **argv) {
     if (std::string fault = ParseRenderOptions({argv + std::min(argc, 1), argv + argc}, options);
         !fault.empty())
         return FailWithHint(fault);
-    if (options.help) {
-        PrintHelp();
-        return 0;
-    }
-    if (options.version) {
-        std::puts("egg-render " EGG_VERSION);
+    if (options.help || options.version) {
+        if (options.help)
+            PrintHelp();
+        else
+            std::puts("egg-render " EGG_VERSION);
+        if (std::string reason = FlushStandardOutput(); !reason.empty())
+            return Fail(CannotWrite("standard output", reason));
         return 0;
     }
     if (options.frames > 0)

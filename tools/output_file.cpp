@@ -187,7 +187,18 @@ std::string FindTarget(const std::string &path, Target &target) {
     return Reason(ELOOP);
 }
 
+std::optional<OutputDestination> DestinationOfOpenFile(int fd, const std::string &name = {}) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        return std::nullopt;
+    return OutputDestination{status.st_dev, status.st_ino, name};
+}
+
 }  // namespace
+
+std::optional<OutputDestination> OutputFile::StandardOutput() {
+    return DestinationOfOpenFile(STDOUT_FILENO);
+}
 
 OutputFile::~OutputFile() {
     Release();
@@ -198,6 +209,7 @@ std::string OutputFile::Open(const std::string &path, Temporary temporary) {
     if (path == "-") {
         kind_ = Kind::kStandardOutput;
         fd_ = STDOUT_FILENO;
+        destination_ = StandardOutput();
         return {};
     }
     Target target;
@@ -210,11 +222,14 @@ std::string OutputFile::Open(const std::string &path, Temporary temporary) {
         if (fd_ < 0)
             return Reason(errno);
         kind_ = Kind::kInPlace;
+        destination_ = DestinationOfOpenFile(fd_);
         return {};
     }
     folder_ = target.folder;
     name_ = target.name;
     const struct stat *existing = target.what == Target::What::kRegular ? &target.status : nullptr;
+    destination_ = existing != nullptr ? OutputDestination{existing->st_dev, existing->st_ino, {}}
+                                       : DestinationOfOpenFile(folder_, name_);
     std::string fault = OpenRegular(existing, temporary);
     if (!fault.empty())
         Release();
@@ -336,4 +351,5 @@ void OutputFile::Release() {
     folder_ = -1;
     name_.clear();
     kind_ = Kind::kClosed;
+    destination_.reset();
 }

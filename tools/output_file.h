@@ -6,9 +6,21 @@
 // as /dev/stdout) is written in place and never unlinked, renamed or replaced.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 struct stat;
+
+// The file that an output writes, alike for every path that reaches it: an existing file or
+// node itself, or for a new file its folder and name.
+struct OutputDestination {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;  // a new file's name in the folder device:inode; empty otherwise
+    bool operator==(const OutputDestination &) const = default;
+};
 
 class OutputFile {
 public:
@@ -28,6 +40,10 @@ public:
                      Temporary temporary = Temporary::kUnnamedWherePossible);
     // Where to write, once opened.
     int fd() const { return fd_; }
+    // What the opened path writes, or nullopt when the system cannot tell.
+    const std::optional<OutputDestination> &destination() const { return destination_; }
+    // What standard output writes, or nullopt when it is closed.
+    static std::optional<OutputDestination> StandardOutput();
     // Puts what was written in place. Returns an empty string, or the system's reason.
     std::string Commit();
 
@@ -46,4 +62,5 @@ private:
     std::string name_;       // the regular file's name in folder_
     std::string temporary_;  // the named temporary's name in folder_
     int slot_ = -1;          // the named temporary's entry for the signal handler
+    std::optional<OutputDestination> destination_;
 };

@@ -66,33 +66,6 @@ std::string WritePng(const RasterImage &image, int fd, PngColours colours) {
     return WritePngRows(RowsOf(image, colours), fd);
 }
 
-PngRows RowsOf(const IndexedImage &image) {
-    // The palette of the colours present, in the order they first appear, as for 32-bit
-    // pixels; the scan stops once every colour of the image's palette has turned up.
-    const std::vector<Pixel> colours = image.Palette();
-    std::vector<int> toFile(colours.size(), -1);
-    std::vector<Pixel> palette;
-    for (int32_t y = 0; y < image.height() && palette.size() < colours.size(); ++y) {
-        const uint8_t *row = image.row(y);
-        for (int32_t x = 0; x < image.width(); ++x) {
-            if (toFile[row[x]] < 0) {
-                toFile[row[x]] = int(palette.size());
-                palette.push_back(colours[row[x]]);
-            }
-        }
-    }
-    std::array<uint8_t, 256> map{};
-    for (size_t i = 0; i < toFile.size(); ++i)
-        map[i] = uint8_t(std::max(toFile[i], 0));
-    PngRows rows{image.width(), image.height(), std::move(palette), {}};
-    rows.fill = [&image, map](int32_t y, uint8_t *out) {
-        const uint8_t *row = image.row(y);
-        for (int32_t x = 0; x < image.width(); ++x)
-            out[x] = map[row[x]];
-    };
-    return rows;
-}
-
 std::string WritePng(const IndexedImage &image, int fd) {
     return WritePngRows(RowsOf(image), fd);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/png_row_slices.h"
+#include "tools/png_used_colours.h"
 
 namespace {
 
@@ -160,4 +161,11 @@ PngRows RowsOf(const RasterImage &image, PngColours colours) {
         };
     }
     return rows;
+}
+
+PngRows RowsOf(const IndexedImage &image) {
+    const size_t width = size_t(image.width());
+    return WithColoursPresent(
+        {image.width(), image.height(), image.Palette(),
+         [&image, width](int32_t y, uint8_t *out) { std::copy_n(image.row(y), width, out); }});
 }

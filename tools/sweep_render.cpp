@@ -4,11 +4,13 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 
-#include "core/image_surface.h"
+#include "core/indexed_image_surface.h"
 #include "core/renderer.h"
+#include "tools/recoloured_egg.h"
 #include "tools/tee_surface.h"
 
 namespace {
@@ -20,13 +22,19 @@ uint64_t BytesPerFrameInFlight(const SweepJob &job) {
     const uint64_t pixels = uint64_t(job.size.width) * uint64_t(job.size.height);
     uint64_t bytes = 1 << 20;  // the grid's tables and buffers, roughly
     if (job.pictures)
-        bytes += pixels * sizeof(Pixel) + 2 * pixels;  // the image, this frame's indices and
-                                                       // the one before's
+        bytes += 3 * pixels;  // the image, this frame's indices and the one before's
     if (job.gif)
         bytes += pixels;  // the encoded bytes, at most
     if (job.counts)
         bytes += uint64_t(4) << 20;  // the bit planes of the statistics
     return bytes;
+}
+
+// One line for what went wrong in drawing or encoding a frame.
+std::string ReasonOf(const std::exception &e) {
+    if (dynamic_cast<const std::bad_alloc *>(&e) != nullptr)
+        return "not enough memory for frames of this size";
+    return e.what();
 }
 
 // A frame in the ring, and how far it has come.
@@ -44,29 +52,41 @@ public:
 
     std::string Run(const std::function<std::string(const SweepFrame &)> &deliver) {
         std::vector<std::jthread> workers;
+        // However this ends, the workers stop before they are joined.
+        struct StopOnExit {
+            SweepPipeline &pipeline;
+            ~StopOnExit() { pipeline.Stop({}); }
+        } stopOnExit{*this};
+        // Where only alpha and the modulus move, the grid is drawn once.
+        if (job_.pictures && !job_.counts && !job_.plain &&
+            RecolouredEgg::Fits(job_.sweep, job_.size)) {
+            try {
+                recoloured_.emplace(job_.base, job_.size, job_.threads);
+            } catch (const std::exception &e) {
+                return ReasonOf(e);
+            }
+        }
         for (int i = 0; i < threads_.frames; ++i)
             workers.emplace_back([this] { Work(); });
-        std::string error;
-        for (int64_t frame = 0; frame < job_.frames && error.empty(); ++frame) {
+        for (int64_t frame = 0; frame < job_.frames; ++frame) {
             Slot &slot = SlotOf(frame);
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return slot.frame == frame && slot.done; });
+                changed_.wait(lock, [&] { return stopped_ || (slot.frame == frame && slot.done); });
+                if (stopped_)
+                    return failure_;
             }
-            error = slot.content.error;
+            std::string error = slot.content.error;
             if (error.empty())
                 error = deliver(slot.content);
+            if (!error.empty())
+                return error;
             std::lock_guard lock(mutex_);
             delivered_ = frame + 1;
             Release();
             changed_.notify_all();
         }
-        {
-            std::lock_guard lock(mutex_);
-            stopped_ = true;
-            changed_.notify_all();
-        }
-        return error;
+        return {};
     }
 
 private:
@@ -86,9 +106,26 @@ private:
         }
     }
 
+    // Ends the run, with the reason when it fails.
+    void Stop(std::string failure) {
+        std::lock_guard lock(mutex_);
+        if (!stopped_)
+            failure_ = std::move(failure);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
     void Work() {
-        std::optional<ImageSurface> image;
-        if (job_.pictures)
+        try {
+            DrawFrames();
+        } catch (const std::exception &e) {
+            Stop(ReasonOf(e));
+        }
+    }
+
+    void DrawFrames() {
+        std::optional<IndexedImageSurface> image;
+        if (job_.pictures && !recoloured_)
             image.emplace(job_.size.width, job_.size.height);
         for (;;) {
             int64_t frame = 0;
@@ -108,7 +145,7 @@ private:
             try {
                 Draw(frame, image ? &*image : nullptr, slot.content);
             } catch (const std::exception &e) {
-                slot.content.error = e.what();
+                slot.content.error = ReasonOf(e);
             }
             if (job_.gif)
                 Encode(frame, slot);
@@ -119,8 +156,12 @@ private:
         }
     }
 
-    void Draw(int64_t frame, ImageSurface *image, SweepFrame &out) {
+    void Draw(int64_t frame, IndexedImageSurface *image, SweepFrame &out) {
         out.settings = job_.sweep.Frame(job_.base, frame, job_.frames);
+        if (recoloured_) {
+            recoloured_->Colour(out.settings, out.indices);
+            return;
+        }
         // One surface is drawn on directly; a tee would count every pixel for nothing.
         TeeSurface tee;
         std::optional<StatsSurface> stats;
@@ -140,7 +181,7 @@ private:
         if (stats)
             out.stats = stats->Totals();
         if (image != nullptr)
-            IndexEggColours(image->image(), out.indices);
+            out.indices = IndicesOf(image->image());
     }
 
     // Encodes a frame against the one before, once that one is drawn.
@@ -166,7 +207,7 @@ private:
                                   : std::span<const uint8_t>();
             out.error = EncodeGifFrame(*job_.gif, frame, previous, out.indices, out.encoded);
         } catch (const std::exception &e) {
-            out.error = e.what();
+            out.error = ReasonOf(e);
         }
     }
 
@@ -179,6 +220,8 @@ private:
     int64_t delivered_ = 0;  // frames handed over
     int64_t released_ = 0;   // frames whose slots are free again
     bool stopped_ = false;
+    std::string failure_;  // why the workers stopped, when one failed
+    std::optional<RecolouredEgg> recoloured_;
 };
 
 }  // namespace
@@ -195,15 +238,4 @@ std::string RenderSweep(const SweepJob &job,
                         const std::function<std::string(const SweepFrame &)> &deliver) {
     SweepPipeline pipeline(job, PlanSweepThreads(job));
     return pipeline.Run(deliver);
-}
-
-void IndexEggColours(const RasterImage &image, std::vector<uint8_t> &indices) {
-    constexpr Pixel white = PixelFromColour(COLOUR_WHITE);
-    constexpr Pixel red = PixelFromColour(COLOUR_RED);
-    const std::vector<Pixel> &pixels = image.pixels();
-    indices.resize(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const Pixel p = pixels[i];
-        indices[i] = uint8_t((p == white) | (p == red) << 1);
-    }
 }

@@ -12,11 +12,9 @@
 #include "core/raster.h"
 #include "core/settings.h"
 #include "core/stats_surface.h"
+#include "tools/egg_palette.h"
 #include "tools/gif_file.h"
 #include "tools/sweep.h"
-
-// The colours of a drawn egg as palette indices: black 0, white 1, red 2.
-inline const std::vector<uint32_t> kEggPalette = {0x000000, 0xFFFFFF, 0xFF0000};
 
 // One drawn frame, as it is handed over.
 struct SweepFrame {
@@ -52,6 +50,3 @@ SweepThreads PlanSweepThreads(const SweepJob &job);
 // frame is delivered.
 std::string RenderSweep(const SweepJob &job,
                         const std::function<std::string(const SweepFrame &)> &deliver);
-
-// The palette indices of an image drawn in the egg's colours.
-void IndexEggColours(const RasterImage &image, std::vector<uint8_t> &indices);

@@ -2,10 +2,15 @@
 // the machine has and on several threads, must be the same.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
+#include "core/grid_engine.h"
 #include "core/image_surface.h"
 #include "core/indexed_image_surface.h"
 #include "core/renderer.h"
@@ -187,5 +192,81 @@ TEST_F(EngineTest, AnExceptionFromTheSurfaceEndsTheDrawCleanly) {
         EXPECT_EQ(surface.ops.back().kind, OpKind::CloseContext);
     }
 }
+
+// Records operations up to a number of SetPixel calls, then stops the draw.
+class FirstPixels : public OpLog {
+public:
+    struct Enough {};
+    explicit FirstPixels(size_t pixels) : pixels_(pixels) {}
+    void SetPixel(int32_t x, int32_t y, COLORREF colour) override {
+        if (pixels_-- == 0)
+            throw Enough{};
+        OpLog::SetPixel(x, y, colour);
+    }
+
+private:
+    size_t pixels_;
+};
+
+OpLog FirstOperations(const EggSettingsRecord &settings, size_t pixels, int threads) {
+    FirstPixels log(pixels);
+    if (threads == 0)
+        EXPECT_THROW(DrawEggPlain(log, settings), FirstPixels::Enough);
+    else
+        EXPECT_THROW(DrawEgg(log, settings, threads), FirstPixels::Enough);
+    return log;
+}
+
+// Rows longer than a chunk are cut into pieces, and past a size the angles are worked out
+// chunk by chunk instead of tabled: the first cells are still the formulas' cells.
+TEST_F(EngineTest, LongRowsAndUntabledAnglesGiveTheFormulasCells) {
+    for (int32_t resolution : {20000, (1 << 21) + 1, 2000000000}) {
+        EggSettingsRecord settings;
+        settings.resolution = resolution;
+        settings.radius = 60.0;
+        const size_t pixels = resolution == 20000 ? 70000 : 40000;
+        const OpLog plain = FirstOperations(settings, pixels, 0);
+        for (int threads : {1, 4}) {
+            const OpLog fast = FirstOperations(settings, pixels, threads);
+            EXPECT_TRUE(fast.ops == plain.ops) << resolution << ", " << threads << " threads";
+        }
+    }
+}
+
+[[noreturn]] void CountCpusOnOneCpu() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0)
+        std::_Exit(2);
+    std::_Exit(DefaultRenderThreads() == 1 ? 0 : 1);
+}
+
+// The default thread count follows the CPUs this process may run on, not the machine's.
+TEST(EngineThreads, DefaultIsTheCpusThisProcessMayRunOn) {
+    EXPECT_EXIT(CountCpusOnOneCpu(), testing::ExitedWithCode(0), "");
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The largest resolution draws in bounded memory: the cells begin to arrive under a limit of
+// 1 GiB of address space.
+[[noreturn]] void DrawTheLargestUnderOneGibibyte() {
+    const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    EggSettingsRecord settings;
+    settings.resolution = INT32_MAX;
+    FirstPixels log(200000);
+    try {
+        DrawEgg(log, settings, 4);
+    } catch (const FirstPixels::Enough &) {
+        std::_Exit(0);
+    }
+    std::_Exit(1);
+}
+
+TEST(EngineMemory, TheLargestResolutionDrawsUnderOneGibibyte) {
+    EXPECT_EXIT(DrawTheLargestUnderOneGibibyte(), testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The raster surface: the clipped line walk against the plain walk, origin, pen and clipping.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,14 @@
 namespace {
 
 using Points = std::vector<std::pair<int32_t, int32_t>>;
+
+// The processor time used by this process, on all its threads. Unlike the time on the wall, it
+// counts the work done here and not what other programs on a busy machine do meanwhile.
+std::chrono::nanoseconds ProcessorTime() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // The walk exactly as it is defined, every step of it, keeping what lies in the rectangle.
 Points PlainWalk(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t w, int32_t h) {
@@ -71,11 +80,12 @@ TEST(WalkClippedLine, MatchesThePlainWalkForLongLinesThroughTheRectangle) {
 }
 
 TEST(WalkClippedLine, CrossesThe32BitRangeQuickly) {
-    // The plain walk would take billions of steps; the clipped one only those inside.
-    const auto start = std::chrono::steady_clock::now();
+    // The plain walk would take billions of steps, seconds of work; the clipped one only the
+    // 400 inside.
+    const auto start = ProcessorTime();
     const Points across =
         ClippedWalk(-0x100000000LL, -0x100000000LL, 0x100000000LL, 0x100000000LL, 400, 400);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(ProcessorTime() - start, std::chrono::seconds(1));
     ASSERT_EQ(across.size(), 400u);
     for (int i = 0; i < 400; ++i)
         EXPECT_EQ(across[i], std::make_pair(i, i));
@@ -209,9 +219,11 @@ TEST(ImageSurface, HugeRadiusDrawsQuickly) {
     EggSettingsRecord settings;
     settings.radius = 1e9;
     ImageSurface s(400, 400);
-    const auto start = std::chrono::steady_clock::now();
+    // Walked step by step, the outline alone would be hours of work; clipped, the whole draw is
+    // a fraction of a second.
+    const auto start = ProcessorTime();
     DrawEgg(s, settings);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(ProcessorTime() - start, std::chrono::seconds(2));
 }
 
 }  // namespace

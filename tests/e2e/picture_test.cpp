@@ -1,6 +1,7 @@
-// The window's picture leaving it on a real X server, as a user takes it: Ctrl+S, a typed
-// path and Enter; Ctrl+C; the context menu's "Copy egg-render Command", pasted into a shell.
-// What arrives is compared with egg-render's picture for the same settings and client size.
+// The window's picture leaving it on a real X server, bare and under a window manager, as a
+// user takes it: Ctrl+S, a typed path and Enter; Ctrl+C; the context menu's "Copy egg-render
+// Command", pasted into a shell. What arrives is compared with egg-render's picture for the
+// same settings and client size.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,15 +24,39 @@ std::string ReadBytes(const fs::path &path) {
     return bytes.str();
 }
 
-class PictureOnX : public EggOnX {
+// The settings egg starts with, as its options and egg-render's.
+const std::vector<std::string> kSettings = {"--resolution", "450",    "--radius",  "61.5",
+                                            "--alpha",      "5.25",   "--modulus", "3",
+                                            "--equation",   "squares"};
+
+enum class Desktop { kBare, kOpenbox };
+
+class PictureOnX : public EggOnX, public testing::WithParamInterface<Desktop> {
 protected:
+    std::vector<std::string> ProgramArguments() const override { return kSettings; }
+
     void SetUp() override {
-        EggOnX::SetUp();
+        if (GetParam() == Desktop::kOpenbox) {
+            ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+        }
+        ASSERT_NO_FATAL_FAILURE(EggOnX::SetUp());
         dir_ = fs::temp_directory_path() / ("egg-e2e-picture-" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
+
+    // openbox, once it manages the screen: it has named its check window on the root.
+    void StartWindowManager() {
+        windowManager_ = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/openbox"},
+                                                   server_.ClientEnvironment());
+        ASSERT_TRUE(WaitUntil(10s, [&] {
+            const RunResult run =
+                RunProcess({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
+                           {{"DISPLAY", server_.display()}}, 10s);
+            return run.out.find("window id") != std::string::npos;
+        })) << windowManager_->Stderr();
+    }
 
     // A left click on the client area, which does nothing there but give the window the keys.
     void FocusClient() { tool_.Click(window_, 40, menuHeight_ + 40); }
@@ -94,15 +119,17 @@ protected:
     }
 
     fs::path dir_;
+    std::unique_ptr<Process> windowManager_;
 };
 
-TEST_F(PictureOnX, CtrlSWritesTheDrawnPictureAsAnRgbPng) {
+TEST_P(PictureOnX, CtrlSWritesTheDrawnPictureAsAnRgbPng) {
     ClickDraw();
-    ASSERT_EQ(WaitForEgg(), "");
+    ASSERT_EQ(WaitForEgg(kSettings), "");
     const RasterImage client = GrabClient();
     const fs::path path = dir_ / "drawn.png";
     ASSERT_TRUE(SaveWithKeys(path));
-    EXPECT_EQ(Difference(Saved(path), EggRenderPicture(client.width(), client.height())), "");
+    EXPECT_EQ(Difference(Saved(path), EggRenderPicture(client.width(), client.height(), kSettings)),
+              "");
     // Colour type 2 at bit depth 8: eight-bit RGB.
     const std::string bytes = ReadBytes(path);
     ASSERT_GE(bytes.size(), 26u);
@@ -112,7 +139,7 @@ TEST_F(PictureOnX, CtrlSWritesTheDrawnPictureAsAnRgbPng) {
         << "the file alone, no temporary beside it";
 }
 
-TEST_F(PictureOnX, BeforeAnyDrawThePictureIsBlack) {
+TEST_P(PictureOnX, BeforeAnyDrawThePictureIsBlack) {
     const RasterImage client = GrabClient();
     const fs::path path = dir_ / "black.png";
     ASSERT_TRUE(SaveWithKeys(path));
@@ -122,19 +149,20 @@ TEST_F(PictureOnX, BeforeAnyDrawThePictureIsBlack) {
     EXPECT_TRUE(AllBlack(saved));
 }
 
-TEST_F(PictureOnX, CtrlCPutsThePictureOnTheClipboard) {
+TEST_P(PictureOnX, CtrlCPutsThePictureOnTheClipboard) {
     ClickDraw();
-    ASSERT_EQ(WaitForEgg(), "");
+    ASSERT_EQ(WaitForEgg(kSettings), "");
     const RasterImage client = GrabClient();
     FocusClient();
     tool_.Key("ctrl+c");
-    EXPECT_EQ(Difference(ClipboardPicture(), EggRenderPicture(client.width(), client.height())),
+    EXPECT_EQ(Difference(ClipboardPicture(),
+                         EggRenderPicture(client.width(), client.height(), kSettings)),
               "");
 }
 
-TEST_F(PictureOnX, TheCopiedCommandPastedIntoAShellDrawsTheSamePicture) {
+TEST_P(PictureOnX, TheCopiedCommandPastedIntoAShellDrawsTheSamePicture) {
     ClickDraw();
-    ASSERT_EQ(WaitForEgg(), "");
+    ASSERT_EQ(WaitForEgg(kSettings), "");
     const RasterImage client = GrabClient();
     tool_.Click(window_, 60, menuHeight_ + 60, 3);
     // The menu opens with no item chosen: the third item is "Copy egg-render Command".
@@ -150,8 +178,8 @@ TEST_F(PictureOnX, TheCopiedCommandPastedIntoAShellDrawsTheSamePicture) {
     ASSERT_TRUE(command) << "no text on the clipboard";
     const std::string size = std::to_string(client.width()) + "x" + std::to_string(client.height());
     EXPECT_EQ(*command,
-              "egg-render --resolution 720 --radius 23 --alpha 2.718281828 --modulus 2 "
-              "--equation sine --size " +
+              "egg-render --resolution 450 --radius 61.5 --alpha 5.25 --modulus 3 "
+              "--equation squares --size " +
                   size + " --output egg.png");
 
     const std::string bin = fs::path(EGG_RENDER_BINARY).parent_path().string();
@@ -163,7 +191,7 @@ TEST_F(PictureOnX, TheCopiedCommandPastedIntoAShellDrawsTheSamePicture) {
     EXPECT_EQ(Difference(Saved(dir_ / "egg.png"), client), "");
 }
 
-TEST_F(PictureOnX, NoneActsWhileADialogIsOpen) {
+TEST_P(PictureOnX, NoneActsWhileADialogIsOpen) {
     ClickMenuItem(1);
     const std::optional<XWindow> parameters = tool_.FindWindow("^Parameters$", 10s);
     ASSERT_TRUE(parameters);
@@ -175,5 +203,10 @@ TEST_F(PictureOnX, NoneActsWhileADialogIsOpen) {
     EXPECT_FALSE(tool_.FindWindow("^Save Picture$", 500ms));
     EXPECT_FALSE(Clipboard("image/png"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PictureOnX, testing::Values(Desktop::kBare, Desktop::kOpenbox),
+                         [](const testing::TestParamInfo<Desktop> &info) {
+                             return info.param == Desktop::kBare ? "Bare" : "Openbox";
+                         });
 
 }  // namespace

@@ -185,6 +185,24 @@ TEST_F(PictureCommands, CopyPutsThePictureAndTheCommandOnTheClipboard) {
               "--equation sine --size 120x90 --output egg.png");
 }
 
+TEST_F(PictureCommands, ACopyAskedForDuringADrawTakesTheFinishedPicture) {
+    EggSettings.resolution = 1000;
+    QApplication::clipboard()->clear();
+    bool asked = false;
+    const PaintWatcher watcher(ClientOf(*window_), [&] {
+        if (!asked && window_->GetWindowText() == BUSY_CAPTION) {
+            asked = true;
+            ClientOf(*window_)->actions()[1]->trigger();  // "Copy Picture", as its key does
+        }
+    });
+    window_->SendMessage(WM_COMMAND, IDM_DRAW, 0);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(QApplication::clipboard()->image().isNull()) << "it waited for the draw";
+    ProcessEventsUntil([] { return !QApplication::clipboard()->image().isNull(); });
+    EXPECT_EQ(PixelsOf(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32)),
+              DrawnPicture());
+}
+
 TEST_F(PictureCommands, KeysAndTheContextMenuReachTheCommandsButNotTheMenuBar) {
     const auto *main = static_cast<QMainWindow *>(frame_.data());
     EXPECT_EQ(main->menuBar()->actions().size(), 3);

@@ -324,14 +324,48 @@ TEST(EggRenderPipe, DevStdoutIsWrittenInPlace) {
         for (const std::string &arg : kSmallEgg)
             command += " " + arg;
         command += " " + flag + " /dev/stdout";
-        std::FILE *pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string bytes;
-        char buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            bytes.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0) << flag;
+        int status = -1;
+        const std::string bytes = ReadCommandOutput(command, &status);
+        EXPECT_EQ(status, 0) << flag;
         EXPECT_TRUE(bytes == ExpectedBytes(flag)) << flag << ": " << bytes.size() << " bytes";
+    }
+}
+
+// Two outputs onto one file would leave only the one written last, or both mixed.
+TEST_F(EggRender, TwoOutputsOntoOneFileAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"--output", "x.out", "--trace", "x.out"},
+         "--output x.out and --trace x.out would both write to the same file"},
+        {{"--trace", "x.out", "--output", "./x.out"},
+         "--output ./x.out and --trace x.out would both write to the same file"},
+        {{"--output", "old.out", "--trace", "link.out"},
+         "--output old.out and --trace link.out would both write to the same file"},
+        {{"--output", "old.out", "--trace", "hard.out"},
+         "--output old.out and --trace hard.out would both write to the same file"},
+        {{"--output", "/dev/stdout", "--trace", "-"},
+         "--output /dev/stdout and --trace - would both write to the same file"},
+        {{"--output", "/dev/stdout", "--stats"},
+         "--output /dev/stdout and --stats would both write to standard output"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        WriteText(dir_ / "old.out", "old");
+        fs::create_symlink("old.out", dir_ / "link.out");
+        fs::create_hard_link(dir_ / "old.out", dir_ / "hard.out");
+        std::vector<std::string> args = kSmallEgg;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = Run(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, std::string("egg-render: ") + c.message + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadAll(dir_ / "old.out"), "old");
+        EXPECT_EQ(Files(), (std::vector<std::string>{"hard.out", "link.out", "old.out"}));
     }
 }
 

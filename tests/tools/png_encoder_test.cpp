@@ -165,7 +165,7 @@ TEST_F(PngWriter, ColoursAnywhereInALargePictureAreFound) {
     }
 }
 
-TEST_F(PngWriter, AFixedPaletteIsCutToTheColoursUsed) {
+TEST_F(PngWriter, AFixedPaletteIsCutToTheColoursUsedInTheOrderTheyAppear) {
     struct Case {
         int paletteSize;
         std::vector<uint8_t> used;
@@ -176,6 +176,7 @@ TEST_F(PngWriter, AFixedPaletteIsCutToTheColoursUsed) {
         {3, {0, 2}, 37, 23, 1},
         {3, {1}, 37, 23, 1},
         {3, {0, 1, 2}, 37, 23, 2},
+        {3, {2, 0, 1}, 37, 23, 2},  // every colour, met in another order
         {20, {1, 3, 5, 7, 9}, 37, 23, 4},
         {20, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 19}, 37, 23, 8},
         // Large enough to be read in slices on several threads, the last index in its last row.
@@ -200,9 +201,59 @@ TEST_F(PngWriter, AFixedPaletteIsCutToTheColoursUsed) {
                             }};
         const PngRows cut = WithColoursPresent(fixed);
         EXPECT_EQ(cut.palette.size(), c.used.size());
+        EXPECT_EQ(cut.palette.front(), palette[c.used.front()]);  // the colour met first
         const fs::path path = Write(cut, {}, "cut.png");
         EXPECT_EQ(ReadBytes(path)[24], c.bitDepth);
         ExpectDecodesTo(path, image, 1 + (width * size_t(c.bitDepth) + 7) / 8);
+    }
+}
+
+TEST_F(PngWriter, AnIndexedImageGivesTheColoursPresentInTheOrderTheyAppear) {
+    struct Dot {
+        int32_t x, y;
+        uint8_t index;
+    };
+    struct Case {
+        int32_t width, height;  // 1024 x 1100 is scanned in slices on several threads
+        std::vector<Dot> dots;  // on black
+        std::vector<COLORREF> palette;
+    };
+    const Case cases[] = {
+        {37, 23, {{5, 9, IndexedImage::kRed}}, {COLOUR_BLACK, COLOUR_RED}},
+        {1024,
+         1100,
+         {{5, 600, IndexedImage::kWhite}, {9, 1099, IndexedImage::kRed}},
+         {COLOUR_BLACK, COLOUR_WHITE, COLOUR_RED}},
+        {1024, 1100, {{1023, 1099, IndexedImage::kRed}}, {COLOUR_BLACK, COLOUR_RED}},
+        {1024,
+         1100,
+         {{0, 1000, IndexedImage::kWhite}, {3, 10, IndexedImage::kRed}},
+         {COLOUR_BLACK, COLOUR_RED, COLOUR_WHITE}},
+        {1024, 1100, {{0, 0, IndexedImage::kRed}}, {COLOUR_RED, COLOUR_BLACK}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << ", " << c.dots.size() << " dots at "
+                     << c.dots.front().x << "," << c.dots.front().y);
+        IndexedImage indexed(c.width, c.height);
+        for (const Dot &dot : c.dots) {
+            indexed.at(dot.x, dot.y) = dot.index;
+        }
+        RasterImage image(c.width, c.height);
+        for (int32_t y = 0; y < c.height; ++y) {
+            for (int32_t x = 0; x < c.width; ++x) {
+                image.buffer().at(x, y) = indexed.PixelAt(x, y);
+            }
+        }
+        const PngRows rows = RowsOf(indexed);
+        std::vector<Pixel> palette;
+        for (const COLORREF colour : c.palette) {
+            palette.push_back(PixelFromColour(colour));
+        }
+        EXPECT_EQ(rows.palette, palette);
+        const size_t bits = palette.size() <= 2 ? 1 : 2;
+        ExpectDecodesTo(Write(rows, {}, "indexed.png"), image,
+                        1 + (size_t(c.width) * bits + 7) / 8);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,12 @@ Alone DrawAlone(const EggSettingsRecord &settings, ClientSize size) {
     StatsSurface stats;
     DrawEgg(stats, settings, 1);
     Alone alone;
-    IndexEggColours(image.image(), alone.indices);
+    // The RGB picture through the palette: the frames' indices come from another raster.
+    for (const Pixel pixel : image.image().pixels()) {
+        const auto at = std::find(kEggPalette.begin(), kEggPalette.end(), pixel & 0xFFFFFFu);
+        EXPECT_NE(at, kEggPalette.end());
+        alone.indices.push_back(uint8_t(at - kEggPalette.begin()));
+    }
     alone.stats = stats.Totals();
     return alone;
 }
@@ -48,31 +54,48 @@ bool operator==(const GridStats &a, const GridStats &b) {
            a.redGridPixels == b.redGridPixels;
 }
 
+// Jobs that draw every frame, and one whose frames are the first egg recoloured.
+std::vector<std::pair<const char *, SweepJob>> Jobs(int threads, int64_t frames) {
+    SweepJob drawn = SmallJob(threads, frames);
+    SweepJob recoloured = SmallJob(threads, frames);
+    recoloured.counts = false;
+    recoloured.sweep.radius.reset();
+    recoloured.sweep.modulus = SweepRange{2, 7};
+    recoloured.base.equation = EQUATION_SQUARES;
+    recoloured.sweep.alpha = SweepRange{0.5, 0.05};
+    return {{"alpha and radius, counted", drawn}, {"alpha and modulus, recoloured", recoloured}};
+}
+
 TEST(RenderSweep, HandsOverEveryFrameInOrderAsItWouldBeDrawnAlone) {
     for (int threads : {1, 2, 5, 16}) {
         for (int64_t frames : {1, 2, 9}) {
-            SCOPED_TRACE(testing::Message() << threads << " threads, " << frames << " frames");
-            const SweepJob job = SmallJob(threads, frames);
-            int64_t next = 0;
-            std::vector<uint8_t> before;
-            const std::string error = RenderSweep(job, [&](const SweepFrame &frame) {
-                EXPECT_EQ(frame.index, next);
-                const EggSettingsRecord settings = job.sweep.Frame(job.base, next, frames);
-                EXPECT_EQ(frame.settings.alpha, settings.alpha);
-                EXPECT_EQ(frame.settings.radius, settings.radius);
-                const Alone alone = DrawAlone(settings, job.size);
-                EXPECT_TRUE(frame.indices == alone.indices);
-                EXPECT_TRUE(frame.stats == alone.stats);
-                // The bytes are those of the frame encoded against the one before it.
-                std::vector<uint8_t> encoded;
-                EXPECT_EQ(EncodeGifFrame(*job.gif, next, before, alone.indices, encoded), "");
-                EXPECT_TRUE(frame.encoded == encoded);
-                before = alone.indices;
-                ++next;
-                return std::string();
-            });
-            EXPECT_EQ(error, "");
-            EXPECT_EQ(next, frames);
+            for (const auto &[name, job] : Jobs(threads, frames)) {
+                SCOPED_TRACE(testing::Message()
+                             << name << ", " << threads << " threads, " << frames << " frames");
+                int64_t next = 0;
+                std::vector<uint8_t> before;
+                const std::string error = RenderSweep(job, [&](const SweepFrame &frame) {
+                    EXPECT_EQ(frame.index, next);
+                    const EggSettingsRecord settings = job.sweep.Frame(job.base, next, frames);
+                    EXPECT_EQ(frame.settings.alpha, settings.alpha);
+                    EXPECT_EQ(frame.settings.radius, settings.radius);
+                    EXPECT_EQ(frame.settings.modulus, settings.modulus);
+                    const Alone alone = DrawAlone(settings, job.size);
+                    EXPECT_TRUE(frame.indices == alone.indices);
+                    if (job.counts) {
+                        EXPECT_TRUE(frame.stats == alone.stats);
+                    }
+                    // The bytes are those of the frame encoded against the one before it.
+                    std::vector<uint8_t> encoded;
+                    EXPECT_EQ(EncodeGifFrame(*job.gif, next, before, alone.indices, encoded), "");
+                    EXPECT_TRUE(frame.encoded == encoded);
+                    before = alone.indices;
+                    ++next;
+                    return std::string();
+                });
+                EXPECT_EQ(error, "");
+                EXPECT_EQ(next, frames);
+            }
         }
     }
 }
