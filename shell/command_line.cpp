@@ -26,14 +26,16 @@ std::optional<int> ReadEggCommandLine(const std::vector<std::string> &arguments,
         std::fprintf(stderr, "egg: %s\nTry 'egg --help'.\n", fault.c_str());
         return 2;
     }
-    if (help) {
+    if (!help && !version)
+        return std::nullopt;
+    if (help)
         std::printf("%s%s%s%s%s", kUsageStart, kSettingsUsage, kUsageRest, kHelpIntro,
                     kSettingsHelp);
-        return 0;
-    }
-    if (version) {
+    else
         std::puts("egg " EGG_VERSION);
-        return 0;
+    if (const std::string reason = FlushStandardOutput(); !reason.empty()) {
+        std::fprintf(stderr, "egg: cannot write standard output: %s\n", reason.c_str());
+        return 2;
     }
-    return std::nullopt;
+    return 0;
 }

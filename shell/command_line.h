@@ -9,6 +9,7 @@
 
 // Reads the arguments after the program's name into settings. Returns nullopt to go on and
 // open the window, or the exit code to end with at once: 0 after the help or the version,
-// 2 after one line on stderr that names a fault and a line of hint.
+// 2 after one line on stderr that names a fault and a line of hint, or that says the help or
+// the version could not be written.
 std::optional<int> ReadEggCommandLine(const std::vector<std::string> &arguments,
                                       EggSettingsRecord &settings);

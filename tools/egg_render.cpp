@@ -2,11 +2,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -128,8 +126,8 @@ public:
             if (options.defaultOutput)
                 std::printf("egg-render: wrote %s\n", options.output->c_str());
         }
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            return CannotWrite("standard output", std::strerror(errno));
+        if (std::string reason = FlushStandardOutput(); !reason.empty())
+            return CannotWrite("standard output", reason);
         return {};
     }
 
@@ -194,12 +192,13 @@ int main(int argc, char **argv) {
     if (std::string fault = ParseRenderOptions({argv + std::min(argc, 1), argv + argc}, options);
         !fault.empty())
         return FailWithHint(fault);
-    if (options.help) {
-        PrintHelp();
-        return 0;
-    }
-    if (options.version) {
-        std::puts("egg-render " EGG_VERSION);
+    if (options.help || options.version) {
+        if (options.help)
+            PrintHelp();
+        else
+            std::puts("egg-render " EGG_VERSION);
+        if (std::string reason = FlushStandardOutput(); !reason.empty())
+            return Fail(CannotWrite("standard output", reason));
         return 0;
     }
     if (options.frames > 0)

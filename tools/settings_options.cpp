@@ -1,5 +1,7 @@
 #include "tools/settings_options.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "dialogs/number_text.h"
@@ -82,5 +84,11 @@ std::string ParseCommandLine(const std::vector<std::string> &arguments,
             return name + " takes " + option->expects + ", not '" + value + "'";
         }
     }
+    return {};
+}
+
+std::string FlushStandardOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return std::strerror(errno);
     return {};
 }

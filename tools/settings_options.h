@@ -37,6 +37,10 @@ inline constexpr const char *kSettingsHelp =
 std::string ParseCommandLine(const std::vector<std::string> &arguments,
                              const std::vector<CommandOption> &options);
 
+// Writes out what the program printed on standard output. Returns an empty string, or the
+// system's reason it could not be written (a full disk, a closed descriptor).
+std::string FlushStandardOutput();
+
 // The value rules, exposed for other options. Each returns false on a bad text and leaves
 // value alone then. An integer is read as an integer field of the Parameters dialog reads it
 // (whitespace around it allowed); a real must be, whole, the number that a real field reads.

@@ -324,13 +324,9 @@ TEST(EggRenderPipe, DevStdoutIsWrittenInPlace) {
         for (const std::string &arg : kSmallEgg)
             command += " " + arg;
         command += " " + flag + " /dev/stdout";
-        std::FILE *pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string bytes;
-        char buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            bytes.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0) << flag;
+        int status = -1;
+        const std::string bytes = ReadCommandOutput(command, &status);
+        EXPECT_EQ(status, 0) << flag;
         EXPECT_TRUE(bytes == ExpectedBytes(flag)) << flag << ": " << bytes.size() << " bytes";
     }
 }

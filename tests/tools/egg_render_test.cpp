@@ -149,6 +149,17 @@ TEST_F(EggRender, HelpPrintsTheUsage) {
     EXPECT_TRUE(r.err.empty());
 }
 
+// A full disk under standard output is a failure, also for what only prints and exits.
+TEST(EggRenderFullOutput, WhatCannotBeWrittenIsAFailure) {
+    for (const char *args : {"--help", "--version", "--stats --resolution 60"}) {
+        SCOPED_TRACE(args);
+        const std::string command =
+            std::string("timeout 60 " EGG_RENDER " ") + args + " 2>&1 >/dev/full";
+        EXPECT_EQ(ReadCommandOutput(command),
+                  "egg-render: cannot write standard output: No space left on device\n");
+    }
+}
+
 struct BadInput {
     std::vector<std::string> args;
     const char *named;  // what the one-line message must mention

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -70,6 +71,21 @@ int WaitForRender(pid_t pid) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string ReadCommandOutput(const std::string &command, int *status) {
+    std::FILE *pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr) << command;
+    std::string bytes;
+    if (pipe == nullptr)
+        return bytes;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        bytes.append(buffer, n);
+    const int ended = pclose(pipe);
+    if (status != nullptr)
+        *status = ended;
+    return bytes;
 }
 
 Result Run(const std::vector<std::string> &args, const fs::path &dir) {

@@ -43,6 +43,10 @@ off_t TemporarySize(pid_t pid);
 // file); returns whether the signal was sent, and puts how the run ended in exitCode.
 bool SignalOnceWriting(pid_t pid, int signal, int *exitCode = nullptr);
 
+// Runs a shell command and returns what it wrote on standard output; *status gets how it
+// ended, as pclose tells it.
+std::string ReadCommandOutput(const std::string &command, int *status = nullptr);
+
 // Runs egg-render with its standard error on a terminal and returns what the terminal shows.
 std::string RunOnTerminal(const std::vector<std::string> &args);
 
