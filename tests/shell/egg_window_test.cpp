@@ -17,6 +17,7 @@
 #include "res/resource.h"
 #include "shell/egg_app.h"
 #include "shell/egg_window.h"
+#include "shell/window_surface.h"
 #include "tests/platform/qt_test_support.h"
 
 namespace {
@@ -108,6 +109,21 @@ TEST_F(EggWindow, DrawShowsTheImageRenderersPictureForTheClientSize) {
         Draw();
         EXPECT_EQ(PixelsOf(ClientOf(*window_)->image()), ImageRendererPicture());
         EXPECT_EQ(PixelsOf(ScreenOfClient(*window_)), ImageRendererPicture());
+    }
+}
+
+TEST_F(EggWindow, ALargeDrawOnAnyNumberOfThreadsShowsTheImageRenderersPicture) {
+    EggSettings.resolution = 2500;
+    EggSettings.radius = 30.0;  // larger than the client area: runs cross its edges
+    ASSERT_TRUE(ResizeClient(*window_, QSize(401, 301)));
+    const std::vector<Pixel> expected = ImageRendererPicture();
+    for (const int threads : {1, 2, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        WindowSurface surface(*window_);
+        DrawEgg(surface, EggSettings, threads);
+        EXPECT_EQ(window_->GetWindowText(), FINISHED_CAPTION);
+        EXPECT_TRUE(PixelsOf(ClientOf(*window_)->image()) == expected);
+        EXPECT_TRUE(PixelsOf(ScreenOfClient(*window_)) == expected);
     }
 }
 
