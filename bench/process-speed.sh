@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole egg-render processes, in rounds: each round runs every kind once, so that a change in
 # the machine's load falls on all kinds alike, and each kind reports the median of its runs
-# (wall time, and the peak resident memory GNU time reports).
+# (wall time from the shell's clock, and the peak resident memory GNU time reports).
 #   - a large draw, `--resolution 20000 --size 400x400 --output x.png`, on one thread and on
 #     all the CPUs the process may use;
 #   - the poster, `--size 16384x16384 --radius 140 --resolution 30000`, with `--output` and
@@ -20,13 +20,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 poster=(--size 16384x16384 --radius 140 --resolution 30000)
 
+source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
+
 run() {  # name, then the arguments
     local name=$1
     shift
-    /usr/bin/time -f '%e %M' -o "$work/time" "$render" "$@" >/dev/null
-    read -r seconds kilobytes <"$work/time"
-    echo "$seconds" >>"$work/$name.s"
-    echo "$kilobytes" >>"$work/$name.kb"
+    local microseconds
+    microseconds=$(elapsed /usr/bin/time -f '%M' -o "$work/time" "$render" "$@")
+    awk -v us="$microseconds" 'BEGIN { printf "%.3f\n", us / 1e6 }' >>"$work/$name.s"
+    cat "$work/time" >>"$work/$name.kb"
 }
 
 median() {  # file

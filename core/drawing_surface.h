@@ -77,11 +77,11 @@ public:
     virtual void BeginGrid(uint64_t /*cells*/) {}
     // Asked once every grid pixel has come through SetPixels: how many more passes over the
     // grid's positions this surface needs, to count them in bounded memory.
-    virtual int MorePositionPasses() { return 0; }
+    virtual int64_t MorePositionPasses() { return 0; }
     // Pass 1 and up: every grid pixel again, with no colours in the run (null) and from any
     // thread at once; colours gives the colour of any pixel asked for. Each pass ends before
     // the next begins.
-    virtual void SetPositions(int /*pass*/, const PixelRun & /*run*/,
+    virtual void SetPositions(int64_t /*pass*/, const PixelRun & /*run*/,
                               const PixelColours & /*colours*/) {}
 
     // The drawing context of a window lives from just after the first caption to just after

@@ -202,14 +202,16 @@ constexpr int kTakesPerThread = 8;
 // A thread pays for its start-up from about this many cells on.
 constexpr int64_t kCellsPerThread = 1 << 18;
 
-// The threads that pay for a grid of n x n cells, given threads to use (0 for all).
+// The threads to compute a grid of n x n cells on, given threads to use: by default (0) the
+// CPUs this process may use, but no more than the cells pay for.
 int ComputingThreads(int threads, int32_t n, bool inOrder) {
-    const int64_t cells = int64_t(n) * n;
-    const int64_t paying = std::max<int64_t>(1, cells / kCellsPerThread);
     const int most = inOrder ? kMostThreadsInOrder : 1024;
-    if (threads <= 0)
-        threads = DefaultRenderThreads();
-    return int(std::min<int64_t>({threads, most, paying, GridJob::Chunks(n)}));
+    int64_t chosen = threads;
+    if (threads <= 0) {
+        const int64_t paying = std::max<int64_t>(1, int64_t(n) * n / kCellsPerThread);
+        chosen = std::min<int64_t>(DefaultRenderThreads(), paying);
+    }
+    return int(std::min<int64_t>({chosen, most, GridJob::Chunks(n)}));
 }
 
 // Plays every chunk onto the surface in order, from whichever thread computed it, and
@@ -286,8 +288,8 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     });
     const IntPoint last = anyOrder ? PlayInAnyOrder(pipeline, job, scratch, surface)
                                    : PlayInOrder(pipeline, job, scratch, surface);
-    const int passes = 1 + std::max(0, surface.MorePositionPasses());
-    for (int pass = 1; pass < passes; ++pass) {
+    const int64_t passes = 1 + std::max<int64_t>(0, surface.MorePositionPasses());
+    for (int64_t pass = 1; pass < passes; ++pass) {
         pipeline.ForEach(job.chunks(), [&](int64_t index, int thread) {
             Scratch &own = scratch[size_t(thread)];
             job.ComputeChunk(index, own, false);

@@ -14,6 +14,6 @@ int DefaultRenderThreads();
 // colour the per-cell formulas give, and leaves the last cell's projection in currentPoint as
 // they do. The cells come in row order, or straight from every computing thread to a surface
 // that takes them in any order; then the passes of positions the surface asks for. Threads 0
-// means DefaultRenderThreads().
+// means DefaultRenderThreads(), as many of them as the grid's cells pay for.
 void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
               int threads);

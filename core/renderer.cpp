@@ -62,7 +62,7 @@ void DrawGridPlain(DrawingSurface &surface, const EggSettingsRecord &settings, d
     const int32_t n = settings.resolution;
     const double dn = static_cast<double>(n);
     Point3 point;
-    for (int pass = 0, passes = 1; pass < passes; ++pass) {
+    for (int64_t pass = 0, passes = 1; pass < passes; ++pass) {
         for (int32_t i = 0; i < n; ++i) {
             const double phi = (static_cast<double>(i) / dn) * GRID_HALF_TURN;
             for (int32_t j = 0; j < n; ++j) {
@@ -82,7 +82,7 @@ void DrawGridPlain(DrawingSurface &surface, const EggSettingsRecord &settings, d
             }
         }
         if (pass == 0)
-            passes += std::max(0, surface.MorePositionPasses());
+            passes += std::max<int64_t>(0, surface.MorePositionPasses());
     }
 }
 

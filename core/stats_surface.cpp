@@ -101,11 +101,14 @@ public:
         const unsigned shift = 2 * unsigned(column % 32);
         const uint64_t bits = uint64_t(red ? 3 : 1) << shift;
         auto word = Shared(words_.data[row * kWordsPerRow + column / 32]);
-        if ((word.load(std::memory_order_relaxed) & uint64_t(3) << shift) == bits)
+        const uint64_t now = word.load(std::memory_order_relaxed) & uint64_t(3) << shift;
+        if (now == bits)
             return;
-        if (!red)
+        // Mostly the first mark of the position: one OR.
+        if (!red && (now & uint64_t(2) << shift) != 0)
             word.fetch_and(~(uint64_t(2) << shift), std::memory_order_relaxed);
-        word.fetch_or(bits, std::memory_order_relaxed);
+        if ((now | bits) != now)
+            word.fetch_or(bits, std::memory_order_relaxed);
     }
 
     // Takes in the bounds of what a run marked.
@@ -219,15 +222,15 @@ void StatsSurface::BeginGrid(uint64_t cells) {
     tableKeys_ = std::min(cells, keysPerPass_);
 }
 
-int StatsSurface::PassOf(uint64_t hash) const {
+int64_t StatsSurface::PassOf(uint64_t hash) const {
     if (hash % firstSlices_ == 0)
         return 0;
     if (moreSlices_ == 0)
         return -1;  // not known yet
-    return 1 + int((hash / firstSlices_) % moreSlices_);
+    return 1 + int64_t((hash / firstSlices_) % moreSlices_);
 }
 
-void StatsSurface::MarkFar(int32_t x, int32_t y, int pass, const COLORREF *colour,
+void StatsSurface::MarkFar(int32_t x, int32_t y, int64_t pass, const COLORREF *colour,
                            const PixelColours *colours, uint64_t &farEntries) {
     ++farEntries;
     const uint64_t key = KeyOf(x, y);
@@ -246,14 +249,23 @@ void StatsSurface::SetPixel(int32_t x, int32_t y, COLORREF colour) {
 
 void StatsSurface::SetPixels(const PixelRun &run) {
     uint64_t cells = 0, redCells = 0, farEntries = 0;
+    // A run whose bounds lie in the plane, as the grid's nearly always do, needs no test
+    // for each position.
+    const bool inPlane = run.bounded && DensePlane::Holds(run.minX, run.minY) &&
+                         DensePlane::Holds(run.maxX, run.maxY);
     int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+    if (inPlane) {
+        minX = run.minX, maxX = run.maxX, minY = run.minY, maxY = run.maxY;
+    }
     for (size_t i = 0; i < run.count; ++i) {
         const int32_t x = run.x[i], y = run.y[i];
         const bool red = run.colour[i] == COLOUR_RED;
         const uint32_t calls = run.Repeat(i);
         cells += calls;
         redCells += red ? calls : 0;
-        if (DensePlane::Holds(x, y)) {
+        if (inPlane) {
+            dense_->Mark(x, y, red);
+        } else if (DensePlane::Holds(x, y)) {
             dense_->Mark(x, y, red);
             minX = std::min(minX, x);
             maxX = std::max(maxX, x);
@@ -269,15 +281,15 @@ void StatsSurface::SetPixels(const PixelRun &run) {
     farEntries_.fetch_add(farEntries, std::memory_order_relaxed);
 }
 
-int StatsSurface::MorePositionPasses() {
+int64_t StatsSurface::MorePositionPasses() {
     const uint64_t far = farEntries_.load();
     if (firstSlices_ == 1 || far == 0)
         return 0;
     moreSlices_ = (far + keysPerPass_ - 1) / keysPerPass_;
-    return int(std::min<uint64_t>(moreSlices_, INT32_MAX));
+    return int64_t(moreSlices_);
 }
 
-void StatsSurface::SetPositions(int pass, const PixelRun &run, const PixelColours &colours) {
+void StatsSurface::SetPositions(int64_t pass, const PixelRun &run, const PixelColours &colours) {
     if (pass < 1 || uint64_t(pass) > moreSlices_)
         return;
     if (pass != pass_.load(std::memory_order_acquire)) {
@@ -299,7 +311,7 @@ void StatsSurface::SetPositions(int pass, const PixelRun &run, const PixelColour
 void StatsSurface::EndPass() {
     if (!sparse_)
         return;
-    const int pass = pass_.load();
+    const int64_t pass = pass_.load();
     sparse_->Count([this, pass](uint64_t key) { return PassOf(PassHash(key)) == pass; }, farPixels_,
                    redFarPixels_);
 }
@@ -308,7 +320,7 @@ GridStats StatsSurface::Totals() const {
     GridStats stats{cells_.load(), redCells_.load(), farPixels_, redFarPixels_};
     dense_->Count(stats.gridPixels, stats.redGridPixels);
     if (sparse_) {
-        const int pass = pass_.load();
+        const int64_t pass = pass_.load();
         sparse_->Count([this, pass](uint64_t key) { return PassOf(PassHash(key)) == pass; },
                        stats.gridPixels, stats.redGridPixels);
     }

@@ -1,6 +1,6 @@
 // A drawing surface that counts what the grid paints: cells, red cells, and the distinct
-// logical positions set with their final colours. It takes runs from any thread, and its
-// memory is bounded by the positions that occur, in at most about 700 MB.
+// logical positions set with their final colours, of one draw. It takes runs from any
+// thread, and its memory is bounded by the positions that occur, in at most about 700 MB.
 #pragma once
 
 #include <atomic>
@@ -41,8 +41,8 @@ public:
     // them than one table holds: one slice as the pixels come, the rest in passes of their
     // own.
     void BeginGrid(uint64_t cells) override;
-    int MorePositionPasses() override;
-    void SetPositions(int pass, const PixelRun &run, const PixelColours &colours) override;
+    int64_t MorePositionPasses() override;
+    void SetPositions(int64_t pass, const PixelRun &run, const PixelColours &colours) override;
 
     GridStats Totals() const;
 
@@ -51,8 +51,8 @@ private:
     class SparseTable;
 
     // Which pass counts the far position with this hash.
-    int PassOf(uint64_t hash) const;
-    void MarkFar(int32_t x, int32_t y, int pass, const COLORREF *colour,
+    int64_t PassOf(uint64_t hash) const;
+    void MarkFar(int32_t x, int32_t y, int64_t pass, const COLORREF *colour,
                  const PixelColours *colours, uint64_t &farEntries);
     // Adds the far positions of the pass that has ended to the totals.
     void EndPass();
@@ -66,9 +66,9 @@ private:
     std::atomic<uint64_t> redCells_{0};
     std::atomic<uint64_t> farEntries_{0};  // entries of the first pass outside the plane
 
-    uint64_t firstSlices_ = 1;  // the first pass counts the hashes that are 0 modulo this
-    uint64_t moreSlices_ = 0;   // and pass p >= 1 those of slice p - 1 of the rest
-    std::atomic<int> pass_{0};  // the pass the table holds
+    uint64_t firstSlices_ = 1;      // the first pass counts the hashes that are 0 modulo this
+    uint64_t moreSlices_ = 0;       // and pass p >= 1 those of slice p - 1 of the rest
+    std::atomic<int64_t> pass_{0};  // the pass the table holds
     std::mutex passMutex_;
     uint64_t farPixels_ = 0, redFarPixels_ = 0;  // of the passes that have ended
 };

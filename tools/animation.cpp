@@ -43,27 +43,21 @@ public:
 
     void PrintHeader() const {
         std::string header = "frame";
-        if (sweep_.resolution)
-            header += ",resolution";
-        if (sweep_.radius)
-            header += ",radius";
-        if (sweep_.alpha)
-            header += ",alpha";
-        if (sweep_.modulus)
-            header += ",modulus";
+        for (const SweepableSetting &setting : kSweepableSettings) {
+            if (sweep_.*setting.range)
+                header += std::string(",") + setting.name;
+        }
         std::printf("%s,cells,red_cells,grid_pixels,red_grid_pixels\n", header.c_str());
     }
 
     void Print(const SweepFrame &frame) const {
         std::string line = std::to_string(frame.index);
-        if (sweep_.resolution)
-            line += "," + std::to_string(frame.settings.resolution);
-        if (sweep_.radius)
-            line += "," + RealText(frame.settings.radius);
-        if (sweep_.alpha)
-            line += "," + RealText(frame.settings.alpha);
-        if (sweep_.modulus)
-            line += "," + std::to_string(frame.settings.modulus);
+        for (const SweepableSetting &setting : kSweepableSettings) {
+            if (!(sweep_.*setting.range))
+                continue;
+            const double value = setting.get(frame.settings);
+            line += "," + (setting.integer ? std::to_string(int32_t(value)) : RealText(value));
+        }
         const GridStats &s = frame.stats;
         std::printf("%s,%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%" PRIu64 "\n", line.c_str(), s.cells,
                     s.redCells, s.gridPixels, s.redGridPixels);

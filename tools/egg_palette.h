@@ -1,16 +1,18 @@
-// The egg's three colours as palette indices, the form animations store pictures in.
+// The egg's colours in the order of the indexed image's indices, for the files that store
+// pictures as palette indices.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "core/raster.h"
+#include "core/indexed_image.h"
 
-inline constexpr uint8_t kBlackIndex = 0;
-inline constexpr uint8_t kWhiteIndex = 1;
-inline constexpr uint8_t kRedIndex = 2;
-// The colours of those indices, as 0xRRGGBB.
+// 0xRRGGBB for IndexedImage::kBlack, kWhite and kRed.
 inline const std::vector<uint32_t> kEggPalette = {0x000000, 0xFFFFFF, 0xFF0000};
+static_assert(IndexedImage::kBlack == 0 && IndexedImage::kWhite == 1 && IndexedImage::kRed == 2);
 
-// The palette indices of an image drawn in the egg's colours.
-void IndexEggColours(const RasterImage &image, std::vector<uint8_t> &indices);
+// The indices of an image, row after row.
+inline std::vector<uint8_t> IndicesOf(const IndexedImage &image) {
+    const uint8_t *first = image.row(0);
+    return std::vector<uint8_t>(first, first + size_t(image.width()) * size_t(image.height()));
+}

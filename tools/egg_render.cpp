@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "core/grid_engine.h"
 #include "core/indexed_image_surface.h"
 #include "core/recording_surface.h"
 #include "core/renderer.h"
@@ -179,8 +178,8 @@ void Render(const RenderOptions &options, TeeSurface &surface) {
     if (options.plain) {
         DrawEggPlain(surface, options.settings);
     } else {
-        const int threads = options.threads > 0 ? options.threads : DefaultRenderThreads();
-        DrawEgg(surface, options.settings, threads);
+        // 0 leaves the count to the engine: the CPUs it may use, as many as the draw pays for.
+        DrawEgg(surface, options.settings, options.threads);
     }
     if (progressShown)
         std::fputs("\regg-render: done\n", stderr);

@@ -28,23 +28,6 @@ CommandOption PathOption(const char *name, const char *expects, std::optional<st
             }};
 }
 
-// A setting option that also takes FROM:TO, each end read by the option's own rule.
-struct Sweepable {
-    const char *name;
-    const char *expects;
-    std::optional<SweepRange> SettingsSweep::*range;
-    double (*value)(const EggSettingsRecord &);
-};
-const Sweepable kSweepables[] = {
-    {"--resolution", "a 32-bit integer, or FROM:TO of them", &SettingsSweep::resolution,
-     [](const EggSettingsRecord &s) { return double(s.resolution); }},
-    {"--radius", "a decimal number, or FROM:TO of them", &SettingsSweep::radius,
-     [](const EggSettingsRecord &s) { return s.radius; }},
-    {"--alpha", "a decimal number, or FROM:TO of them", &SettingsSweep::alpha,
-     [](const EggSettingsRecord &s) { return s.alpha; }},
-    {"--modulus", "a 32-bit integer, or FROM:TO of them", &SettingsSweep::modulus,
-     [](const EggSettingsRecord &s) { return double(s.modulus); }},
-};
 const char *const kUnsweepable[] = {"--equation", "--size", "--threads"};
 
 // Lets the sweepable options take FROM:TO, and has the others note a FROM:TO in *refused, so
@@ -52,10 +35,12 @@ const char *const kUnsweepable[] = {"--equation", "--size", "--threads"};
 void AddSweeps(std::vector<CommandOption> &table, RenderOptions &options, std::string *refused) {
     for (CommandOption &option : table) {
         const std::string name = option.name;
-        for (const Sweepable &s : kSweepables) {
-            if (name != s.name)
+        for (const SweepableSetting &s : kSweepableSettings) {
+            if (name != std::string("--") + s.name)
                 continue;
-            option.expects = s.expects;
+            option.expects = s.integer ? "a 32-bit integer, or FROM:TO of them"
+                                       : "a decimal number, or FROM:TO of them";
+            // Each end is read by the option's own rule, into the setting, and taken from there.
             option.read = [read = option.read, &options, &s](const std::string &t) {
                 std::optional<SweepRange> &range = options.sweep.*s.range;
                 if (t.find(':') == std::string::npos) {
@@ -65,10 +50,10 @@ void AddSweeps(std::vector<CommandOption> &table, RenderOptions &options, std::s
                 std::string from, to;
                 if (!SplitSweepText(t, from, to) || !read(to))
                     return false;
-                const double end = s.value(options.settings);
+                const double end = s.get(options.settings);
                 if (!read(from))
                     return false;
-                range = SweepRange{s.value(options.settings), end};
+                range = SweepRange{s.get(options.settings), end};
                 return true;
             };
         }

@@ -34,20 +34,25 @@ int32_t RoundToInt32(double v) {
     return int32_t(rounded);
 }
 
+const std::array<SweepableSetting, 4> kSweepableSettings = {{
+    {"resolution", &SettingsSweep::resolution, true,
+     [](const EggSettingsRecord &s) { return double(s.resolution); },
+     [](EggSettingsRecord &s, double v) { s.resolution = RoundToInt32(v); }},
+    {"radius", &SettingsSweep::radius, false, [](const EggSettingsRecord &s) { return s.radius; },
+     [](EggSettingsRecord &s, double v) { s.radius = v; }},
+    {"alpha", &SettingsSweep::alpha, false, [](const EggSettingsRecord &s) { return s.alpha; },
+     [](EggSettingsRecord &s, double v) { s.alpha = v; }},
+    {"modulus", &SettingsSweep::modulus, true,
+     [](const EggSettingsRecord &s) { return double(s.modulus); },
+     [](EggSettingsRecord &s, double v) { s.modulus = RoundToInt32(v); }},
+}};
+
 EggSettingsRecord SettingsSweep::Frame(const EggSettingsRecord &base, int64_t frame,
                                        int64_t frames) const {
     EggSettingsRecord settings = base;
-    if (resolution) {
-        settings.resolution = RoundToInt32(SweepValue(*resolution, frame, frames));
-    }
-    if (modulus) {
-        settings.modulus = RoundToInt32(SweepValue(*modulus, frame, frames));
-    }
-    if (radius) {
-        settings.radius = SweepValue(*radius, frame, frames);
-    }
-    if (alpha) {
-        settings.alpha = SweepValue(*alpha, frame, frames);
+    for (const SweepableSetting &setting : kSweepableSettings) {
+        if (const std::optional<SweepRange> &range = this->*setting.range)
+            setting.set(settings, SweepValue(*range, frame, frames));
     }
     return settings;
 }

@@ -1,6 +1,7 @@
 // Settings that move in a straight line over the frames of an animation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,18 @@ struct SettingsSweep {
     // The settings of frame i of n: base, with every swept setting at its value for frame i.
     EggSettingsRecord Frame(const EggSettingsRecord &base, int64_t frame, int64_t frames) const;
 };
+
+// A setting that can sweep: its name, where its range is kept, and its value as a double.
+struct SweepableSetting {
+    const char *name;  // as the command line and the statistics name it, without "--"
+    std::optional<SweepRange> SettingsSweep::*range;
+    bool integer;  // a 32-bit integer setting, whose swept values are rounded
+    double (*get)(const EggSettingsRecord &);
+    void (*set)(EggSettingsRecord &, double);  // rounds for an integer setting
+};
+
+// resolution, radius, alpha and modulus, in the order the command line lists them.
+extern const std::array<SweepableSetting, 4> kSweepableSettings;
 
 // Splits "FROM:TO" at its colon; false when there is no colon or either side is empty.
 bool SplitSweepText(const std::string &text, std::string &from, std::string &to);

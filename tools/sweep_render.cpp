@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "core/image_surface.h"
+#include "core/indexed_image_surface.h"
 #include "core/renderer.h"
 #include "tools/recoloured_egg.h"
 #include "tools/tee_surface.h"
@@ -22,8 +22,7 @@ uint64_t BytesPerFrameInFlight(const SweepJob &job) {
     const uint64_t pixels = uint64_t(job.size.width) * uint64_t(job.size.height);
     uint64_t bytes = 1 << 20;  // the grid's tables and buffers, roughly
     if (job.pictures)
-        bytes += pixels * sizeof(Pixel) + 2 * pixels;  // the image, this frame's indices and
-                                                       // the one before's
+        bytes += 3 * pixels;  // the image, this frame's indices and the one before's
     if (job.gif)
         bytes += pixels;  // the encoded bytes, at most
     if (job.counts)
@@ -125,7 +124,7 @@ private:
     }
 
     void DrawFrames() {
-        std::optional<ImageSurface> image;
+        std::optional<IndexedImageSurface> image;
         if (job_.pictures && !recoloured_)
             image.emplace(job_.size.width, job_.size.height);
         for (;;) {
@@ -157,7 +156,7 @@ private:
         }
     }
 
-    void Draw(int64_t frame, ImageSurface *image, SweepFrame &out) {
+    void Draw(int64_t frame, IndexedImageSurface *image, SweepFrame &out) {
         out.settings = job_.sweep.Frame(job_.base, frame, job_.frames);
         if (recoloured_) {
             recoloured_->Colour(out.settings, out.indices);
@@ -182,7 +181,7 @@ private:
         if (stats)
             out.stats = stats->Totals();
         if (image != nullptr)
-            IndexEggColours(image->image(), out.indices);
+            out.indices = IndicesOf(image->image());
     }
 
     // Encodes a frame against the one before, once that one is drawn.

@@ -74,13 +74,13 @@ public:
         for (auto *s : surfaces_)
             s->BeginGrid(cells);
     }
-    int MorePositionPasses() override {
-        int passes = 0;
+    int64_t MorePositionPasses() override {
+        int64_t passes = 0;
         for (auto *s : surfaces_)
             passes = std::max(passes, s->MorePositionPasses());
         return passes;
     }
-    void SetPositions(int pass, const PixelRun &run, const PixelColours &colours) override {
+    void SetPositions(int64_t pass, const PixelRun &run, const PixelColours &colours) override {
         for (auto *s : surfaces_)
             s->SetPositions(pass, run, colours);
     }

@@ -129,6 +129,40 @@ TEST_P(DialogsOnX, KeyboardStaysWithTheMessageBoxWhenTheBlockedWindowIsClicked) 
     EXPECT_EQ(tool_.WindowName(window_), kTitle) << "a DRAW got through to the main window";
 }
 
+// Typing and Tab go on reaching the fields after a click on the blocked window.
+TEST_P(DialogsOnX, TypingAndTabReachTheFieldsAfterTheBlockedWindowIsClicked) {
+    ClickMenuItem(1);
+    const XWindow parameters = WaitForDialog("Parameters");
+    ASSERT_NE(parameters, 0u);
+    ClickControl(parameters, IDD_PARAMETERS, IDC_RESOLUTION);
+    ClickBlockedWindow();
+    tool_.Key("ctrl+a");
+    tool_.Type("150");
+    tool_.Key("Tab");
+    tool_.Key("ctrl+a");
+    tool_.Type("40");
+    ClickBlockedWindow();
+    tool_.Key("Return");
+    ASSERT_TRUE(WaitUntilClosed(parameters)) << "Enter did not reach the dialog";
+
+    ClickDraw();
+    EXPECT_EQ(WaitForEgg({"--resolution", "150", "--radius", "40", "--alpha", "2.7182818"}), "");
+}
+
+// A dialog destroyed from outside is closed as from its title bar: the main window takes
+// input again.
+TEST_P(DialogsOnX, ADialogDestroyedFromOutsideNoLongerBlocksTheMainWindow) {
+    ClickMenuItem(2);
+    const XWindow equation = WaitForDialog("Choose Equasion");
+    ASSERT_NE(equation, 0u);
+    ClickControl(equation, IDD_EQUATION, IDC_EQUATION_SQUARES);
+    tool_.DestroyWindow(equation);
+    ASSERT_TRUE(WaitUntilClosed(equation));
+
+    ClickDraw();
+    EXPECT_EQ(WaitForEgg({"--equation", "squares"}), "") << "the main window stayed blocked";
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, DialogsOnX, testing::Values(Desktop::Bare, Desktop::Openbox),
                          DesktopName);
 

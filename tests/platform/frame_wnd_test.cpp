@@ -225,7 +225,8 @@ TEST(MenuCommands, EveryItemStaysReachableAtEveryWidth) {
         main->resize(width, 300);
         ASSERT_TRUE(ProcessEventsUntil([&] { return bar->width() == width; }));
         const auto *fold = bar->findChild<QToolButton *>("qt_menubar_ext_button");
-        EXPECT_TRUE(fold == nullptr || !fold->isVisible()) << "items are folded behind a button";
+        EXPECT_TRUE(fold == nullptr || !fold->isVisible() || fold->size().isEmpty())
+            << "items are folded behind a button";
         const std::vector<QRect> items = bar->ItemRects();
         ASSERT_EQ(items.size(), 3u);
         std::vector<int> expected;
@@ -354,8 +355,14 @@ TEST_P(ClientResize, BlanksTheWholeClientAreaOnlyWhenTheClassAsksForIt) {
     ShowAndExpose(frame);
     PaintMark(frame);
     const QSize size = ClientOf(frame)->size();
-    ASSERT_TRUE(ResizeClient(frame, size + c.grow));
-    ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    const QSize resized = size + c.grow;
+    bool paintedResized = false;
+    const PaintWatcher watcher(ClientOf(frame), [&] {
+        paintedResized = paintedResized || ClientOf(frame)->size() == resized;
+    });
+    ASSERT_TRUE(ResizeClient(frame, resized));
+    // The screen shows the client area of the new size once it has been painted at that size.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return paintedResized; }));
 
     const Pixel expected = c.kept ? kWhite : PIXEL_BLACK;
     EXPECT_EQ(ClientOf(frame)->image().pixel(3, 3), expected);

@@ -183,19 +183,40 @@ std::string CountsOfStill(const std::string &stats) {
 }
 
 TEST_F(Animation, StatsAreOneLineAFrameUnderAHeader) {
-    const Result r = Run(
-        {"--frames", "3", "--alpha", "2:3", "--radius", "30:20", "--resolution", "300", "--stats"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 4u) << r.out;
-    EXPECT_EQ(lines[0], "frame,radius,alpha,cells,red_cells,grid_pixels,red_grid_pixels");
-    const char *radius[] = {"30", "25", "20"};
-    const char *alpha[] = {"2", "2.5", "3"};
-    for (int i = 0; i < 3; ++i) {
-        const Result still =
-            Run({"--alpha", alpha[i], "--radius", radius[i], "--resolution", "300", "--stats"});
-        EXPECT_EQ(lines[size_t(i) + 1], std::to_string(i) + "," + radius[i] + "," + alpha[i] + "," +
-                                            CountsOfStill(still.out));
+    struct Case {
+        std::vector<std::string> args;                 // besides --frames 3 and --stats
+        const char *header;                            // the columns before the counts
+        std::vector<std::vector<std::string>> frames;  // each frame's swept values, as options
+    };
+    const Case cases[] = {
+        {{"--alpha", "2:3", "--radius", "30:20", "--resolution", "300"},
+         "frame,radius,alpha",
+         {{"--radius", "30", "--alpha", "2"},
+          {"--radius", "25", "--alpha", "2.5"},
+          {"--radius", "20", "--alpha", "3"}}},
+        {{"--resolution", "200:205", "--modulus", "3:4"},
+         "frame,resolution,modulus",
+         {{"--resolution", "200", "--modulus", "3"},
+          {"--resolution", "203", "--modulus", "4"},  // 202.5 and 3.5, away from zero
+          {"--resolution", "205", "--modulus", "4"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.header);
+        const Result r = Run(Join(c.args, {"--frames", "3", "--stats"}));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<std::string> lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 4u) << r.out;
+        EXPECT_EQ(lines[0], std::string(c.header) + ",cells,red_cells,grid_pixels,red_grid_pixels");
+        for (size_t i = 0; i < 3; ++i) {
+            std::vector<std::string> still = c.args;
+            std::string expected = std::to_string(i);
+            for (size_t v = 0; v < c.frames[i].size(); v += 2) {
+                still.insert(still.end(), {c.frames[i][v], c.frames[i][v + 1]});
+                expected += "," + c.frames[i][v + 1];
+            }
+            still.push_back("--stats");  // the last of each option counts
+            EXPECT_EQ(lines[i + 1], expected + "," + CountsOfStill(Run(still).out));
+        }
     }
     EXPECT_TRUE(Files().empty());
 }
@@ -243,6 +264,8 @@ TEST_F(Animation, BadInputIsOneLineAndExitCode2BeforeAnythingIsWritten) {
         const std::string first = r.err.substr(0, r.err.find('\n'));
         EXPECT_EQ(first.rfind("egg-render: ", 0), 0u) << r.err;
         EXPECT_NE(first.find(c.named), std::string::npos) << r.err;
+        const std::string rest = r.err.substr(first.size());
+        EXPECT_TRUE(rest == "\n" || rest == "\nTry 'egg-render --help'.\n") << r.err;
         EXPECT_TRUE(Files().empty()) << "left behind: " << Files().front();
     }
 }

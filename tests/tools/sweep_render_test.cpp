@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,12 @@ Alone DrawAlone(const EggSettingsRecord &settings, ClientSize size) {
     StatsSurface stats;
     DrawEgg(stats, settings, 1);
     Alone alone;
-    IndexEggColours(image.image(), alone.indices);
+    // The RGB picture through the palette: the frames' indices come from another raster.
+    for (const Pixel pixel : image.image().pixels()) {
+        const auto at = std::find(kEggPalette.begin(), kEggPalette.end(), pixel & 0xFFFFFFu);
+        EXPECT_NE(at, kEggPalette.end());
+        alone.indices.push_back(uint8_t(at - kEggPalette.begin()));
+    }
     alone.stats = stats.Totals();
     return alone;
 }
