@@ -9,6 +9,12 @@
 
 WrappingMenuBar::WrappingMenuBar(QWidget *parent) : QMenuBar(parent) {
     setMouseTracking(true);
+    // Qt's bar lays itself out on one row and shows its fold button whenever that row is
+    // full; this bar lays out and paints its items itself, so the button never takes room.
+    if (auto *fold = findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"))) {
+        fold->setMaximumSize(0, 0);
+        fold->hide();
+    }
 }
 
 WrappingMenuBar::Metrics WrappingMenuBar::StyleMetrics() const {
@@ -103,19 +109,6 @@ void WrappingMenuBar::paintEvent(QPaintEvent *) {
         }
         painter.drawControl(QStyle::CE_MenuBarItem, option);
     }
-}
-
-void WrappingMenuBar::HideFoldButton() {
-    // Qt's bar lays itself out on one row and shows its fold button when that row is full;
-    // this bar lays out and paints its items itself, so the button stays hidden.
-    if (auto *fold = findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"))) {
-        fold->hide();
-    }
-}
-
-void WrappingMenuBar::resizeEvent(QResizeEvent *event) {
-    QMenuBar::resizeEvent(event);
-    HideFoldButton();
 }
 
 void WrappingMenuBar::mousePressEvent(QMouseEvent *event) {

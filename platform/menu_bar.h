@@ -18,7 +18,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -39,7 +38,6 @@ private:
     // The height of the row that starts at this item: its tallest item's.
     static int RowHeight(const std::vector<QRect> &rects, size_t rowStart);
     int ItemAt(QPoint point) const;
-    void HideFoldButton();
 
     int hovered_ = -1;
     int pressed_ = -1;

@@ -33,12 +33,20 @@ public:
 
 private:
     // Once Qt is done with the event: the object may delete itself, and its widget with it.
+    // A window of a window object goes as DestroyWindow takes it, without a close request
+    // that could be refused; any other (a modal dialog, a message box) is closed as from its
+    // title bar, so that its modal loop ends and the window under it takes input again.
     static void EndWindowObject(QWidget *widget) {
         QMetaObject::invokeMethod(
             widget,
             [target = QPointer<QWidget>(widget)] {
+                if (target == nullptr) {
+                    return;
+                }
                 if (CWnd *window = CWnd::FromHandlePermanent(target.data())) {
                     CallFromEventLoop([window] { window->DestroyWindow(); });
+                } else {
+                    CallFromEventLoop([&target] { target->close(); });
                 }
             },
             Qt::QueuedConnection);

@@ -149,6 +149,20 @@ TEST_P(DialogsOnX, TypingAndTabReachTheFieldsAfterTheBlockedWindowIsClicked) {
     EXPECT_EQ(WaitForEgg({"--resolution", "150", "--radius", "40", "--alpha", "2.7182818"}), "");
 }
 
+// A dialog destroyed from outside is closed as from its title bar: the main window takes
+// input again.
+TEST_P(DialogsOnX, ADialogDestroyedFromOutsideNoLongerBlocksTheMainWindow) {
+    ClickMenuItem(2);
+    const XWindow equation = WaitForDialog("Choose Equasion");
+    ASSERT_NE(equation, 0u);
+    ClickControl(equation, IDD_EQUATION, IDC_EQUATION_SQUARES);
+    tool_.DestroyWindow(equation);
+    ASSERT_TRUE(WaitUntilClosed(equation));
+
+    ClickDraw();
+    EXPECT_EQ(WaitForEgg({"--equation", "squares"}), "") << "the main window stayed blocked";
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, DialogsOnX, testing::Values(Desktop::Bare, Desktop::Openbox),
                          DesktopName);
 

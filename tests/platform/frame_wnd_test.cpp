@@ -225,7 +225,8 @@ TEST(MenuCommands, EveryItemStaysReachableAtEveryWidth) {
         main->resize(width, 300);
         ASSERT_TRUE(ProcessEventsUntil([&] { return bar->width() == width; }));
         const auto *fold = bar->findChild<QToolButton *>("qt_menubar_ext_button");
-        EXPECT_TRUE(fold == nullptr || !fold->isVisible()) << "items are folded behind a button";
+        EXPECT_TRUE(fold == nullptr || !fold->isVisible() || fold->size().isEmpty())
+            << "items are folded behind a button";
         const std::vector<QRect> items = bar->ItemRects();
         ASSERT_EQ(items.size(), 3u);
         std::vector<int> expected;
