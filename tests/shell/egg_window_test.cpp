@@ -138,7 +138,7 @@ TEST_F(EggWindow, ChoosingDrawOnTheMenuBarDrawsOnceTheEventLoopRuns) {
 TEST_F(EggWindow, ALongDrawShowsTheBusyCaptionAndThePictureAsItGrows) {
     // Long enough for several repaints on a fast machine; how often they come is the drawing
     // context's rule, tested there with a clock of the test's own.
-    EggSettings.resolution = 12000;
+    EggSettings.resolution = 30000;
     std::vector<std::string> captions;
     const PaintWatcher watcher(ClientOf(*window_),
                                [&] { captions.push_back(window_->GetWindowText()); });
