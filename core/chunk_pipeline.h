@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -44,15 +45,29 @@ public:
     // here, after the other threads have stopped taking work.
     template <typename Work>
     void ForEach(int64_t count, Work &&work) {
+        ForEach(count, work, nullptr, {});
+    }
+
+    // The same, and this thread also calls tick() after each call of work it makes and, once
+    // no index is left, about every interval until the other threads have ended theirs: so
+    // that it can do its own work now and then while the job runs, however long a job takes.
+    template <typename Work>
+    void ForEach(int64_t count, Work &&work, const std::function<void()> &tick,
+                 std::chrono::steady_clock::duration interval) {
         next_.store(0);
-        RunPhase([this, count, &work](int thread) {
-            while (!stopped_.load()) {
-                const int64_t index = next_.fetch_add(1);
-                if (index >= count)
-                    return;
-                work(index, thread);
-            }
-        });
+        const int self = threads() - 1;
+        RunPhase(
+            [this, count, &work, &tick, self](int thread) {
+                while (!stopped_.load()) {
+                    const int64_t index = next_.fetch_add(1);
+                    if (index >= count)
+                        return;
+                    work(index, thread);
+                    if (tick && thread == self)
+                        tick();
+                }
+            },
+            tick, interval);
     }
 
     // Calls compute(index, chunk, thread) for every index below count on any thread, at
@@ -171,8 +186,10 @@ private:
         }
     }
 
-    // Runs task(thread) on every thread and waits for all of them.
-    void RunPhase(std::function<void(int)> task) {
+    // Runs task(thread) on every thread and waits for all of them, calling tick about every
+    // interval meanwhile when there is one.
+    void RunPhase(std::function<void(int)> task, const std::function<void()> &tick = nullptr,
+                  std::chrono::steady_clock::duration interval = {}) {
         task_ = std::move(task);
         failure_ = nullptr;
         stopped_.store(false);
@@ -182,7 +199,17 @@ private:
         } catch (...) {
             Fail(std::current_exception());
         }
-        finished_.WaitFor(phase_ * int64_t(helpers_.size()));
+        const int64_t finished = phase_ * int64_t(helpers_.size());
+        bool ticking = bool(tick);
+        while (ticking && !finished_.WaitFor(finished, interval)) {
+            try {
+                tick();
+            } catch (...) {
+                Fail(std::current_exception());
+                ticking = false;
+            }
+        }
+        finished_.WaitFor(finished);
         if (failure_)
             std::rethrow_exception(failure_);
     }

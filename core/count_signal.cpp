@@ -19,20 +19,35 @@ void CountSignal::WakeFor(int64_t value) {
 }
 
 void CountSignal::WaitFor(int64_t target) {
+    WaitUntil(target, std::nullopt);
+}
+
+bool CountSignal::WaitFor(int64_t target, std::chrono::steady_clock::duration most) {
+    return WaitUntil(target, std::chrono::steady_clock::now() + most);
+}
+
+bool CountSignal::WaitUntil(int64_t target,
+                            std::optional<std::chrono::steady_clock::time_point> deadline) {
     for (int spin = 0; spin < kSpins; ++spin) {
         if (value_.load() >= target)
-            return;
+            return true;
         __builtin_ia32_pause();
     }
     std::unique_lock lock(mutex_);
     while (value_.load() < target) {
         // Asks for a wake-up at target, then looks again: a store that came in between
-        // either sees the request or is seen here.
+        // either sees the request or is seen here. A request left by a waiter that gave up
+        // costs one needless wake-up at most.
         int64_t wakeAt = wakeAt_.load();
         while (target < wakeAt && !wakeAt_.compare_exchange_weak(wakeAt, target)) {
         }
         if (value_.load() >= target)
-            return;
-        changed_.wait(lock);
+            return true;
+        if (!deadline) {
+            changed_.wait(lock);
+        } else if (changed_.wait_until(lock, *deadline) == std::cv_status::timeout) {
+            return value_.load() >= target;
+        }
     }
+    return true;
 }

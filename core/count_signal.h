@@ -2,9 +2,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 // Waiting spins briefly, in case the value is about to arrive, and then sleeps on a condition
 // variable. A wake-up is a system call, and on a virtual machine an interrupt to another
@@ -20,6 +22,8 @@ public:
 
     // Returns once the value is at least target.
     void WaitFor(int64_t target);
+    // The same, but gives up after about the given time: whether the value reached target.
+    bool WaitFor(int64_t target, std::chrono::steady_clock::duration most);
 
     // Back to zero; only while no thread waits.
     void Reset() {
@@ -29,6 +33,7 @@ public:
 
 private:
     void WakeFor(int64_t value);
+    bool WaitUntil(int64_t target, std::optional<std::chrono::steady_clock::time_point> deadline);
 
     std::atomic<int64_t> value_{0};
     std::atomic<int64_t> wakeAt_{INT64_MAX};  // the least target of the sleepers

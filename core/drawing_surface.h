@@ -69,12 +69,18 @@ public:
     }
 
     // Whether SetPixels may be called from several threads at once, with the grid's runs in
-    // any order: a surface that keeps only the final pixels can say yes. Every other call
-    // comes from the drawing thread, in order, and the grid comes after the outline.
+    // any order, between BeginGrid and EndGrid: a surface that keeps only the final pixels
+    // can say yes. Every other call comes from the drawing thread, in order, and the grid
+    // comes after the outline.
     virtual bool TakesPixelsInAnyOrder() const { return false; }
 
     // Told before a grid of the given number of cells is played.
     virtual void BeginGrid(uint64_t /*cells*/) {}
+    // Called on the drawing thread at least every few milliseconds while other threads play
+    // the grid's pixels in any order, so that a surface can show the picture as it grows.
+    virtual void GridProgress() {}
+    // Told once the grid and its passes have ended: no other thread calls any more.
+    virtual void EndGrid() {}
     // Asked once every grid pixel has come through SetPixels: how many more passes over the
     // grid's positions this surface needs, to count them in bounded memory.
     virtual int64_t MorePositionPasses() { return 0; }

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -239,25 +240,32 @@ IntPoint PlayInOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
     return last;
 }
 
+// How often, at least, the drawing thread tells the surface of progress once it has no
+// more chunks of its own to compute and waits for the others.
+constexpr std::chrono::milliseconds kProgressInterval{4};
+
 // Plays each chunk onto the surface from the thread that computes it. A thread takes runs of
 // neighbouring chunks: neighbouring rows land on neighbouring pixels, whose cache lines then
-// stay with one core.
+// stay with one core. The drawing thread tells the surface of progress after each of its
+// takes, a few milliseconds of work at most, and while it waits for the others.
 IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
                         std::vector<Scratch> &scratch, DrawingSurface &surface) {
     const int64_t chunks = job.chunks();
     const int64_t perTake = std::clamp<int64_t>(
         chunks / (int64_t(kTakesPerThread) * pipeline.threads()), 1, kMostChunksPerTake);
     IntPoint last{};
-    pipeline.ForEach((chunks + perTake - 1) / perTake, [&](int64_t take, int thread) {
-        Scratch &own = scratch[size_t(thread)];
-        const int64_t end = std::min(chunks, (take + 1) * perTake);
-        for (int64_t index = take * perTake; index < end; ++index) {
-            job.ComputeChunk(index, own);
-            surface.SetPixels(own.entries.run());
-            if (index == chunks - 1)
-                last = LastPixel(own.entries);
-        }
-    });
+    pipeline.ForEach((chunks + perTake - 1) / perTake,
+                     [&](int64_t take, int thread) {
+                         Scratch &own = scratch[size_t(thread)];
+                         const int64_t end = std::min(chunks, (take + 1) * perTake);
+                         for (int64_t index = take * perTake; index < end; ++index) {
+                             job.ComputeChunk(index, own);
+                             surface.SetPixels(own.entries.run());
+                             if (index == chunks - 1)
+                                 last = LastPixel(own.entries);
+                         }
+                     },
+                     [&surface] { surface.GridProgress(); }, kProgressInterval);
     return last;
 }
 

@@ -27,6 +27,8 @@ public:
     void OpenDrawingContext() override { context_ = RasterContext(image_.buffer()); }
 
     const RasterImage &image() const { return image_; }
+    // The drawing context over the image, for a surface that draws on it in ways of its own.
+    const RasterContext &context() const { return context_; }
     const std::string &caption() const { return caption_; }
 
 private:

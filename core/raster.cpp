@@ -1,6 +1,7 @@
 #include "core/raster.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/shared_store.h"
 #include "core/vector_isa.h"
@@ -14,6 +15,41 @@ void PixelRect::include(int32_t x, int32_t y) {
     top = std::min(top, y);
     right = std::max(right, x + 1);
     bottom = std::max(bottom, y + 1);
+}
+
+void PixelRect::include(const PixelRect &rect) {
+    if (rect.empty()) {
+        return;
+    }
+    include(rect.left, rect.top);
+    include(rect.right - 1, rect.bottom - 1);
+}
+
+namespace {
+
+template <typename Better>
+void Improve(std::atomic<int32_t> &side, int32_t value, Better better) {
+    int32_t seen = side.load(std::memory_order_relaxed);
+    while (better(value, seen) &&
+           !side.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+    }
+}
+
+}  // namespace
+
+void SharedPixelRect::include(const PixelRect &rect) {
+    if (rect.empty()) {
+        return;
+    }
+    Improve(left_, rect.left, std::less<>());
+    Improve(top_, rect.top, std::less<>());
+    Improve(right_, rect.right, std::greater<>());
+    Improve(bottom_, rect.bottom, std::greater<>());
+}
+
+PixelRect SharedPixelRect::load() const {
+    return {left_.load(std::memory_order_relaxed), top_.load(std::memory_order_relaxed),
+            right_.load(std::memory_order_relaxed), bottom_.load(std::memory_order_relaxed)};
 }
 
 void RasterContext::LineTo(int32_t x, int32_t y) {
@@ -93,11 +129,55 @@ void RasterContext::SetPixels(const PixelRun &run) {
     dirty_.include(int32_t(right), int32_t(bottom));
 }
 
-void RasterContext::StorePixels(const PixelRun &run) const {
+PixelRect RasterContext::StorePixels(const PixelRun &run) const {
+    PixelRect set;
+    if (logical_.Inside(run, buffer_.width, buffer_.height)) {
+        set = {run.minX - logical_.originX(), run.minY - logical_.originY(),
+               run.maxX - logical_.originX() + 1, run.maxY - logical_.originY() + 1};
+        logical_.ForEachInside(run, buffer_.width, buffer_.height,
+                               [this](int32_t x, int32_t y, COLORREF colour) {
+                                   StoreShared(buffer_.at(x, y), PixelFromColour(colour));
+                               });
+        return set;
+    }
     logical_.ForEachInside(run, buffer_.width, buffer_.height,
-                           [this](int32_t x, int32_t y, COLORREF colour) {
+                           [this, &set](int32_t x, int32_t y, COLORREF colour) {
                                StoreShared(buffer_.at(x, y), PixelFromColour(colour));
+                               set.include(x, y);
                            });
+    return set;
+}
+
+RasterContext RasterContext::OnBuffer(PixelBuffer buffer) const {
+    RasterContext moved = *this;
+    moved.buffer_ = buffer;
+    moved.dirty_ = {};
+    return moved;
+}
+
+PixelLayer::PixelLayer(const RasterContext &context)
+    : pixels_(size_t(context.buffer().width) * size_t(context.buffer().height), 0),
+      context_(context.OnBuffer({pixels_.data(), context.buffer().width, context.buffer().height,
+                                 context.buffer().width})) {}
+
+void PixelLayer::StorePixels(const PixelRun &run) {
+    set_.include(context_.StorePixels(run));
+}
+
+PixelRect PixelLayer::CopyOnto(const PixelBuffer &picture) const {
+    const PixelRect rect = set_.load();
+    const PixelBuffer &layer = context_.buffer();
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        for (int32_t x = rect.left; x < rect.right; ++x) {
+            // Every pixel stored is opaque, so never 0.
+            const Pixel pixel =
+                std::atomic_ref<Pixel>(layer.at(x, y)).load(std::memory_order_relaxed);
+            if (pixel != 0) {
+                picture.at(x, y) = pixel;
+            }
+        }
+    }
+    return rect;
 }
 
 PixelRect RasterContext::TakeDirtyRect() {

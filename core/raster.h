@@ -3,6 +3,7 @@
 // the same pixels for the same client size.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,21 @@ struct PixelRect {
 
     bool empty() const { return right <= left || bottom <= top; }
     void include(int32_t x, int32_t y);
+    void include(const PixelRect &rect);
+};
+
+// A bounding rectangle that several threads grow at once, and another reads while they do: it
+// may then see some sides grown and others not yet, but once the threads have ended, all.
+class SharedPixelRect {
+public:
+    void include(const PixelRect &rect);
+    PixelRect load() const;
+
+private:
+    std::atomic<int32_t> left_{INT32_MAX};
+    std::atomic<int32_t> top_{INT32_MAX};
+    std::atomic<int32_t> right_{INT32_MIN};
+    std::atomic<int32_t> bottom_{INT32_MIN};
 };
 
 // The drawing-context half of a surface: origin, pen, current position, line and pixel.
@@ -53,10 +69,13 @@ public:
     void SetPixel(int32_t x, int32_t y, COLORREF colour);
     void SetPixels(const PixelRun &run);
     // SetPixels for a buffer nobody shows while it is drawn: callable from several threads at
-    // once, which may set one pixel alike, and with no dirty rectangle kept.
-    void StorePixels(const PixelRun &run) const;
+    // once, which may set one pixel alike, and with no dirty rectangle kept. Returns a
+    // rectangle that holds the device pixels it set.
+    PixelRect StorePixels(const PixelRun &run) const;
 
     const PixelBuffer &buffer() const { return buffer_; }
+    // The same origin, pen and position over other pixels, with nothing dirty yet.
+    RasterContext OnBuffer(PixelBuffer buffer) const;
     // The device pixels changed since the last call, as one bounding rectangle.
     PixelRect TakeDirtyRect();
 
@@ -65,6 +84,29 @@ private:
     LogicalPen logical_;
     Pixel pen_ = PIXEL_BLACK;  // a fresh context draws with the black pen
     PixelRect dirty_;
+};
+
+// Grid pixels that threads set at once while the drawing thread shows the picture growing:
+// the threads store into a layer of their own, where 0 means not set, and the drawing thread
+// copies what they have set onto the picture it shows. Relaxed atomics on both sides keep
+// the two free of data races; a copy made after the threads have ended has every pixel.
+class PixelLayer {
+public:
+    // A layer of the context's size with its window origin, nothing set.
+    explicit PixelLayer(const RasterContext &context);
+
+    // From any thread.
+    void StorePixels(const PixelRun &run);
+    // Copies every pixel set so far onto a picture of the layer's size, over what it holds,
+    // and returns a rectangle that holds them all.
+    PixelRect CopyOnto(const PixelBuffer &picture) const;
+
+private:
+    // Cleared here on one thread: pages that the drawing threads found untouched would
+    // fault twice each, once to read and once to write, all threads queueing on one lock.
+    std::vector<Pixel> pixels_;
+    RasterContext context_;
+    SharedPixelRect set_;
 };
 
 // Fills a buffer with one pixel value.

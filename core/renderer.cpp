@@ -101,6 +101,7 @@ void DrawEggWith(DrawingSurface &surface, const EggSettingsRecord &settings, Gri
     if (n > 0) {
         surface.BeginGrid(uint64_t(n) * uint64_t(n));
         grid(surface, settings, radius);
+        surface.EndGrid();
     }
     surface.SetCaption(FINISHED_CAPTION);
 }

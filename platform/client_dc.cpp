@@ -1,6 +1,7 @@
 #include "platform/client_dc.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/exceptions.h"
 #include "platform/gdi.h"
@@ -51,8 +52,27 @@ COLORREF CClientDC::SetPixel(int32_t x, int32_t y, COLORREF colour) {
 }
 
 void CClientDC::SetPixels(const PixelRun &run) {
+    // Runs of this thread go straight onto the picture, as in order: grid pixels come out the
+    // same whichever of them lands first.
+    if (fromAnyThread_ && std::this_thread::get_id() != owner_) {
+        fromAnyThread_->StorePixels(run);
+        return;
+    }
     context_.SetPixels(run);
     Counted(unsigned(std::min<size_t>(run.count, kOperationsPerClockCheck)));
+}
+
+void CClientDC::BeginPixelsFromAnyThread() {
+    if (!fromAnyThread_) {
+        fromAnyThread_.emplace(context_);
+    }
+}
+
+void CClientDC::EndPixelsFromAnyThread() {
+    if (fromAnyThread_) {
+        Flush();
+        fromAnyThread_.reset();
+    }
 }
 
 void CClientDC::Counted(unsigned operations) {
@@ -61,13 +81,20 @@ void CClientDC::Counted(unsigned operations) {
         return;
     }
     operations_ = 0;
+    ShowIfDue();
+}
+
+void CClientDC::ShowIfDue() {
     if (now_() - lastShown_ >= kShowInterval) {
         Flush();
     }
 }
 
 void CClientDC::Flush() {
-    const PixelRect dirty = context_.TakeDirtyRect();
+    PixelRect dirty = context_.TakeDirtyRect();
+    if (fromAnyThread_) {
+        dirty.include(fromAnyThread_->CopyOnto(context_.buffer()));
+    }
     lastShown_ = now_();
     if (dirty.empty()) {
         return;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <thread>
 
 #include "core/colour.h"
 #include "core/raster.h"
@@ -41,6 +43,16 @@ public:
     // A run of SetPixel calls at once, as the grid renderer hands them over.
     void SetPixels(const PixelRun &run);
 
+    // From BeginPixelsFromAnyThread to EndPixelsFromAnyThread, SetPixels may be called from
+    // several threads at once, with pixels that come out the same in any order, as the
+    // grid's do; those of other threads reach the picture when this thread shows what has
+    // been drawn. Every other call comes from the thread that made the context.
+    void BeginPixelsFromAnyThread();
+    void EndPixelsFromAnyThread();
+    // Puts what has been drawn on the screen once the show interval has passed since it
+    // last was; on the thread that made the context.
+    void ShowIfDue();
+
     // Puts everything drawn so far on the screen.
     void Flush() override;
 
@@ -50,6 +62,8 @@ private:
     ClientArea *area_;
     ClockReading now_;
     RasterContext context_;
+    std::optional<PixelLayer> fromAnyThread_;  // what other threads have set
+    std::thread::id owner_ = std::this_thread::get_id();
     HGDIOBJ pen_ = nullptr;
     unsigned operations_ = 0;
     Clock::time_point lastShown_;

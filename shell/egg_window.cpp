@@ -56,10 +56,12 @@ void CEggWindow::OnEquation() {
 namespace {
 
 // The picture as an 8-bit RGB PNG, by egg-render's rule for the files it writes: whole or not
-// at all. Returns an empty string, or the reason it failed.
+// at all. A FIFO that no one reads fails at once, for the window not to freeze waiting. Returns
+// an empty string, or the reason it failed.
 std::string WritePictureFile(const RasterImage &picture, const std::string &path) {
     OutputFile file;
-    std::string reason = file.Open(path);
+    std::string reason =
+        file.Open(path, OutputFile::Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever);
     if (reason.empty()) {
         reason = WritePng(picture, file.fd(), PngColours::Rgb);
     }

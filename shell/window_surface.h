@@ -40,6 +40,21 @@ public:
         if (dc_)
             dc_->SetPixels(run);
     }
+    // The grid's pixels come from every computing thread, and the picture is shown growing
+    // from the drawing thread in between.
+    bool TakesPixelsInAnyOrder() const override { return true; }
+    void BeginGrid(uint64_t /*cells*/) override {
+        if (dc_)
+            dc_->BeginPixelsFromAnyThread();
+    }
+    void GridProgress() override {
+        if (dc_)
+            dc_->ShowIfDue();
+    }
+    void EndGrid() override {
+        if (dc_)
+            dc_->EndPixelsFromAnyThread();
+    }
 
     void OpenDrawingContext() override { dc_.emplace(&window_); }
     void CloseDrawingContext() override { dc_.reset(); }

@@ -204,7 +204,7 @@ OutputFile::~OutputFile() {
     Release();
 }
 
-std::string OutputFile::Open(const std::string &path, Temporary temporary) {
+std::string OutputFile::Open(const std::string &path, Temporary temporary, Waiting waiting) {
     Release();
     if (path == "-") {
         kind_ = Kind::kStandardOutput;
@@ -216,12 +216,18 @@ std::string OutputFile::Open(const std::string &path, Temporary temporary) {
     if (std::string fault = FindTarget(path, target); !fault.empty())
         return fault;
     if (target.what == Target::What::kInPlace) {
-        // Opening a FIFO waits for its reader, as the shell's redirection does; O_NOCTTY keeps
-        // a terminal from becoming this process's controlling one.
-        fd_ = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        // O_NOCTTY keeps a terminal from becoming this process's controlling one. Without
+        // waiting, only the open is non-blocking: the writes then wait as they would anyway.
+        const int nonBlocking = waiting == Waiting::kNever ? O_NONBLOCK : 0;
+        fd_ = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | nonBlocking);
         if (fd_ < 0)
             return Reason(errno);
         kind_ = Kind::kInPlace;
+        if (nonBlocking != 0 && fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
+            const int error = errno;
+            Release();
+            return Reason(error);
+        }
         destination_ = DestinationOfOpenFile(fd_);
         return {};
     }

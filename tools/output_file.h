@@ -34,10 +34,16 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
     ~OutputFile();  // drops what was not committed
 
+    // Whether opening a FIFO waits for its reader, as the shell's redirection does, or fails at
+    // once where there is none ("No such device or address"), as a window must, which would
+    // freeze while it waits.
+    enum class Waiting { kForAReader, kNever };
+
     // Opens path for writing ("-" is standard output), before anything is written, so that a
     // bad path fails at once. Returns an empty string, or the system's reason.
     std::string Open(const std::string &path,
-                     Temporary temporary = Temporary::kUnnamedWherePossible);
+                     Temporary temporary = Temporary::kUnnamedWherePossible,
+                     Waiting waiting = Waiting::kForAReader);
     // Where to write, once opened.
     int fd() const { return fd_; }
     // What the opened path writes, or nullopt when the system cannot tell.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,6 +136,49 @@ TEST(ChunkPipeline, ShutsDownIdleOrUsed) {
         ChunkPipeline<Numbered> used(helpers);
         used.ForEach(100, [](int64_t, int) {});
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChunkPipeline, TicksOnTheCallingThreadAfterItsWorkAndWhileTheHelpersFinish) {
+    ChunkPipeline<Numbered> pipeline(3);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> ticks{0};
+    std::atomic<int> callerWork{0};
+    std::atomic<bool> helperHolds{false};
+    std::atomic<bool> otherThread{false};
+    constexpr int kTicksWhileWaiting = 5;
+    // The bound of each wait only keeps a failure from hanging.
+    const auto waitUntil = [](auto done) {
+        for (int spin = 0; spin < 100000 && !done(); ++spin)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    pipeline.ForEach(
+        64,
+        [&](int64_t, int thread) {
+            if (thread == pipeline.threads() - 1) {
+                waitUntil([&] { return helperHolds.load(); });
+                callerWork.fetch_add(1);
+                return;
+            }
+            // A helper holds its first index until the calling thread, out of work, has
+            // ticked on its own: it ticks after its work, so only waiting puts the ticks ahead.
+            static thread_local bool first = true;
+            if (std::exchange(first, false)) {
+                helperHolds = true;
+                waitUntil([&] { return ticks.load() >= callerWork.load() + kTicksWhileWaiting; });
+            }
+        },
+        [&] {
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+            ticks.fetch_add(1);
+        },
+        std::chrono::milliseconds(1));
+    EXPECT_FALSE(otherThread.load());
+    EXPECT_GE(callerWork.load(), 1);
+    EXPECT_GE(ticks.load(), callerWork.load() + kTicksWhileWaiting);
 }
 
 }  // namespace

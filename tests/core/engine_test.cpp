@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "core/grid_engine.h"
@@ -152,6 +154,55 @@ TEST_F(EngineTest, SamePicturesAsTheFormulas) {
             EXPECT_EQ(differing, 0u)
                 << Name(isa) << ", one byte a pixel, radius " << p.settings.radius << ", "
                 << p.size.width << "x" << p.size.height;
+        }
+    }
+}
+
+// Paints as the image surface does, but the grid's pixels go into a layer from every thread,
+// and the drawing thread copies the layer onto the image whenever it hears of progress, as a
+// window shows its picture growing.
+class LayeredImage final : public ImageSurface {
+public:
+    using ImageSurface::ImageSurface;
+
+    void SetPixels(const PixelRun &run) override { layer_->StorePixels(run); }
+    void BeginGrid(uint64_t) override { layer_.emplace(context()); }
+    void GridProgress() override {
+        EXPECT_EQ(std::this_thread::get_id(), drawing_);
+        layer_->CopyOnto(context().buffer());
+    }
+    void EndGrid() override {
+        layer_->CopyOnto(context().buffer());
+        layer_.reset();
+    }
+
+private:
+    std::optional<PixelLayer> layer_;
+    std::thread::id drawing_ = std::this_thread::get_id();
+};
+
+TEST_F(EngineTest, PixelLayerCopiedWhileThreadsDrawGivesTheImagesPicture) {
+    EggSettingsRecord large;
+    large.resolution = 1500;
+    large.radius = 40.0;
+    large.modulus = 3;
+    const struct {
+        EggSettingsRecord settings;
+        ClientSize size;
+    } pictures[] = {
+        {large, {400, 400}},  // the egg is larger than the image: runs cross its edges
+        {large, {151, 60}},
+        {EggSettingsRecord{}, {401, 301}},
+    };
+    for (const auto &p : pictures) {
+        ImageSurface expected(p.size.width, p.size.height);
+        DrawEgg(expected, p.settings, 1);
+        for (int threads : {1, 2, 6}) {
+            LayeredImage layered(p.size.width, p.size.height);
+            DrawEgg(layered, p.settings, threads);
+            EXPECT_TRUE(layered.image().pixels() == expected.image().pixels())
+                << threads << " threads, radius " << p.settings.radius << ", " << p.size.width
+                << "x" << p.size.height;
         }
     }
 }

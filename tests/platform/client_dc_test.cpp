@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <algorithm>
+#include <thread>
 
 #include "platform/client_dc.h"
 #include "platform/exceptions.h"
@@ -139,6 +140,55 @@ TEST_F(ClientDC, ALongDrawReachesTheScreenEachTimeTheShowIntervalHasPassed) {
         EXPECT_EQ(PixelsOf(ScreenOfClient(frame_)), PixelsOf(ClientOf(frame_)->image()))
             << "the screen lacks some of what was drawn before it was shown";
     }
+}
+
+TEST_F(ClientDC, PixelsFromOtherThreadsReachTheScreenWhenShownAndAllWhenTheyEnd) {
+    int paints = 0;
+    const PaintWatcher watcher(ClientOf(frame_), [&] { ++paints; });
+    RasterImage expected(64, 48);
+    RasterContext raster(expected.buffer());
+    CClientDC dc(&frame_, &TestClock::Read);
+    dc.SetWindowOrg(-32, -24);
+    raster.SetWindowOrigin(-32, -24);
+    dc.BeginPixelsFromAnyThread();
+    // A row of a colour a thread, partly outside the area, and one pixel from this thread.
+    const auto row = [](int32_t y, COLORREF colour, std::vector<int32_t> &xs,
+                        std::vector<int32_t> &ys, std::vector<COLORREF> &colours) {
+        for (int32_t x = -40; x < 40; ++x) {
+            xs.push_back(x);
+            ys.push_back(y);
+            colours.push_back(colour);
+        }
+        return PixelRun{xs.data(), ys.data(), colours.data(), xs.size()};
+    };
+    const auto drawOnOtherThreads = [&](int32_t y) {
+        std::vector<int32_t> xs[2], ys[2];
+        std::vector<COLORREF> colours[2];
+        const PixelRun runs[2] = {row(y, COLOUR_RED, xs[0], ys[0], colours[0]),
+                                  row(y + 1, COLOUR_WHITE, xs[1], ys[1], colours[1])};
+        std::thread first([&] { dc.SetPixels(runs[0]); });
+        std::thread second([&] { dc.SetPixels(runs[1]); });
+        first.join();
+        second.join();
+        raster.SetPixels(runs[0]);
+        raster.SetPixels(runs[1]);
+    };
+    drawOnOtherThreads(-20);
+    dc.SetPixel(5, 5, COLOUR_RED);
+    raster.SetPixel(5, 5, COLOUR_RED);
+
+    TestClock::now += CClientDC::kShowInterval - std::chrono::nanoseconds(1);
+    dc.ShowIfDue();
+    EXPECT_EQ(paints, 0) << "shown before the interval had passed";
+    TestClock::now += std::chrono::nanoseconds(1);
+    dc.ShowIfDue();
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(PixelsOf(ScreenOfClient(frame_)), PixelsOf(expected));
+
+    drawOnOtherThreads(10);
+    dc.EndPixelsFromAnyThread();
+    EXPECT_EQ(PixelsOf(ClientOf(frame_)->image()), PixelsOf(expected));
+    EXPECT_EQ(PixelsOf(ScreenOfClient(frame_)), PixelsOf(expected));
 }
 
 }  // namespace

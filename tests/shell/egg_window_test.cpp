@@ -17,6 +17,7 @@
 #include "res/resource.h"
 #include "shell/egg_app.h"
 #include "shell/egg_window.h"
+#include "shell/window_surface.h"
 #include "tests/platform/qt_test_support.h"
 
 namespace {
@@ -111,6 +112,21 @@ TEST_F(EggWindow, DrawShowsTheImageRenderersPictureForTheClientSize) {
     }
 }
 
+TEST_F(EggWindow, ALargeDrawOnAnyNumberOfThreadsShowsTheImageRenderersPicture) {
+    EggSettings.resolution = 2500;
+    EggSettings.radius = 30.0;  // larger than the client area: runs cross its edges
+    ASSERT_TRUE(ResizeClient(*window_, QSize(401, 301)));
+    const std::vector<Pixel> expected = ImageRendererPicture();
+    for (const int threads : {1, 2, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        WindowSurface surface(*window_);
+        DrawEgg(surface, EggSettings, threads);
+        EXPECT_EQ(window_->GetWindowText(), FINISHED_CAPTION);
+        EXPECT_TRUE(PixelsOf(ClientOf(*window_)->image()) == expected);
+        EXPECT_TRUE(PixelsOf(ScreenOfClient(*window_)) == expected);
+    }
+}
+
 TEST_F(EggWindow, ChoosingDrawOnTheMenuBarDrawsOnceTheEventLoopRuns) {
     menuBar()->actions().front()->trigger();
     EXPECT_EQ(window_->GetWindowText(), EGG_WINDOW_TITLE) << "the command is posted";
@@ -122,7 +138,7 @@ TEST_F(EggWindow, ChoosingDrawOnTheMenuBarDrawsOnceTheEventLoopRuns) {
 TEST_F(EggWindow, ALongDrawShowsTheBusyCaptionAndThePictureAsItGrows) {
     // Long enough for several repaints on a fast machine; how often they come is the drawing
     // context's rule, tested there with a clock of the test's own.
-    EggSettings.resolution = 12000;
+    EggSettings.resolution = 30000;
     std::vector<std::string> captions;
     const PaintWatcher watcher(ClientOf(*window_),
                                [&] { captions.push_back(window_->GetWindowText()); });

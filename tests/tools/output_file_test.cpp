@@ -2,14 +2,17 @@
 // and gone when a signal ends the process before the commit.
 #include "tools/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace {
@@ -90,5 +93,39 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, OutputFileTest,
                          [](const auto &info) {
                              return info.param == Temporary::kNamed ? "Named" : "Unnamed";
                          });
+
+// A window that opens a FIFO no one reads must not wait for a reader: it fails at once. A
+// reader that is there gets the bytes, written as to any FIFO.
+TEST(OutputFileFifo, OpenedWithoutWaitingNeedsAReaderThere) {
+    const fs::path fifo =
+        fs::temp_directory_path() / ("egg-output-file-fifo-" + std::to_string(getpid()));
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    OutputFile file;
+    auto opened = std::async(std::launch::async, [&] {
+        return file.Open(fifo, Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever);
+    });
+    if (opened.wait_for(std::chrono::minutes(1)) == std::future_status::timeout) {
+        // Lets the waiting open return, so that the test fails instead of hanging.
+        const int late = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        opened.wait();
+        close(late);
+        ADD_FAILURE() << "the open waited for a reader";
+    }
+    EXPECT_EQ(opened.get(), "No such device or address");
+
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(file.Open(fifo, Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever), "");
+    EXPECT_EQ(fcntl(file.fd(), F_GETFL) & O_NONBLOCK, 0) << "the writes wait as usual";
+    EXPECT_EQ(write(file.fd(), "new", 3), 3);
+    EXPECT_EQ(file.Commit(), "");
+    char bytes[8] = {};
+    EXPECT_EQ(read(reader, bytes, sizeof bytes), 3);
+    EXPECT_STREQ(bytes, "new");
+    close(reader);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    fs::remove(fifo);
+}
 
 }  // namespace
