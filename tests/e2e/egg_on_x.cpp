@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 #include "res/resource.h"
 #include "res/resources.h"
@@ -76,6 +77,19 @@ std::string DesktopName(const testing::TestParamInfo<Desktop> &info) {
     return info.param == Desktop::Openbox ? "Openbox" : "Bare";
 }
 
+ScratchFolder::ScratchFolder(const std::string &prefix) {
+    std::string name = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (mkdtemp(name.data()) == nullptr) {
+        throw std::runtime_error("cannot make a folder " + name);
+    }
+    path_ = name;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
 void EggOnX::SetUp() {
     if (desktop() == Desktop::Openbox) {
         windowManager_ = std::make_unique<OpenboxSession>(server_.display());
@@ -85,7 +99,9 @@ void EggOnX::SetUp() {
     std::vector<std::string> argv{underTest != nullptr ? underTest : EGG_BINARY};
     for (const std::string &argument : ProgramArguments())
         argv.push_back(argument);
-    egg_ = std::make_unique<Process>(argv, server_.ClientEnvironment());
+    std::vector<EnvChange> env = server_.ClientEnvironment();
+    env.push_back({"XDG_CONFIG_HOME", config_.path().string()});
+    egg_ = std::make_unique<Process>(argv, env);
     const std::optional<XWindow> found = tool_.FindWindow("^Orbelin's Egg", 20s);
     ASSERT_TRUE(found) << egg_->Stderr()
                        << (windowManager_ ? windowManager_->State() : std::string())

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,19 @@ std::string Difference(const RasterImage &actual, const RasterImage &expected);
 // Where the program runs: on a bare X server, or on one that openbox manages.
 enum class Desktop { Bare, Openbox };
 std::string DesktopName(const testing::TestParamInfo<Desktop> &info);
+
+// A new folder in the temporary folder, removed with what it holds.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string &prefix);
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+    ~ScratchFolder();
+    const std::filesystem::path &path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 class EggOnX : public testing::Test {
 protected:
@@ -62,6 +76,9 @@ protected:
     void SetResolutionAndRadius(const std::string &resolution, const std::string &radius);
 
     XvfbServer server_;
+    // The program's own ~/.config: what Qt's file dialog keeps there (its history, the last
+    // folder) is neither read from the user's nor shared with the tests running beside.
+    ScratchFolder config_{"egg-e2e-config-"};
     std::unique_ptr<OpenboxSession> windowManager_;
     XConnection x_{server_.display()};
     XDoTool tool_{server_.display()};
