@@ -79,7 +79,17 @@ protected:
         tool_.Key("ctrl+a");
         tool_.Type(path.string());
         tool_.Key("Return");
-        return WaitUntil(10s, [&] { return fs::exists(path); });
+        if (WaitUntil(10s, [&] { return fs::exists(path); })) {
+            return true;
+        }
+        // Whether the dialog took the Return, and what else the screen holds.
+        ADD_FAILURE() << "no " << path << " after Return; the dialog "
+                      << (x_.Grab(*dialog).width() != 0 ? "is still open" : "has closed") << "\n"
+                      << egg_->Stderr()
+                      << RunProcess({"/usr/bin/xwininfo", "-root", "-tree"},
+                                    {{"DISPLAY", server_.display()}}, 10s)
+                             .out;
+        return false;
     }
 
     XWindow FocusedWindow() {
