@@ -1,5 +1,6 @@
 #include "platform/client_area.h"
 
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -133,13 +134,35 @@ void ClientArea::paintEvent(QPaintEvent *event) {
     }
 }
 
-void ClientArea::resizeEvent(QResizeEvent *event) {
-    const QSize old = image_.size();
-    const QSize now = event->size();
+void ClientArea::resizeEvent(QResizeEvent *) {
+    FollowGeometry();
+}
+
+void ClientArea::moveEvent(QMoveEvent *) {
+    FollowGeometry();
+}
+
+QSize ClientArea::MeasureShownSize() const {
+    const QWidget *frame = parentWidget();
+    // A main window's layout that has no room left for its central widget moves it out of the
+    // window keeping its old size, rather than making it empty.
+    if (frame != nullptr && !frame->rect().intersects(geometry())) {
+        return {frame->width(), 0};
+    }
+    return size();
+}
+
+void ClientArea::FollowGeometry() {
+    const QSize old = shownSize_;
+    const QSize now = MeasureShownSize();
+    if (now == old) {
+        return;
+    }
     const bool widthChanged = old.width() != now.width();
     const bool heightChanged = old.height() != now.height();
     const bool redrawAll = ((classStyle_ & CS_HREDRAW) != 0 && widthChanged) ||
                            ((classStyle_ & CS_VREDRAW) != 0 && heightChanged);
     const QImage previous = image_;
+    shownSize_ = now;
     MakeImage(now, redrawAll ? nullptr : &previous);
 }

@@ -28,6 +28,9 @@ public:
     // while a drawing context that took them is open, though they are no longer shown.
     const PixelBuffer &pixels() const { return pixels_; }
     const QImage &image() const { return image_; }
+    // The size the client area shows at; the picture has it, unless it is empty (a picture
+    // has no pixels when either side is 0).
+    QSize shownSize() const { return shownSize_; }
 
     void ContextOpened(OpenContext *context);
     void ContextClosed(OpenContext *context);
@@ -41,18 +44,24 @@ public:
     void Present(const QRect &rect);
 
     QSize sizeHint() const override { return defaultSize_; }
+    // Gives the picture the size the client area shows at, keeping what fits where the class
+    // does not ask for a redraw.
+    void FollowGeometry();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
+    QSize MeasureShownSize() const;
     void MakeImage(QSize size, const QImage *keep);
     void Erase(const QRegion &region);
 
     UINT classStyle_;
     const GdiObject *background_;
     QSize defaultSize_;
+    QSize shownSize_{0, 0};
     QImage image_;
     PixelBuffer pixels_;
     QRegion invalid_;

@@ -1,6 +1,7 @@
 #include "platform/frame_widget.h"
 
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QWindowStateChangeEvent>
 
 #include "platform/exceptions.h"
@@ -38,6 +39,13 @@ void FrameWidget::closeEvent(QCloseEvent *event) {
     if (CWnd *window = CWnd::FromHandlePermanent(this)) {
         CallFromEventLoop([window] { window->SendMessage(WM_CLOSE); });
     }
+}
+
+void FrameWidget::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    // A client area the layout has put out of the window stays there as the frame resizes,
+    // yet its width follows the frame's.
+    client_->FollowGeometry();
 }
 
 void FrameWidget::changeEvent(QEvent *event) {

@@ -67,7 +67,7 @@ void CWnd::GetClientRect(RECT *rect) const {
         return;
     }
     const ClientArea *client = GetClientArea();
-    const QSize size = client != nullptr ? client->image().size() : widget_->size();
+    const QSize size = client != nullptr ? client->shownSize() : widget_->size();
     rect->right = size.width();
     rect->bottom = size.height();
 }

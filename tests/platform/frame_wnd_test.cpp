@@ -17,6 +17,7 @@
 
 #include "platform/app.h"
 #include "platform/client_dc.h"
+#include "platform/client_picture.h"
 #include "platform/frame_wnd.h"
 #include "platform/gdi.h"
 #include "platform/menu_bar.h"
@@ -383,6 +384,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClientResize,
                                          ResizeCase{CS_HREDRAW | CS_VREDRAW, {10, 0}, false},
                                          ResizeCase{CS_HREDRAW | CS_VREDRAW, {0, 10}, false},
                                          ResizeCase{CS_HREDRAW | CS_VREDRAW, {-10, -10}, false}));
+
+// A frame so small that the wrapped menu bar takes all of it has an empty client area: the
+// picture and the client rectangle say so, and follow the client area when it grows again.
+TEST(ClientResize, AFrameTheMenuBarFillsHasAnEmptyPicture) {
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.Create(BlackClass(), "", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, nullptr,
+                             "MainMenu"));
+    ShowAndExpose(frame);
+    for (const QSize size : {QSize(20, 0), QSize(300, 200), QSize(20, 0), QSize(20, 30)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        ASSERT_TRUE(ResizeClient(frame, size));
+        RECT client;
+        frame.GetClientRect(&client);
+        EXPECT_EQ(client.right, size.width());
+        EXPECT_EQ(client.bottom, size.height());
+        // A picture without pixels has neither width nor height.
+        const QSize pictured = size.isEmpty() ? QSize(0, 0) : size;
+        EXPECT_EQ(ClientOf(frame)->image().size(), pictured);
+        const RasterImage picture = GetClientPicture(frame);
+        EXPECT_EQ(QSize(picture.width(), picture.height()), pictured);
+    }
+}
 
 TEST(ClientRestore, ComingBackFromMinimisedBlanksTheClientArea) {
     CFrameWnd frame;

@@ -60,7 +60,7 @@ bool ResizeClient(CWnd &window, QSize size) {
                           : bar->hasHeightForWidth() ? bar->heightForWidth(size.width())
                                                      : bar->sizeHint().height();
     frame->resize(size.width(), size.height() + barHeight);
-    return ProcessEventsUntil([&] { return client->image().size() == size; });
+    return ProcessEventsUntil([&] { return client->shownSize() == size; });
 }
 
 PaintWatcher::PaintWatcher(QWidget *widget, std::function<void()> onPaint)

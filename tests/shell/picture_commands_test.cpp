@@ -175,6 +175,21 @@ TEST_F(PictureCommands, AFailedSaveNamesTheFileAndTheFaultAndChangesNothingElse)
     EXPECT_EQ(PixelsOf(ClientOf(*window_)->image()), DrawnPicture());
 }
 
+TEST_F(PictureCommands, SavingAClientAreaTheMenuBarFillsWritesNoFile) {
+    ASSERT_TRUE(ResizeClient(*window_, QSize(20, 0)));
+    QString text;
+    ModalScript script({TypeNameAndSave("empty"), [&](QWidget *modal) {
+                            auto *box = qobject_cast<QMessageBox *>(modal);
+                            ASSERT_NE(box, nullptr) << "then a message box";
+                            text = box->text();
+                            box->accept();
+                        }});
+    Save();
+    ASSERT_EQ(script.played(), 2u);
+    EXPECT_TRUE(text.contains("at least one pixel")) << text.toStdString();
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
 TEST_F(PictureCommands, CopyPutsThePictureAndTheCommandOnTheClipboard) {
     window_->SendMessage(WM_COMMAND, IDM_COPY_PICTURE, 0);
     EXPECT_EQ(PixelsOf(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32)),
