@@ -24,7 +24,7 @@ run: build
 	@$(BUILD_DIR)/bin/egg
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 bench: build
 	@$(BUILD_DIR)/bin/egg-bench --benchmark_enable_random_interleaving=true \
