@@ -16,8 +16,6 @@ set -euo pipefail
 render=${EGG_RENDER:-build/bin/egg-render}
 rounds=${1:-5}
 frames=${EGG_FRAMES:-240}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
@@ -65,10 +63,7 @@ for _ in $(seq "$rounds"); do
     done
 done
 
-median() {
-    sort -n "$work/$1" | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
-}
-fps() { awk -v us="$(median "$1")" -v n="$frames" 'BEGIN { printf "%.0f", n / (us / 1e6) }'; }
+fps() { awk -v us="$(median "$work/$1")" -v n="$frames" 'BEGIN { printf "%.0f", n / (us / 1e6) }'; }
 
 echo "animations of $frames frames, median of $rounds rounds taken in turns, in frames/s"
 printf '%-24s %12s %12s %12s %12s\n' "" "400x400" "" "1024x1024" ""
@@ -79,7 +74,7 @@ for sweep in alpha radius; do
     printf '%-24s %12s %12s %12s %12s\n' "$label" "$(fps "$sweep-400x400-one")" \
         "$(fps "$sweep-400x400-all")" "$(fps "$sweep-1024x1024-one")" "$(fps "$sweep-1024x1024-all")"
 done
-sweep=$(median sweep-120) singles=$(median singles-120)
+sweep=$(median "$work/sweep-120") singles=$(median "$work/singles-120")
 awk -v a="$sweep" -v b="$singles" 'BEGIN {
     printf "%-44s %8.1f ms\n", "--frames 120 --alpha 2:4, one GIF", a / 1000
     printf "%-44s %8.1f ms   %.1f times the one animation\n", "120 single runs, a PNG each", b / 1000, b / a

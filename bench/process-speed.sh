@@ -16,8 +16,6 @@ set -euo pipefail
 render=${EGG_RENDER:-build/bin/egg-render}
 rounds=${1:-5}
 resolution=${EGG_RESOLUTION:-20000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 poster=(--size 16384x16384 --radius 140 --resolution 30000)
 
 source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
@@ -29,10 +27,6 @@ run() {  # name, then the arguments
     microseconds=$(elapsed /usr/bin/time -f '%M' -o "$work/time" "$render" "$@")
     awk -v us="$microseconds" 'BEGIN { printf "%.3f\n", us / 1e6 }' >>"$work/$name.s"
     cat "$work/time" >>"$work/$name.kb"
-}
-
-median() {  # file
-    sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
 run warm-up --resolution "$resolution" --output "$work/x.png"

@@ -18,8 +18,7 @@ public:
     size_t pixels() const { return pixels_.load(); }
 
     void SetCaption(const char *text) override {
-        for (auto *s : surfaces_)
-            s->SetCaption(text);
+        ForEachSurface(&DrawingSurface::SetCaption, text);
     }
     // The first surface's size; the others are asked too, so that a recording shows the call.
     // A surface without a client area (the statistics) answers 0 x 0, which must not win.
@@ -32,26 +31,13 @@ public:
         }
         return size.value_or(ClientSize{});
     }
-    void EraseClientArea() override {
-        for (auto *s : surfaces_)
-            s->EraseClientArea();
-    }
+    void EraseClientArea() override { ForEachSurface(&DrawingSurface::EraseClientArea); }
     void SetWindowOrigin(int32_t x, int32_t y) override {
-        for (auto *s : surfaces_)
-            s->SetWindowOrigin(x, y);
+        ForEachSurface(&DrawingSurface::SetWindowOrigin, x, y);
     }
-    void SelectWhitePen() override {
-        for (auto *s : surfaces_)
-            s->SelectWhitePen();
-    }
-    void MoveTo(int32_t x, int32_t y) override {
-        for (auto *s : surfaces_)
-            s->MoveTo(x, y);
-    }
-    void LineTo(int32_t x, int32_t y) override {
-        for (auto *s : surfaces_)
-            s->LineTo(x, y);
-    }
+    void SelectWhitePen() override { ForEachSurface(&DrawingSurface::SelectWhitePen); }
+    void MoveTo(int32_t x, int32_t y) override { ForEachSurface(&DrawingSurface::MoveTo, x, y); }
+    void LineTo(int32_t x, int32_t y) override { ForEachSurface(&DrawingSurface::LineTo, x, y); }
     void SetPixel(int32_t x, int32_t y, COLORREF colour) override {
         SetPixels({&x, &y, &colour, 1});
     }
@@ -70,10 +56,9 @@ public:
                std::all_of(surfaces_.begin(), surfaces_.end(),
                            [](const DrawingSurface *s) { return s->TakesPixelsInAnyOrder(); });
     }
-    void BeginGrid(uint64_t cells) override {
-        for (auto *s : surfaces_)
-            s->BeginGrid(cells);
-    }
+    void BeginGrid(uint64_t cells) override { ForEachSurface(&DrawingSurface::BeginGrid, cells); }
+    void GridProgress() override { ForEachSurface(&DrawingSurface::GridProgress); }
+    void EndGrid() override { ForEachSurface(&DrawingSurface::EndGrid); }
     int64_t MorePositionPasses() override {
         int64_t passes = 0;
         for (auto *s : surfaces_)
@@ -81,21 +66,21 @@ public:
         return passes;
     }
     void SetPositions(int64_t pass, const PixelRun &run, const PixelColours &colours) override {
-        for (auto *s : surfaces_)
-            s->SetPositions(pass, run, colours);
+        ForEachSurface(&DrawingSurface::SetPositions, pass, run, colours);
     }
-    void OpenDrawingContext() override {
-        for (auto *s : surfaces_)
-            s->OpenDrawingContext();
-    }
-    void CloseDrawingContext() override {
-        for (auto *s : surfaces_)
-            s->CloseDrawingContext();
-    }
+    void OpenDrawingContext() override { ForEachSurface(&DrawingSurface::OpenDrawingContext); }
+    void CloseDrawingContext() override { ForEachSurface(&DrawingSurface::CloseDrawingContext); }
 
     void OnProgress(std::function<void(size_t)> callback) { onProgress_ = std::move(callback); }
 
 private:
+    // Plays one operation onto every surface, in the order they were added.
+    template <typename... Params, typename... Args>
+    void ForEachSurface(void (DrawingSurface::*operation)(Params...), const Args &...args) {
+        for (auto *s : surfaces_)
+            (s->*operation)(args...);
+    }
+
     std::vector<DrawingSurface *> surfaces_;
     std::atomic<size_t> pixels_{0};
     std::mutex progressMutex_;
