@@ -1,0 +1,56 @@
+#include "platform/web/page_client.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/wnd.h"
+
+PageClient &ThePageClient() {
+    static PageClient client;
+    return client;
+}
+
+int NextPageSerial() {
+    static int serial = 0;
+    return ++serial;
+}
+
+void AttachToPage(CWnd &window) {
+    ThePageClient().window = &window;
+}
+
+void ShowPicture() {
+    const RasterImage &picture = ThePageClient().picture;
+    // The canvas takes R, G, B, A bytes; pixels are 0xAARRGGBB words.
+    std::vector<uint8_t> rgba(picture.pixels().size() * 4);
+    size_t at = 0;
+    for (const Pixel pixel : picture.pixels()) {
+        rgba[at++] = static_cast<uint8_t>(pixel >> 16);
+        rgba[at++] = static_cast<uint8_t>(pixel >> 8);
+        rgba[at++] = static_cast<uint8_t>(pixel);
+        rgba[at++] = 0xFF;
+    }
+    PostToPage("{\"type\":\"picture\",\"width\":" + std::to_string(picture.width()) +
+                   ",\"height\":" + std::to_string(picture.height()) + "}",
+               rgba);
+}
+
+void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput) {
+    PageClient &client = ThePageClient();
+    switch (event.kind) {
+        case PageEventKind::kResize:
+            if (event.width != client.picture.width() || event.height != client.picture.height()) {
+                client.picture = RasterImage(std::max(0, event.width), std::max(0, event.height));
+                ShowPicture();
+            }
+            return;
+        case PageEventKind::kCommand:
+            if (windowTakesInput && event.dialog == 0 && client.window != nullptr) {
+                client.window->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(event.id), 0), 0);
+            }
+            return;
+        default:
+            return;
+    }
+}

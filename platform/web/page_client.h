@@ -1,0 +1,35 @@
+// The page's one window: the window object that stands for it, the client area's size and
+// picture, and where events go that no modal loop takes.
+#pragma once
+
+#include "core/raster.h"
+#include "platform/web/page_port.h"
+
+class CWnd;
+
+struct PageClient {
+    CWnd *window = nullptr;  // null until a window is attached and after it is destroyed
+    RasterImage picture{0, 0};
+    // The dialog font's base units, as the page measured them at start.
+    int baseX = 6;
+    int baseY = 13;
+    // Modal loops running over the window, which takes no input while there is one.
+    int modalLoops = 0;
+};
+
+PageClient &ThePageClient();
+
+// Binds a window object to the page: its caption is the page's title, its client area the
+// canvas.
+void AttachToPage(CWnd &window);
+
+// A number for a dialog or message box that the page's events name it by.
+int NextPageSerial();
+
+// Puts the whole picture on the page's canvas.
+void ShowPicture();
+
+// A new client size blanks the whole picture, as a window of a class that redraws on every
+// change of width or height does. Input goes to the window only when it takes input, that is
+// when no modal loop runs over it; otherwise it is dropped.
+void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput);

@@ -1,0 +1,184 @@
+// The egg on a web page: the application and its one window, with the desktop's three
+// commands and dialogs, and the picture's Save, Copy and Copy Link. The link's settings come
+// in as the command line and are read by egg-render's own option rules.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/renderer.h"
+#include "core/settings.h"
+#include "dialogs/equation_dialog.h"
+#include "dialogs/parameters_dialog.h"
+#include "platform/app.h"
+#include "platform/web/page_client.h"
+#include "platform/web/page_port.h"
+#include "platform/wnd.h"
+#include "res/resource.h"
+#include "res/resources.h"
+#include "shell/render_command.h"
+#include "tools/png_file.h"
+#include "tools/settings_options.h"
+#include "web/page/page_surface.h"
+
+namespace {
+
+// The page's own command: the link of a page that draws the picture now shown.
+constexpr uint32_t kCopyLink = 600;
+
+// A query value as a link carries it: letters, digits and ".-_" as they are, all else %XX
+// ("+" would read back as a space).
+std::string QueryValue(const std::string &text) {
+    std::string encoded;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= 'A' && byte <= 'Z') || c == '.' || c == '-' || c == '_') {
+            encoded += c;
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            encoded += escape;
+        }
+    }
+    return encoded;
+}
+
+std::string LinkQuery(const EggSettingsRecord &settings) {
+    return "resolution=" + std::to_string(settings.resolution) +
+           "&radius=" + QueryValue(RealArgumentText(settings.radius)) +
+           "&alpha=" + QueryValue(RealArgumentText(settings.alpha)) +
+           "&modulus=" + std::to_string(settings.modulus) +
+           "&equation=" + (settings.equation == EQUATION_SINE ? "sine" : "squares");
+}
+
+// The picture as egg-render writes it, by the same PNG writer; empty bytes and the reason
+// when it cannot be written.
+std::vector<uint8_t> PictureAsPng(std::string &fault) {
+    std::vector<uint8_t> bytes;
+    std::FILE *file = std::tmpfile();
+    if (file == nullptr) {
+        fault = "no room for the picture";
+        return bytes;
+    }
+    fault = WritePng(ThePageClient().picture, fileno(file));
+    if (fault.empty()) {
+        std::rewind(file);
+        uint8_t block[65536];
+        for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+            bytes.insert(bytes.end(), block, block + got);
+        }
+        if (std::ferror(file)) {
+            fault = "the picture could not be read back";
+            bytes.clear();
+        }
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+class CPageWindow : public CWnd {
+public:
+    CPageWindow() { AttachToPage(*this); }
+    ~CPageWindow() override = default;
+
+    const CommandMap *GetMessageMap() const override { return &messageMap; }
+
+    void OnDrawEgg() {
+        PageSurface surface(*this);
+        DrawEgg(surface, EggSettings);
+    }
+    void OnParameters() {
+        CParametersDialog dialog(IDD_PARAMETERS, this);
+        dialog.DoModal();
+    }
+    void OnEquation() {
+        CEquationDialog dialog(IDD_EQUATION, this);
+        dialog.DoModal();
+    }
+    void OnSavePicture() { SendPicture("download"); }
+    void OnCopyPicture() { SendPicture("clipboardImage"); }
+    void OnCopyRenderCommand() {
+        RECT client{};
+        GetClientRect(&client);
+        PostToPage("{\"type\":\"clipboardText\",\"text\":" +
+                   JsonString(EggRenderCommand(EggSettings, {client.right, client.bottom})) +
+                   "}");
+    }
+    void OnCopyLink() {
+        PostToPage("{\"type\":\"link\",\"query\":" + JsonString(LinkQuery(EggSettings)) + "}");
+    }
+
+protected:
+    void PostNcDestroy() override { delete this; }
+
+private:
+    void SendPicture(const char *type) {
+        std::string fault;
+        const std::vector<uint8_t> png = PictureAsPng(fault);
+        if (!fault.empty()) {
+            const std::string text = "The picture could not be saved: " + fault;
+            MessageBoxA(this, text.c_str(), "Save Picture", MB_OK | MB_ICONHAND);
+            return;
+        }
+        PostToPage(std::string("{\"type\":\"") + type + "\",\"name\":\"egg.png\"}", png);
+    }
+
+    static const CommandMapEntry messageEntries[];
+    static const CommandMap messageMap;
+};
+
+const CommandMapEntry CPageWindow::messageEntries[] = {
+    OnCommand(IDM_DRAW, &CPageWindow::OnDrawEgg),
+    OnCommand(IDM_PARAMETERS, &CPageWindow::OnParameters),
+    OnCommand(IDM_EQUATION, &CPageWindow::OnEquation),
+    OnCommand(IDM_SAVE_PICTURE, &CPageWindow::OnSavePicture),
+    OnCommand(IDM_COPY_PICTURE, &CPageWindow::OnCopyPicture),
+    OnCommand(IDM_COPY_COMMAND, &CPageWindow::OnCopyRenderCommand),
+    OnCommand(kCopyLink, &CPageWindow::OnCopyLink),
+};
+const CommandMap CPageWindow::messageMap{nullptr, messageEntries};
+
+class CPageApp : public CWinApp {
+public:
+    CPageApp() : CWinApp(nullptr, ProgramResources()) {}
+
+    // A link's settings all count or none does: a refused one is told on the page, and the
+    // window opens with the settings it would have had without the link.
+    std::optional<int> ReadCommandLine() override {
+        if (Arguments().empty()) {
+            return std::nullopt;
+        }
+        EggSettingsRecord settings = EggSettings;
+        const std::string fault = ParseCommandLine(Arguments(), SettingsOptions(settings));
+        if (!fault.empty()) {
+            PostToPage("{\"type\":\"notice\",\"text\":" +
+                       JsonString("The link's settings are refused: " + fault) + "}");
+            return std::nullopt;
+        }
+        EggSettings = settings;
+        drawAtStart_ = true;
+        return std::nullopt;
+    }
+
+    BOOL InitInstance() override {
+        auto *window = new CPageWindow;
+        m_pMainWnd = window;
+        PostToPage("{\"type\":\"ready\"}");
+        // A link is for its picture.
+        if (drawAtStart_) {
+            window->OnDrawEgg();
+        }
+        return TRUE;
+    }
+
+private:
+    bool drawAtStart_ = false;
+};
+
+CPageApp theApp;
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    return AfxWinMain(argc, argv, SW_SHOWDEFAULT);
+}
