@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/int_field.h"
+#include "text/int_field.h"
 #include "platform/resource_table.h"
 #include "platform/web/page_client.h"
 #include "platform/web/page_port.h"
@@ -97,8 +97,10 @@ public:
         return IDOK;
     }
 
-    std::string OpenJson() const {
+    // Over the owner's client area, or over the page when the dialog has no owner on it.
+    std::string OpenJson(bool overClient) const {
         std::string json = "{\"type\":\"dialog\",\"serial\":" + std::to_string(serial) +
+                           ",\"overClient\":" + (overClient ? "true" : "false") +
                            ",\"caption\":" + JsonString(Latin1ToUtf8(dialog->caption)) + "," +
                            PixelRectJson(dialog->rect) + ",\"controls\":[";
         bool first = true;
@@ -145,7 +147,7 @@ int CModalDialog::DoModal() {
     ++client.modalLoops;
     OnInitDialog();
     if (!loop.ended) {
-        PostToPage(loop.OpenJson());
+        PostToPage(loop.OpenJson(parent_ != nullptr && parent_ == client.window));
         loop.shown = true;
     }
     while (!loop.ended) {

@@ -14,10 +14,11 @@
 #include "platform/web/page_port.h"
 #include "platform/wnd.h"
 #include "res/resource.h"
+#include "res/picture_commands.h"
 #include "res/resources.h"
 #include "shell/render_command.h"
-#include "tools/png_file.h"
-#include "tools/settings_options.h"
+#include "formats/png_file.h"
+#include "text/settings_options.h"
 #include "web/page/page_surface.h"
 
 namespace {
@@ -74,6 +75,30 @@ std::vector<uint8_t> PictureAsPng(std::string &fault) {
     }
     std::fclose(file);
     return bytes;
+}
+
+std::string MenuItemsJson(std::span<const MenuItemTemplate> items) {
+    std::string json;
+    for (const MenuItemTemplate &item : items) {
+        json += std::string(json.empty() ? "" : ",") + "{\"id\":" + std::to_string(item.id) +
+                ",\"text\":" + JsonString(item.text) + "}";
+    }
+    return json;
+}
+
+// The menu bar from the program's menu, and the picture's commands with their keys.
+void PostCommands() {
+    const MenuTemplate *menu = FindMenuTemplate(ProgramMenus(), "MainMenu");
+    std::string keys;
+    for (const AcceleratorTemplate &key : PictureKeys()) {
+        keys += std::string(keys.empty() ? "" : ",") + "{\"keys\":" + JsonString(key.keys) +
+                ",\"id\":" + std::to_string(key.id) + "}";
+    }
+    std::string picture = MenuItemsJson(PictureMenu());
+    picture += ",{\"id\":" + std::to_string(kCopyLink) + ",\"text\":\"Copy Link\"}";
+    PostToPage("{\"type\":\"menu\",\"items\":[" +
+               (menu != nullptr ? MenuItemsJson(MenuItemsOf(*menu)) : std::string()) +
+               "],\"picture\":[" + picture + "],\"keys\":[" + keys + "]}");
 }
 
 class CPageWindow : public CWnd {
@@ -163,6 +188,7 @@ public:
     BOOL InitInstance() override {
         auto *window = new CPageWindow;
         m_pMainWnd = window;
+        PostCommands();
         PostToPage("{\"type\":\"ready\"}");
         // A link is for its picture.
         if (drawAtStart_) {

@@ -1,0 +1,51 @@
+// The program's thread: loads the page's program in the form this browser runs best and
+// passes events from the page to it, one at a time as its loops ask for them.
+'use strict';
+
+const queue = [];
+let wake = null;
+
+// What the program's page port calls (platform/web/page_port.cpp).
+const eggPort = {
+    current: null,
+    nextEvent() {
+        return new Promise(resolve => {
+            const take = () => {
+                eggPort.current = queue.shift();
+                resolve(eggPort.current.kind);
+            };
+            if (queue.length > 0) {
+                take();
+            } else {
+                wake = take;
+            }
+        });
+    },
+    post(message, bytes) {
+        if (bytes) {
+            message.bytes = bytes;
+            postMessage(message, [bytes]);
+        } else {
+            postMessage(message);
+        }
+    },
+};
+
+self.onmessage = event => {
+    queue.push(event.data);
+    if (wake) {
+        const take = wake;
+        wake = null;
+        take();
+    }
+};
+
+// Threads where the page is cross-origin isolated, which shared memory needs; one otherwise.
+const form = self.crossOriginIsolated && typeof SharedArrayBuffer === 'function' ? 'threads' : 'plain';
+const folder = `program/${form}/`;
+importScripts(`${folder}egg-page.js`);
+EggPage({
+    eggPort,
+    locateFile: file => folder + file,
+    mainScriptUrlOrBlob: `${folder}egg-page.js`,
+}).catch(error => postMessage({type: 'notice', text: `The program could not start: ${error}`}));
