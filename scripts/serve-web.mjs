@@ -18,16 +18,17 @@ const kTypes = {
     '.json': 'application/json',
 };
 
-// Starts serving; resolves to the server once it listens.
-export function serveSite(root, port = 0) {
+// Starts serving; resolves to the server once it listens. Without isolation the headers are
+// left out, as a plain static host serves the site.
+export function serveSite(root, port = 0, {isolated = true} = {}) {
     const top = path.resolve(root);
     const server = http.createServer(async (request, response) => {
-        const headers = {
-            'Cross-Origin-Opener-Policy': 'same-origin',
-            'Cross-Origin-Embedder-Policy': 'require-corp',
-            'Cross-Origin-Resource-Policy': 'same-origin',
-            'Cache-Control': 'no-cache',
-        };
+        const headers = {'Cache-Control': 'no-cache'};
+        if (isolated) {
+            headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+            headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+            headers['Cross-Origin-Resource-Policy'] = 'same-origin';
+        }
         try {
             const url = new URL(request.url, 'http://127.0.0.1');
             let file = path.join(top, path.normalize(decodeURIComponent(url.pathname)));

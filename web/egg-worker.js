@@ -42,7 +42,8 @@ self.onmessage = event => {
 
 // Threads where the page is cross-origin isolated, which shared memory needs; one otherwise.
 const form = self.crossOriginIsolated && typeof SharedArrayBuffer === 'function' ? 'threads' : 'plain';
-const folder = `program/${form}/`;
+// Absolute, for the module's own thread workers, which resolve names from where they are.
+const folder = new URL(`program/${form}/`, self.location.href).href;
 importScripts(`${folder}egg-page.js`);
 EggPage({
     eggPort,

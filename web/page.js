@@ -283,7 +283,7 @@ function closeDialog(serial) {
     }
 }
 
-const kIcons = {stop: '\u26d4', question: '?', warning: '\u26a0', information: '\u2139'};
+const kIcons = {stop: '\u00d7', question: '?', warning: '!', information: 'i'};
 
 function onMessageBox(message) {
     const serial = message.serial;
@@ -300,7 +300,7 @@ function onMessageBox(message) {
     body.className = 'body';
     if (kIcons[message.icon]) {
         const icon = document.createElement('span');
-        icon.className = 'icon';
+        icon.className = `icon ${message.icon}`;
         icon.textContent = kIcons[message.icon];
         body.appendChild(icon);
     }

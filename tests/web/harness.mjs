@@ -25,8 +25,8 @@ function chromiumOnPath() {
     throw new Error('no chromium on PATH (scripts/install-deps.sh installs Debian\'s)');
 }
 
-export async function startSession(site) {
-    const server = await serveSite(site, 0);
+export async function startSession(site, {isolated = true} = {}) {
+    const server = await serveSite(site, 0, {isolated});
     const origin = `http://127.0.0.1:${server.address().port}`;
     const profile = mkdtempSync(path.join(tmpdir(), 'egg-web-profile-'));
     const context = await chromium.launchPersistentContext(profile, {
@@ -41,6 +41,7 @@ export async function startSession(site) {
         viewport: {width: 640, height: 560},
         deviceScaleFactor: 1,
     });
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin});
     return {
         origin,
         context,
@@ -66,7 +67,7 @@ export async function openPage(session, query = '') {
     await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', null,
                                {timeout: kDeadline})
         .catch(error => {
-            throw new Error(`waiting for the program to start: ${error.message} ${problems}`);
+            throw new Error(`waiting for the program to start: ${error.message} ${problems.slice(0, 5)}`);
         });
     page.problems = problems;
     return page;

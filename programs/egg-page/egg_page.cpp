@@ -19,7 +19,7 @@
 #include "shell/render_command.h"
 #include "formats/png_file.h"
 #include "text/settings_options.h"
-#include "web/page/page_surface.h"
+#include "programs/egg-page/page_surface.h"
 
 namespace {
 

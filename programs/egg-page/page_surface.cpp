@@ -1,4 +1,4 @@
-#include "web/page/page_surface.h"
+#include "programs/egg-page/page_surface.h"
 
 #include "platform/web/page_client.h"
 #include "platform/wnd.h"
