@@ -1,6 +1,8 @@
 #include "core/grid_engine.h"
 
+#if defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -272,10 +274,12 @@ IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
 }  // namespace
 
 int DefaultRenderThreads() {
+#if defined(__linux__)
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
         return std::max(1, CPU_COUNT(&cpus));
+#endif
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : int(cores);
 }

@@ -4,25 +4,54 @@
 
 namespace {
 
+constexpr VectorIsa kAll[] = {
+#define EGG_LIST_ISA(name, target) VectorIsa::name,
+    VectorIsa::Baseline, EGG_EACH_WIDER_ISA(EGG_LIST_ISA)
+#undef EGG_LIST_ISA
+};
+
 // -1 while nothing is overridden; the value of a VectorIsa otherwise.
 std::atomic<int> overridden{-1};
 
 VectorIsa Widest() {
-    if (VectorIsaSupported(VectorIsa::Avx512))
-        return VectorIsa::Avx512;
-    if (VectorIsaSupported(VectorIsa::Avx2))
-        return VectorIsa::Avx2;
-    return VectorIsa::Baseline;
+    VectorIsa widest = VectorIsa::Baseline;
+    for (VectorIsa isa : kAll) {
+        if (VectorIsaSupported(isa))
+            widest = isa;
+    }
+    return widest;
 }
 
 }  // namespace
 
+std::span<const VectorIsa> AllVectorIsas() {
+    return kAll;
+}
+
+const char *VectorIsaName(VectorIsa isa) {
+    switch (isa) {
+#define EGG_NAME_ISA(name, target) \
+    case VectorIsa::name:          \
+        return #name;
+        EGG_EACH_WIDER_ISA(EGG_NAME_ISA)
+#undef EGG_NAME_ISA
+        case VectorIsa::Baseline:
+            break;
+    }
+    return "baseline";
+}
+
 bool VectorIsaSupported(VectorIsa isa) {
     switch (isa) {
+#if defined(__x86_64__)
         case VectorIsa::Avx2:
             return __builtin_cpu_supports("x86-64-v3");
         case VectorIsa::Avx512:
             return __builtin_cpu_supports("x86-64-v4");
+#elif defined(__wasm__) && defined(EGG_WASM_SIMD128)
+        case VectorIsa::Simd128:
+            return true;  // a module with SIMD does not load without it
+#endif
         case VectorIsa::Baseline:
             break;
     }
