@@ -14,7 +14,9 @@ if(EGG_WASM_SIMD)
 endif()
 if(EGG_WASM_THREADS)
     add_compile_options(-pthread)
-    add_link_options(-pthread)
+    # JavaScript reads the memory only to copy a picture out, so that its growing costs
+    # nothing that matters.
+    add_link_options(-pthread -Wno-pthreads-mem-growth)
 endif()
 # C++ exceptions, so that a failure such as running out of memory unwinds as it does natively
 # instead of aborting the module. (This Emscripten's WebAssembly exceptions mistake the type

@@ -21,11 +21,7 @@ class ChunkPipeline {
 public:
     // The helpers start at once and wait for work, so that their start-up overlaps whatever
     // the caller prepares.
-    explicit ChunkPipeline(int helpers)
-        : ring_(size_t(std::clamp(4 * (helpers + 1), 16, 256))), pools_(size_t(helpers + 1)) {
-        for (int t = 0; t < helpers; ++t)
-            helpers_.emplace_back([this, t] { Help(t); });
-    }
+    explicit ChunkPipeline(int helpers) : ChunkPipeline(HelpersPossible(helpers), Possible{}) {}
 
     ~ChunkPipeline() {
         quit_.store(true);
@@ -103,6 +99,22 @@ public:
     }
 
 private:
+    // A build without threads (WebAssembly without shared memory) has no helpers: the
+    // calling thread does all the work.
+    static constexpr int HelpersPossible([[maybe_unused]] int helpers) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        return 0;
+#else
+        return helpers;
+#endif
+    }
+    struct Possible {};
+    ChunkPipeline(int helpers, Possible)
+        : ring_(size_t(std::clamp(4 * (helpers + 1), 16, 256))), pools_(size_t(helpers + 1)) {
+        for (int t = 0; t < helpers; ++t)
+            helpers_.emplace_back([this, t] { Help(t); });
+    }
+
     // The chunks of one thread.
     class Pool {
     public:
@@ -134,10 +146,16 @@ private:
         CountSignal ready;  // one more than the index of the chunk held; 0 for none
     };
 
-    Slot &SlotOf(int64_t index) { return ring_[size_t(index) % ring_.size()]; }
-    int64_t RingSize() const { return int64_t(ring_.size()); }
+    Slot &SlotOf(int64_t index) {
+        return ring_[size_t(index) % ring_.size()];
+    }
+    int64_t RingSize() const {
+        return int64_t(ring_.size());
+    }
     // A chunk's slot is free once the chunk a ring's length before it is delivered.
-    bool SlotFree(int64_t index) const { return index < delivered_.load() + RingSize(); }
+    bool SlotFree(int64_t index) const {
+        return index < delivered_.load() + RingSize();
+    }
 
     template <typename Compute>
     void ComputeInto(int64_t index, Compute &compute, int thread) {
