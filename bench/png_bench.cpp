@@ -31,6 +31,14 @@
 
 namespace {
 
+// A benchmark round that fails measures nothing: it ends the run with the reason.
+void Must(ErrorOr<void> result) {
+    if (result.is_error()) {
+        std::fprintf(stderr, "egg-png-bench: %s\n", result.error().message().c_str());
+        std::exit(1);
+    }
+}
+
 // Packs one index a byte into the PNG's bits a pixel, for the encoders that take packed rows.
 void Pack(const std::vector<uint8_t> &indices, int bitDepth, uint8_t *out) {
     const int perByte = 8 / bitDepth;
@@ -245,10 +253,10 @@ void Compare(const char *title, const RasterImage &image, int rounds) {
         {"libdeflate palette, whole image", [&](int fd) { WriteWithLibdeflate(image, fd); }},
         {"bands, 1 thread",
          [&](int fd) {
-             WritePngRows(RowsOf(image, PngColours::Fewest), fd, {1, 0});
+             Must(WritePngRows(RowsOf(image, PngColours::Fewest), fd, {1, 0}));
          }},
-        {"bands, all threads", [&](int fd) { WritePng(image, fd); }},
-        {"bands, all threads, from indices", [&](int fd) { WritePngRows(indexRows, fd); }},
+        {"bands, all threads", [&](int fd) { Must(WritePng(image, fd)); }},
+        {"bands, all threads, from indices", [&](int fd) { Must(WritePngRows(indexRows, fd)); }},
     };
     const std::string path = "/tmp/egg-png-bench-" + std::to_string(getpid()) + ".png";
     for (int round = 0; round < rounds; ++round) {

@@ -10,6 +10,7 @@
 #include "formats/png_file.h"
 #include "res/resource.h"
 #include "res/resources.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
 using namespace std::chrono_literals;
@@ -49,7 +50,7 @@ RasterImage EggRenderPicture(int width, int height, const std::vector<std::strin
     argv.insert(argv.end(), settings.begin(), settings.end());
     const RunResult run = RunProcess(argv, {}, 60s);
     RasterImage picture(0, 0);
-    const std::string error = ReadPngFile(path, picture);
+    const std::string error = FailureOf(ReadPngFile(path, picture));
     std::filesystem::remove(path);
     EXPECT_TRUE(run.status.exited && run.status.code == 0) << run.err;
     EXPECT_EQ(error, "");

@@ -17,6 +17,7 @@
 
 #include "formats/png_file.h"
 #include "formats/png_used_colours.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
 namespace {
@@ -91,7 +92,7 @@ protected:
         const fs::path path = dir_ / name;
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         EXPECT_GE(fd, 0) << std::strerror(errno);
-        EXPECT_EQ(WritePngRows(rows, fd, encoding), "");
+        EXPECT_EQ(FailureOf(WritePngRows(rows, fd, encoding)), "");
         close(fd);
         return path;
     }
@@ -100,7 +101,7 @@ protected:
     // whole, check included, to rows of the expected size.
     void ExpectDecodesTo(const fs::path &path, const RasterImage &image, size_t rowBytes) {
         RasterImage back(0, 0);
-        ASSERT_EQ(ReadPngFile(path, back), "");
+        ASSERT_EQ(FailureOf(ReadPngFile(path, back)), "");
         ASSERT_EQ(back.width(), image.width());
         ASSERT_EQ(back.height(), image.height());
         EXPECT_TRUE(back.pixels() == image.pixels());
@@ -297,7 +298,7 @@ TEST_F(PngWriter, AFailedWriteGivesTheSystemsReason) {
         SCOPED_TRACE(c.path);
         const int fd = open(c.path, c.flags);
         ASSERT_GE(fd, 0);
-        EXPECT_EQ(WritePng(image, fd), std::strerror(c.errorNumber));
+        EXPECT_EQ(FailureOf(WritePng(image, fd)), std::strerror(c.errorNumber));
         close(fd);
     }
 }
@@ -320,7 +321,7 @@ TEST_F(PngWriter, AWriteFailingMidPictureStopsTheHelpers) {
         }
         close(ends[0]);
     });
-    EXPECT_EQ(WritePngRows(RowsOf(image, PngColours::Fewest), ends[1], {4, 16384}),
+    EXPECT_EQ(FailureOf(WritePngRows(RowsOf(image, PngColours::Fewest), ends[1], {4, 16384})),
               std::strerror(EPIPE));
     reader.join();
     close(ends[1]);
@@ -328,7 +329,8 @@ TEST_F(PngWriter, AWriteFailingMidPictureStopsTheHelpers) {
 
 TEST_F(PngWriter, AnEmptyPictureIsRefused) {
     const RasterImage image(0, 5);
-    EXPECT_EQ(WritePng(image, STDOUT_FILENO), "a PNG needs at least one pixel in each direction");
+    EXPECT_EQ(FailureOf(WritePng(image, STDOUT_FILENO)),
+              "a PNG needs at least one pixel in each direction");
 }
 
 }  // namespace
