@@ -60,7 +60,7 @@ namespace {
 ErrorOr<void> WritePictureFile(const RasterImage &picture, const std::string &path) {
     OutputFile file;
     TRY(file.Open(path, OutputFile::Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever));
-    TRY(WritePng(picture, file.fd(), PngColours::Rgb));
+    TRY(WritePng(picture, file.fd(), PngColours::kRgb));
     return file.Commit();
 }
 

@@ -125,11 +125,11 @@ struct FormatCase {
 
 TEST_F(PngWriter, EveryBitDepthRoundTripsPixelForPixel) {
     const FormatCase cases[] = {
-        {1, PngColours::Fewest, 1, 3},   {2, PngColours::Fewest, 1, 3},
-        {3, PngColours::Fewest, 2, 3},   {4, PngColours::Fewest, 2, 3},
-        {5, PngColours::Fewest, 4, 3},   {16, PngColours::Fewest, 4, 3},
-        {17, PngColours::Fewest, 8, 3},  {256, PngColours::Fewest, 8, 3},
-        {257, PngColours::Fewest, 8, 2}, {3, PngColours::Rgb, 8, 2},
+        {1, PngColours::kFewest, 1, 3},   {2, PngColours::kFewest, 1, 3},
+        {3, PngColours::kFewest, 2, 3},   {4, PngColours::kFewest, 2, 3},
+        {5, PngColours::kFewest, 4, 3},   {16, PngColours::kFewest, 4, 3},
+        {17, PngColours::kFewest, 8, 3},  {256, PngColours::kFewest, 8, 3},
+        {257, PngColours::kFewest, 8, 2}, {3, PngColours::kRgb, 8, 2},
     };
     // 37 pixels leave a part-filled byte at the end of a row at every depth below 8.
     const int32_t width = 37, height = 23;
@@ -160,7 +160,7 @@ TEST_F(PngWriter, ColoursAnywhereInALargePictureAreFound) {
             const int32_t y = int32_t(int64_t(n) * (height - 1) / (colours - 1));
             buffer.at((n * 37) % width, y) = NthColour(n);
         }
-        const PngRows rows = RowsOf(image, PngColours::Fewest);
+        const PngRows rows = RowsOf(image, PngColours::kFewest);
         EXPECT_EQ(rows.palette.size(), colours <= 256 ? size_t(colours) : 0u);
         const int bits = colours <= 4 ? 2 : colours <= 16 ? 4 : 24;
         ExpectDecodesTo(Write(rows, {}, "large.png"), image, 1 + (size_t(width) * bits + 7) / 8);
@@ -221,17 +221,17 @@ TEST_F(PngWriter, AnIndexedImageGivesTheColoursPresentInTheOrderTheyAppear) {
         std::vector<COLORREF> palette;
     };
     const Case cases[] = {
-        {37, 23, {{5, 9, IndexedImage::kRed}}, {COLOUR_BLACK, COLOUR_RED}},
+        {37, 23, {{5, 9, IndexedImage::kRed}}, {kColourBlack, COLOUR_RED}},
         {1024,
          1100,
          {{5, 600, IndexedImage::kWhite}, {9, 1099, IndexedImage::kRed}},
-         {COLOUR_BLACK, COLOUR_WHITE, COLOUR_RED}},
-        {1024, 1100, {{1023, 1099, IndexedImage::kRed}}, {COLOUR_BLACK, COLOUR_RED}},
+         {kColourBlack, COLOUR_WHITE, COLOUR_RED}},
+        {1024, 1100, {{1023, 1099, IndexedImage::kRed}}, {kColourBlack, COLOUR_RED}},
         {1024,
          1100,
          {{0, 1000, IndexedImage::kWhite}, {3, 10, IndexedImage::kRed}},
-         {COLOUR_BLACK, COLOUR_RED, COLOUR_WHITE}},
-        {1024, 1100, {{0, 0, IndexedImage::kRed}}, {COLOUR_RED, COLOUR_BLACK}},
+         {kColourBlack, COLOUR_RED, COLOUR_WHITE}},
+        {1024, 1100, {{0, 0, IndexedImage::kRed}}, {COLOUR_RED, kColourBlack}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -264,7 +264,7 @@ TEST_F(PngWriter, BandsOnManyThreadsMakeTheSameFileAsOneThread) {
     for (const int colours : {2, 3, 300}) {
         SCOPED_TRACE(testing::Message() << colours << " colours");
         const RasterImage image = PictureOfColours(colours, width, height);
-        const PngRows rows = RowsOf(image, PngColours::Fewest);
+        const PngRows rows = RowsOf(image, PngColours::kFewest);
         const int bits = colours <= 2 ? 1 : colours <= 4 ? 2 : 24;
         const size_t rowBytes = 1 + (size_t(width) * bits + 7) / 8;
         // A band of a row or three: many bands, more than the threads have slots for.
@@ -321,7 +321,7 @@ TEST_F(PngWriter, AWriteFailingMidPictureStopsTheHelpers) {
         }
         close(ends[0]);
     });
-    EXPECT_EQ(FailureOf(WritePngRows(RowsOf(image, PngColours::Fewest), ends[1], {4, 16384})),
+    EXPECT_EQ(FailureOf(WritePngRows(RowsOf(image, PngColours::kFewest), ends[1], {4, 16384})),
               std::strerror(EPIPE));
     reader.join();
     close(ends[1]);
