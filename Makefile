@@ -27,7 +27,9 @@ build: configure
 web: deps
 	@JOBS=$(JOBS) EGG_WERROR=$(EGG_WERROR) bash scripts/web-build.sh $(WEB_DIR)
 
-run: build
+# Only the two programs and what they link: no test, sanitized build or benchmark.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target egg egg-render
 	@$(BUILD_DIR)/bin/egg
 
 test: build web

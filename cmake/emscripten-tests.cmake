@@ -2,17 +2,12 @@
 # form's instruction sets (the SIMD128 kernels against the formulas, cell by cell) and
 # thread counts.
 set(egg_node node --no-experimental-fetch)  # this Emscripten loads its .wasm with fs, not fetch
-set(egg_test_link -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sNODERAWFS=1)
-if(EGG_WASM_THREADS)
-    # main runs on a thread of its own, so that the threads it starts can start meanwhile.
-    list(APPEND egg_test_link -sPROXY_TO_PTHREAD=1)
-endif()
 
 file(GLOB egg_core_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/core/*_test.cpp)
 add_executable(core_tests_wasm ${egg_core_test_sources})
 target_include_directories(core_tests_wasm PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(core_tests_wasm PRIVATE egg_core GTest::gtest_main)
-target_link_options(core_tests_wasm PRIVATE ${egg_test_link})
+target_link_options(core_tests_wasm PRIVATE ${egg_node_program_link})
 set(egg_core_test_filter "*")
 if(NOT EGG_WASM_THREADS)
     # Without threads a pipeline has no helpers: these two wait for what a helper does.

@@ -146,16 +146,10 @@ private:
         CountSignal ready;  // one more than the index of the chunk held; 0 for none
     };
 
-    Slot &SlotOf(int64_t index) {
-        return ring_[size_t(index) % ring_.size()];
-    }
-    int64_t RingSize() const {
-        return int64_t(ring_.size());
-    }
+    Slot &SlotOf(int64_t index) { return ring_[size_t(index) % ring_.size()]; }
+    int64_t RingSize() const { return int64_t(ring_.size()); }
     // A chunk's slot is free once the chunk a ring's length before it is delivered.
-    bool SlotFree(int64_t index) const {
-        return index < delivered_.load() + RingSize();
-    }
+    bool SlotFree(int64_t index) const { return index < delivered_.load() + RingSize(); }
 
     template <typename Compute>
     void ComputeInto(int64_t index, Compute &compute, int thread) {

@@ -1,9 +1,5 @@
 #include "core/grid_engine.h"
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,6 +13,7 @@
 #include "core/colour_table.h"
 #include "core/grid_chunk.h"
 #include "core/grid_kernels.h"
+#include "os/cpus.h"
 
 namespace {
 
@@ -274,14 +271,7 @@ IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
 }  // namespace
 
 int DefaultRenderThreads() {
-#if defined(__linux__)
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
-        return std::max(1, CPU_COUNT(&cpus));
-#endif
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : int(cores);
+    return UsableCpuCount();
 }
 
 void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
@@ -300,14 +290,16 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     });
     const IntPoint last = anyOrder ? PlayInAnyOrder(pipeline, job, scratch, surface)
                                    : PlayInOrder(pipeline, job, scratch, surface);
-    const int64_t passes = 1 + std::max<int64_t>(0, surface.MorePositionPasses());
+    PositionPasses *const positions = surface.GetPositionPasses();
+    const int64_t passes =
+        1 + (positions != nullptr ? std::max<int64_t>(0, positions->MorePositionPasses()) : 0);
     for (int64_t pass = 1; pass < passes; ++pass) {
         pipeline.ForEach(job.chunks(), [&](int64_t index, int thread) {
             Scratch &own = scratch[size_t(thread)];
             job.ComputeChunk(index, own, false);
             PixelRun run = own.entries.run();
             run.colour = nullptr;
-            surface.SetPositions(pass, run, job.colours());
+            positions->SetPositions(pass, run, job.colours());
         });
     }
     currentPoint = last;

@@ -329,6 +329,48 @@ constexpr auto kPackLanes4 = [] {
     return table;
 }();
 
+// The quick projection with SIMD128: the same operations as ProjectRowBody, two cells to a
+// vector, with the conversion that the compiler does not pick for a plain one (it would take
+// the lanes out one by one). A lane that does not fit in 32 bits saturates, and the row is
+// then unfinished as there.
+EGG_TARGET_SIMD128 bool ProjectRowSimd128(const double *rSin, const double *rCos, int32_t n,
+                                          double cosPhi, double sinPhi, int32_t *px, int32_t *py) {
+    const v128_t cosines = wasm_f64x2_splat(cosPhi), sines = wasm_f64x2_splat(sinPhi);
+    const v128_t c = wasm_f64x2_splat(1.0), s = wasm_f64x2_splat(0.0);
+    const v128_t eye = wasm_f64x2_splat(EYE_DISTANCE);
+    const v128_t scale = wasm_f64x2_splat(PROJECTION_SCALE);
+    const v128_t low = wasm_f64x2_splat(-0x1p31 - 1.0), high = wasm_f64x2_splat(0x1p31);
+    v128_t fits = wasm_i64x2_splat(-1);
+    int32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        v128_t x32[2], y32[2];
+        for (int half = 0; half < 2; ++half) {
+            const v128_t r = wasm_v128_load(rSin + j + 2 * half);
+            const v128_t x = wasm_f64x2_mul(r, cosines);
+            const v128_t z = wasm_f64x2_mul(r, sines);
+            const v128_t turnedX =
+                wasm_f64x2_sub(wasm_f64x2_mul(wasm_f64x2_neg(x), c), wasm_f64x2_mul(x, s));
+            const v128_t turnedZ =
+                wasm_f64x2_add(wasm_f64x2_mul(z, c), wasm_f64x2_mul(wasm_f64x2_neg(z), s));
+            const v128_t d = wasm_f64x2_sub(turnedZ, eye);
+            const v128_t vx = wasm_f64x2_mul(wasm_f64x2_div(turnedX, d), scale);
+            const v128_t vy =
+                wasm_f64x2_mul(wasm_f64x2_div(wasm_v128_load(rCos + j + 2 * half), d), scale);
+            fits =
+                wasm_v128_and(fits, wasm_v128_and(wasm_f64x2_gt(vx, low), wasm_f64x2_lt(vx, high)));
+            fits =
+                wasm_v128_and(fits, wasm_v128_and(wasm_f64x2_gt(vy, low), wasm_f64x2_lt(vy, high)));
+            x32[half] = wasm_i32x4_trunc_sat_f64x2_zero(vx);
+            y32[half] = wasm_i32x4_trunc_sat_f64x2_zero(vy);
+        }
+        wasm_v128_store(px + j, wasm_i32x4_shuffle(x32[0], x32[1], 0, 1, 4, 5));
+        wasm_v128_store(py + j, wasm_i32x4_shuffle(y32[0], y32[1], 0, 1, 4, 5));
+    }
+    const bool rest =
+        ProjectRowBody<false>(rSin + j, rCos + j, n - j, cosPhi, sinPhi, px + j, py + j);
+    return wasm_i64x2_all_true(fits) && rest;
+}
+
 // With SIMD128, four cells at a time, as with AVX2.
 EGG_TARGET_SIMD128 void AppendCellsSimd128(const int32_t *px, const int32_t *py, int32_t n,
                                            uint32_t first, Entries &out) {
@@ -366,10 +408,19 @@ EGG_TARGET_SIMD128 void AppendCellsSimd128(const int32_t *px, const int32_t *py,
 }
 #endif
 
-#define EGG_ROW_KERNELS(name, target, appendCells)                                                 \
+// The quick projection each instruction set's kernels make: the body as written, but for
+// SIMD128's own.
+#if defined(__x86_64__)
+constexpr auto &ProjectQuickAvx2 = ProjectRowBody<false>;
+constexpr auto &ProjectQuickAvx512 = ProjectRowBody<false>;
+#elif defined(EGG_TARGET_SIMD128)
+constexpr auto &ProjectQuickSimd128 = ProjectRowSimd128;
+#endif
+
+#define EGG_ROW_KERNELS(name, target, appendCells, projectQuick)                                   \
     target bool name##Project(const double *rSin, const double *rCos, int32_t n, double cosPhi,    \
                               double sinPhi, int32_t *px, int32_t *py) {                           \
-        return ProjectRowBody<false>(rSin, rCos, n, cosPhi, sinPhi, px, py);                       \
+        return projectQuick(rSin, rCos, n, cosPhi, sinPhi, px, py);                                \
     }                                                                                              \
     target bool name##ProjectAny(const double *rSin, const double *rCos, int32_t n, double cosPhi, \
                                  double sinPhi, int32_t *px, int32_t *py) {                        \
@@ -405,8 +456,9 @@ EGG_TARGET_SIMD128 void AppendCellsSimd128(const int32_t *px, const int32_t *py,
                               name##LookUp,        name##GrowBounds, name##PackEntries,            \
                               name##UnpackEntries, name##SineRedRow, name##SquaresRedRow};
 
-EGG_ROW_KERNELS(kBaseline, , AppendCellsBaseline)
-#define EGG_WIDER_ROW_KERNELS(isa, target) EGG_ROW_KERNELS(k##isa, target, AppendCells##isa)
+EGG_ROW_KERNELS(kBaseline, , AppendCellsBaseline, ProjectRowBody<false>)
+#define EGG_WIDER_ROW_KERNELS(isa, target) \
+    EGG_ROW_KERNELS(k##isa, target, AppendCells##isa, ProjectQuick##isa)
 EGG_EACH_WIDER_ISA(EGG_WIDER_ROW_KERNELS)
 #undef EGG_WIDER_ROW_KERNELS
 #undef EGG_ROW_KERNELS

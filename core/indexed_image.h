@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/colour.h"
-#include "core/page_memory.h"
 #include "core/raster.h"
+#include "os/page_memory.h"
 
 class IndexedImage {
 public:
@@ -29,7 +29,7 @@ public:
     uint8_t IndexOf(COLORREF colour) {
         return colour == COLOUR_RED     ? kRed
                : colour == COLOUR_WHITE ? kWhite
-               : colour == COLOUR_BLACK ? kBlack
+               : colour == kColourBlack ? kBlack
                                         : IndexOfOther(colour);
     }
 

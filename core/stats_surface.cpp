@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "core/colour.h"
-#include "core/page_memory.h"
 #include "core/shared_store.h"
 #include "core/vector_isa.h"
+#include "os/page_memory.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 namespace {
 
 constexpr VectorIsa kAll[] = {
-#define EGG_LIST_ISA(name, target) VectorIsa::name,
-    VectorIsa::Baseline, EGG_EACH_WIDER_ISA(EGG_LIST_ISA)
+#define EGG_LIST_ISA(name, target) VectorIsa::k##name,
+    VectorIsa::kBaseline, EGG_EACH_WIDER_ISA(EGG_LIST_ISA)
 #undef EGG_LIST_ISA
 };
 
@@ -14,7 +14,7 @@ constexpr VectorIsa kAll[] = {
 std::atomic<int> overridden{-1};
 
 VectorIsa Widest() {
-    VectorIsa widest = VectorIsa::Baseline;
+    VectorIsa widest = VectorIsa::kBaseline;
     for (VectorIsa isa : kAll) {
         if (VectorIsaSupported(isa))
             widest = isa;
@@ -31,11 +31,11 @@ std::span<const VectorIsa> AllVectorIsas() {
 const char *VectorIsaName(VectorIsa isa) {
     switch (isa) {
 #define EGG_NAME_ISA(name, target) \
-    case VectorIsa::name:          \
+    case VectorIsa::k##name:       \
         return #name;
         EGG_EACH_WIDER_ISA(EGG_NAME_ISA)
 #undef EGG_NAME_ISA
-        case VectorIsa::Baseline:
+        case VectorIsa::kBaseline:
             break;
     }
     return "baseline";
@@ -44,15 +44,15 @@ const char *VectorIsaName(VectorIsa isa) {
 bool VectorIsaSupported(VectorIsa isa) {
     switch (isa) {
 #if defined(__x86_64__)
-        case VectorIsa::Avx2:
+        case VectorIsa::kAvx2:
             return __builtin_cpu_supports("x86-64-v3");
-        case VectorIsa::Avx512:
+        case VectorIsa::kAvx512:
             return __builtin_cpu_supports("x86-64-v4");
 #elif defined(__wasm__) && defined(EGG_WASM_SIMD128)
-        case VectorIsa::Simd128:
+        case VectorIsa::kSimd128:
             return true;  // a module with SIMD does not load without it
 #endif
-        case VectorIsa::Baseline:
+        case VectorIsa::kBaseline:
             break;
     }
     return true;

@@ -8,9 +8,9 @@
 #include <type_traits>
 
 // EGG_EACH_WIDER_ISA(M) expands M(Name, target attribute) once for each instruction set past
-// the baseline that this build has, in the order of VectorIsa.
+// the baseline that this build has (VectorIsa::kName), in the order of VectorIsa.
 #if defined(__x86_64__)
-enum class VectorIsa { Baseline, Avx2, Avx512 };
+enum class VectorIsa { kBaseline, kAvx2, kAvx512 };
 #define EGG_TARGET_AVX2 __attribute__((target("arch=x86-64-v3")))
 #define EGG_TARGET_AVX512 __attribute__((target("arch=x86-64-v4,prefer-vector-width=512")))
 #define EGG_EACH_WIDER_ISA(M) M(Avx2, EGG_TARGET_AVX2) M(Avx512, EGG_TARGET_AVX512)
@@ -18,12 +18,12 @@ enum class VectorIsa { Baseline, Avx2, Avx512 };
 #elif defined(__wasm__) && defined(EGG_WASM_SIMD128)
 // The module is built in two forms, as a browser without SIMD refuses a module that has any;
 // this one is loaded only where SIMD is present.
-enum class VectorIsa { Baseline, Simd128 };
-#define EGG_TARGET_SIMD128 __attribute__((target("simd128")))
+enum class VectorIsa { kBaseline, kSimd128 };
+#define EGG_TARGET_SIMD128 __attribute__((target("simd128,nontrapping-fptoint")))
 #define EGG_EACH_WIDER_ISA(M) M(Simd128, EGG_TARGET_SIMD128)
 #define EGG_ISA_VERSIONS(prefix) prefix##Baseline, prefix##Simd128
 #else
-enum class VectorIsa { Baseline };
+enum class VectorIsa { kBaseline };
 #define EGG_EACH_WIDER_ISA(M)
 #define EGG_ISA_VERSIONS(prefix) prefix##Baseline
 #endif
@@ -46,7 +46,7 @@ void OverrideVectorIsa(std::optional<VectorIsa> isa);
 // narrowest first (EGG_ISA_VERSIONS names them).
 template <typename T>
 const T &ForActiveIsa(const T &baseline, const std::type_identity_t<T> &wider) {
-    return ActiveVectorIsa() == VectorIsa::Baseline ? baseline : wider;
+    return ActiveVectorIsa() == VectorIsa::kBaseline ? baseline : wider;
 }
 template <typename T>
 const T &ForActiveIsa(const T &baseline, const std::type_identity_t<T> &avx2,

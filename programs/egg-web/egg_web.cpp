@@ -3,6 +3,9 @@
 #include "programs/egg-web/egg_web.h"
 
 #include <emscripten.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +18,7 @@
 #include "core/indexed_image_surface.h"
 #include "core/renderer.h"
 #include "core/vector_isa.h"
+#include "formats/png_file.h"
 
 // The page's hooks, when it has set them on the module object.
 EM_JS(void, EggWebCaption, (const char *text), {
@@ -113,6 +117,44 @@ EMSCRIPTEN_KEEPALIVE const uint8_t *egg_picture_rgba(void) {
             *out++ = palette[row[x]];
     }
     return rgba.data();
+}
+
+// egg-render's writer needs a file: one in the module's memory, read back whole.
+EMSCRIPTEN_KEEPALIVE const uint8_t *egg_png(void) {
+    png = {};
+    if (!picture)
+        return nullptr;
+    constexpr const char *kScratch = "/egg-web-picture.png";
+    const int fd = open(kScratch, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    bool whole = !WritePng(picture->image(), fd).is_error();
+    struct stat written {};
+    if (whole && fstat(fd, &written) == 0 && lseek(fd, 0, SEEK_SET) == 0) {
+        try {
+            png.resize(size_t(written.st_size));
+        } catch (const std::bad_alloc &) {
+            whole = false;
+        }
+        for (size_t done = 0; whole && done < png.size();) {
+            const ssize_t got = read(fd, png.data() + done, png.size() - done);
+            whole = got > 0;
+            done += whole ? size_t(got) : 0;
+        }
+    } else {
+        whole = false;
+    }
+    close(fd);
+    unlink(kScratch);
+    if (!whole || png.empty()) {
+        png = {};
+        return nullptr;
+    }
+    return png.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t egg_png_size(void) {
+    return int32_t(png.size());
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t egg_default_threads(void) {

@@ -24,10 +24,12 @@
 #include "core/image_surface.h"
 #include "core/renderer.h"
 #include "core/settings.h"
+#include "formats/png_file.h"
 #include "res/resource.h"
 #include "shell/egg_window.h"
 #include "tests/platform/qt_test_support.h"
-#include "tools/png_file.h"
+#include "tests/support/failure_text.h"
+#include "tests/support/png_reader.h"
 
 namespace {
 
@@ -148,7 +150,7 @@ TEST_F(PictureCommands, SaveWritesThePictureTheWindowOwns) {
     Save();
     ASSERT_EQ(script.played(), 1u);
     RasterImage saved(0, 0);
-    ASSERT_EQ(ReadPngFile((dir_ / "picture.png").string(), saved), "");
+    ASSERT_EQ(FailureOf(ReadPngFile((dir_ / "picture.png").string(), saved)), "");
     EXPECT_EQ(PixelsOf(saved), DrawnPicture());
     EXPECT_EQ(fs::directory_iterator(dir_)->path().filename(), "picture.png")
         << "no temporary left beside it";

@@ -1,0 +1,102 @@
+// A drawing surface that plays every operation onto several surfaces in turn, counting the
+// pixels as they pass. It takes pixels in any order when all of its surfaces do.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "core/drawing_surface.h"
+
+class TeeSurface : public DrawingSurface, private PositionPasses {
+public:
+    void Add(DrawingSurface *surface) { surfaces_.push_back(surface); }
+    size_t pixels() const { return pixels_.load(); }
+
+    void SetCaption(const char *text) override {
+        ForEachSurface(&DrawingSurface::SetCaption, text);
+    }
+    // The first surface's size; the others are asked too, so that a recording shows the call.
+    // A surface without a client area (the statistics) answers 0 x 0, which must not win.
+    ClientSize GetClientSize() override {
+        std::optional<ClientSize> size;
+        for (auto *s : surfaces_) {
+            const ClientSize each = s->GetClientSize();
+            if (!size)
+                size = each;
+        }
+        return size.value_or(ClientSize{});
+    }
+    void EraseClientArea() override { ForEachSurface(&DrawingSurface::EraseClientArea); }
+    void SetWindowOrigin(int32_t x, int32_t y) override {
+        ForEachSurface(&DrawingSurface::SetWindowOrigin, x, y);
+    }
+    void SelectWhitePen() override { ForEachSurface(&DrawingSurface::SelectWhitePen); }
+    void MoveTo(int32_t x, int32_t y) override { ForEachSurface(&DrawingSurface::MoveTo, x, y); }
+    void LineTo(int32_t x, int32_t y) override { ForEachSurface(&DrawingSurface::LineTo, x, y); }
+    void SetPixel(int32_t x, int32_t y, COLORREF colour) override {
+        SetPixels({&x, &y, &colour, 1});
+    }
+    void SetPixels(const PixelRun &run) override {
+        for (auto *s : surfaces_)
+            s->SetPixels(run);
+        const size_t pixels = pixels_.fetch_add(run.Calls()) + run.Calls();
+        // One thread at a time reports; the others go on drawing.
+        if (onProgress_ && progressMutex_.try_lock()) {
+            onProgress_(pixels);
+            progressMutex_.unlock();
+        }
+    }
+    bool TakesPixelsInAnyOrder() const override {
+        return !surfaces_.empty() &&
+               std::all_of(surfaces_.begin(), surfaces_.end(),
+                           [](const DrawingSurface *s) { return s->TakesPixelsInAnyOrder(); });
+    }
+    void BeginGrid(uint64_t cells) override { ForEachSurface(&DrawingSurface::BeginGrid, cells); }
+    void GridProgress() override { ForEachSurface(&DrawingSurface::GridProgress); }
+    void EndGrid() override { ForEachSurface(&DrawingSurface::EndGrid); }
+    // The passes of every surface that makes them, as many as the one that needs the most.
+    PositionPasses *GetPositionPasses() override {
+        for (auto *s : surfaces_) {
+            if (s->GetPositionPasses() != nullptr)
+                return this;
+        }
+        return nullptr;
+    }
+    void OpenDrawingContext() override { ForEachSurface(&DrawingSurface::OpenDrawingContext); }
+    void CloseDrawingContext() override { ForEachSurface(&DrawingSurface::CloseDrawingContext); }
+
+    void OnProgress(std::function<void(size_t)> callback) { onProgress_ = std::move(callback); }
+
+private:
+    int64_t MorePositionPasses() override {
+        int64_t passes = 0;
+        for (auto *s : surfaces_) {
+            if (PositionPasses *own = s->GetPositionPasses())
+                passes = std::max(passes, own->MorePositionPasses());
+        }
+        return passes;
+    }
+    void SetPositions(int64_t pass, const PixelRun &run, const PixelColours &colours) override {
+        for (auto *s : surfaces_) {
+            if (PositionPasses *own = s->GetPositionPasses())
+                own->SetPositions(pass, run, colours);
+        }
+    }
+
+    // Plays one operation onto every surface, in the order they were added.
+    template <typename... Params, typename... Args>
+    void ForEachSurface(void (DrawingSurface::*operation)(Params...), const Args &...args) {
+        for (auto *s : surfaces_)
+            (s->*operation)(args...);
+    }
+
+    std::vector<DrawingSurface *> surfaces_;
+    std::atomic<size_t> pixels_{0};
+    std::mutex progressMutex_;
+    std::function<void(size_t)> onProgress_;
+};

@@ -1,0 +1,28 @@
+// How egg-render's runs report a failure: one line on standard error and exit code 2.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "base/error_or.h"
+
+inline int FailRun(const std::string &message) {
+    std::fprintf(stderr, "egg-render: %s\n", message.c_str());
+    return 2;
+}
+
+inline int FailRun(const Error &error) {
+    return FailRun(error.message());
+}
+
+// The failure to write path, for the reason given.
+inline Error CannotWrite(const std::string &path, const Error &reason) {
+    return Error("cannot write " + path + ": " + reason.message());
+}
+
+// Gives result, or on failure the failure to write path for its reason.
+inline ErrorOr<void> Writing(const std::string &path, ErrorOr<void> result) {
+    if (result.is_error())
+        return CannotWrite(path, result.error());
+    return result;
+}
