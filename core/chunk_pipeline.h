@@ -21,11 +21,7 @@ class ChunkPipeline {
 public:
     // The helpers start at once and wait for work, so that their start-up overlaps whatever
     // the caller prepares.
-    explicit ChunkPipeline(int helpers)
-        : ring_(size_t(std::clamp(4 * (helpers + 1), 16, 256))), pools_(size_t(helpers + 1)) {
-        for (int t = 0; t < helpers; ++t)
-            helpers_.emplace_back([this, t] { Help(t); });
-    }
+    explicit ChunkPipeline(int helpers) : ChunkPipeline(HelpersPossible(helpers), Possible{}) {}
 
     ~ChunkPipeline() {
         quit_.store(true);
@@ -103,6 +99,22 @@ public:
     }
 
 private:
+    // A build without threads (WebAssembly without shared memory) has no helpers: the
+    // calling thread does all the work.
+    static constexpr int HelpersPossible([[maybe_unused]] int helpers) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        return 0;
+#else
+        return helpers;
+#endif
+    }
+    struct Possible {};
+    ChunkPipeline(int helpers, Possible)
+        : ring_(size_t(std::clamp(4 * (helpers + 1), 16, 256))), pools_(size_t(helpers + 1)) {
+        for (int t = 0; t < helpers; ++t)
+            helpers_.emplace_back([this, t] { Help(t); });
+    }
+
     // The chunks of one thread.
     class Pool {
     public:

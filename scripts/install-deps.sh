@@ -10,7 +10,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
     xvfb xdotool xclip openbox x11-utils libxcb1-dev time
     desktop-file-utils dpkg-dev fakeroot groff-base
-    chromium
+    emscripten nodejs chromium
 )
 
 missing=()
