@@ -10,7 +10,7 @@ WEB_DIR ?= $(BUILD_DIR)-web
 CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DEGG_WERROR=$(EGG_WERROR) \
 	-DEGG_WEB_DIR=$(abspath $(WEB_DIR))
 
-.PHONY: all deps configure build web run test bench install package clean
+.PHONY: all deps configure build web serve-web run test bench install package clean
 
 all: build
 

@@ -2,6 +2,8 @@
 // passes events from the page to it, one at a time as its loops ask for them.
 'use strict';
 
+importScripts('engine/pick.js');
+
 const queue = [];
 let wake = null;
 
@@ -40,8 +42,9 @@ self.onmessage = event => {
     }
 };
 
-// Threads where the page is cross-origin isolated, which shared memory needs; one otherwise.
-const form = self.crossOriginIsolated && typeof SharedArrayBuffer === 'function' ? 'threads' : 'plain';
+// SIMD128 where the browser has it; threads where the page is cross-origin isolated, which
+// shared memory needs, one thread otherwise.
+const form = eggEngineForm();
 // Absolute, for the module's own thread workers, which resolve names from where they are.
 const folder = new URL(`program/${form}/`, self.location.href).href;
 importScripts(`${folder}egg-page.js`);

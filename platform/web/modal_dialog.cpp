@@ -29,11 +29,11 @@ std::string PixelRectJson(const DialogRect &rect) {
 
 const char *KindOf(const DialogControl &control) {
     switch (control.controlClass) {
-        case ControlClass::Static:
+        case ControlClass::kStatic:
             return "static";
-        case ControlClass::Edit:
+        case ControlClass::kEdit:
             return "edit";
-        case ControlClass::Button:
+        case ControlClass::kButton:
             break;
     }
     switch (control.style & BS_TYPEMASK) {
@@ -52,7 +52,7 @@ const char *KindOf(const DialogControl &control) {
 
 bool IsPushButton(const DialogControl &control) {
     const DWORD kind = control.style & BS_TYPEMASK;
-    return control.controlClass == ControlClass::Button &&
+    return control.controlClass == ControlClass::kButton &&
            (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON);
 }
 
@@ -89,7 +89,7 @@ public:
             return focused->id;
         }
         for (const DialogControl &control : dialog->controls) {
-            if (control.controlClass == ControlClass::Button &&
+            if (control.controlClass == ControlClass::kButton &&
                 (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
                 return control.id;
             }

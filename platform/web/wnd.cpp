@@ -73,7 +73,7 @@ void CWnd::InvalidateRect(const RECT *rect, BOOL erase) {
     }
     for (LONG y = area.top; y < area.bottom; ++y) {
         for (LONG x = area.left; x < area.right; ++x) {
-            buffer.at(x, y) = PIXEL_BLACK;
+            buffer.at(x, y) = kPixelBlack;
         }
     }
 }

@@ -2,9 +2,11 @@
 // commands and dialogs, and the picture's Save, Copy and Copy Link. The link's settings come
 // in as the command line and are read by egg-render's own option rules.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/error_or.h"
 #include "core/renderer.h"
 #include "core/settings.h"
 #include "dialogs/equation_dialog.h"
@@ -52,28 +54,27 @@ std::string LinkQuery(const EggSettingsRecord &settings) {
            "&equation=" + (settings.equation == EQUATION_SINE ? "sine" : "squares");
 }
 
-// The picture as egg-render writes it, by the same PNG writer; empty bytes and the reason
-// when it cannot be written.
-std::vector<uint8_t> PictureAsPng(std::string &fault) {
-    std::vector<uint8_t> bytes;
-    std::FILE *file = std::tmpfile();
+// Closes a file at the end of a scope.
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
+// The picture as egg-render writes it, by the same PNG writer, through a file in memory.
+ErrorOr<std::vector<uint8_t>> PictureAsPng() {
+    const std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
     if (file == nullptr) {
-        fault = "no room for the picture";
-        return bytes;
+        return Error("no room for the picture");
     }
-    fault = WritePng(ThePageClient().picture, fileno(file));
-    if (fault.empty()) {
-        std::rewind(file);
-        uint8_t block[65536];
-        for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-            bytes.insert(bytes.end(), block, block + got);
-        }
-        if (std::ferror(file)) {
-            fault = "the picture could not be read back";
-            bytes.clear();
-        }
+    TRY(WritePng(ThePageClient().picture, fileno(file.get())));
+    std::rewind(file.get());
+    std::vector<uint8_t> bytes;
+    uint8_t block[65536];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) {
+        bytes.insert(bytes.end(), block, block + got);
     }
-    std::fclose(file);
+    if (std::ferror(file.get())) {
+        return Error("the picture could not be read back");
+    }
     return bytes;
 }
 
@@ -138,14 +139,14 @@ protected:
 
 private:
     void SendPicture(const char *type) {
-        std::string fault;
-        const std::vector<uint8_t> png = PictureAsPng(fault);
-        if (!fault.empty()) {
-            const std::string text = "The picture could not be saved: " + fault;
+        const ErrorOr<std::vector<uint8_t>> png = PictureAsPng();
+        if (png.is_error()) {
+            const std::string text = "The picture could not be saved: " + png.error().message();
             MessageBoxA(this, text.c_str(), "Save Picture", MB_OK | MB_ICONHAND);
             return;
         }
-        PostToPage(std::string("{\"type\":\"") + type + "\",\"name\":\"egg.png\"}", png);
+        PostToPage(std::string("{\"type\":\"") + type + "\",\"name\":\"egg.png\"}",
+                   png.value());
     }
 
     static const CommandMapEntry messageEntries[];
@@ -174,10 +175,11 @@ public:
             return std::nullopt;
         }
         EggSettingsRecord settings = EggSettings;
-        const std::string fault = ParseCommandLine(Arguments(), SettingsOptions(settings));
-        if (!fault.empty()) {
+        const ErrorOr<void> read = ParseCommandLine(Arguments(), SettingsOptions(settings));
+        if (read.is_error()) {
             PostToPage("{\"type\":\"notice\",\"text\":" +
-                       JsonString("The link's settings are refused: " + fault) + "}");
+                       JsonString("The link's settings are refused: " + read.error().message()) +
+                       "}");
             return std::nullopt;
         }
         EggSettings = settings;
