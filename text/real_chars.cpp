@@ -16,8 +16,8 @@ std::string ScientificChars(double value, int precision) {
 
 std::string GeneralChars(double value, int precision) {
     char buffer[800];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                       std::chars_format::general, precision);
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
     return std::string(buffer, written.ptr);
 }
 

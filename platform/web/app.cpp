@@ -123,8 +123,7 @@ int AfxWinMain(int argc, char **argv, int showCommand) {
             return *exitCode;
         }
     }
-    return AfxWinMain(argc > 0 ? argv[0] : programName.c_str(), commandLine.c_str(),
-                      showCommand);
+    return AfxWinMain(argc > 0 ? argv[0] : programName.c_str(), commandLine.c_str(), showCommand);
 }
 
 void PostQuitMessage(int exitCode) {

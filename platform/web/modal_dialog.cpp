@@ -6,10 +6,10 @@
 #include <cstring>
 #include <map>
 
-#include "text/int_field.h"
 #include "platform/resource_table.h"
 #include "platform/web/page_client.h"
 #include "platform/web/page_port.h"
+#include "text/int_field.h"
 
 namespace {
 
@@ -111,9 +111,8 @@ public:
                     ",\"kind\":\"" + KindOf(control) + "\",\"text\":" +
                     JsonString(Latin1ToUtf8(text != texts.end() ? text->second : "")) +
                     ",\"tabStop\":" + ((control.style & WS_TABSTOP) != 0 ? "true" : "false") +
-                    ",\"checked\":" +
-                    (check != checks.end() && check->second ? "true" : "false") + "," +
-                    PixelRectJson(control.rect) + "}";
+                    ",\"checked\":" + (check != checks.end() && check->second ? "true" : "false") +
+                    "," + PixelRectJson(control.rect) + "}";
             first = false;
         }
         return json + "]}";

@@ -11,7 +11,7 @@ EM_ASYNC_JS(int, egg_wait_event, (), { return await Module.eggPort.nextEvent(); 
 
 EM_JS(int, egg_event_int, (const char *key), {
     const value = Module.eggPort.current[UTF8ToString(key)];
-    return typeof value === 'number' ? value | 0 : 0;
+    return typeof value == = 'number' ? value | 0 : 0;
 });
 
 EM_JS(int, egg_event_list_size, (const char *key), {

@@ -11,17 +11,17 @@
 #include "core/settings.h"
 #include "dialogs/equation_dialog.h"
 #include "dialogs/parameters_dialog.h"
+#include "formats/png_file.h"
 #include "platform/app.h"
 #include "platform/web/page_client.h"
 #include "platform/web/page_port.h"
 #include "platform/wnd.h"
-#include "res/resource.h"
+#include "programs/egg-page/page_surface.h"
 #include "res/picture_commands.h"
+#include "res/resource.h"
 #include "res/resources.h"
 #include "shell/render_command.h"
-#include "formats/png_file.h"
 #include "text/settings_options.h"
-#include "programs/egg-page/page_surface.h"
 
 namespace {
 
@@ -127,8 +127,7 @@ public:
         RECT client{};
         GetClientRect(&client);
         PostToPage("{\"type\":\"clipboardText\",\"text\":" +
-                   JsonString(EggRenderCommand(EggSettings, {client.right, client.bottom})) +
-                   "}");
+                   JsonString(EggRenderCommand(EggSettings, {client.right, client.bottom})) + "}");
     }
     void OnCopyLink() {
         PostToPage("{\"type\":\"link\",\"query\":" + JsonString(LinkQuery(EggSettings)) + "}");
@@ -145,8 +144,7 @@ private:
             MessageBoxA(this, text.c_str(), "Save Picture", MB_OK | MB_ICONHAND);
             return;
         }
-        PostToPage(std::string("{\"type\":\"") + type + "\",\"name\":\"egg.png\"}",
-                   png.value());
+        PostToPage(std::string("{\"type\":\"") + type + "\",\"name\":\"egg.png\"}", png.value());
     }
 
     static const CommandMapEntry messageEntries[];

@@ -100,10 +100,21 @@ struct ReadCase {
 
 TEST(RealChars, ReadsAsFromChars) {
     const ReadCase cases[] = {
-        {"1", true},       {"-2.5", true},  {"1e308", true},        {"1.7976931348623157e308", true},
-        {"1e309", false},  {"-1e999", false}, {"4.9e-324", true},   {"2e-324", false},
-        {"1e-310", true},  {"0e999", true},   {"abc", false},       {"", false},
-        {"1.5x", false},   {"123456789012345678901234567890", true}, {"2.4703282292062328e-324", true},
+        {"1", true},
+        {"-2.5", true},
+        {"1e308", true},
+        {"1.7976931348623157e308", true},
+        {"1e309", false},
+        {"-1e999", false},
+        {"4.9e-324", true},
+        {"2e-324", false},
+        {"1e-310", true},
+        {"0e999", true},
+        {"abc", false},
+        {"", false},
+        {"1.5x", false},
+        {"123456789012345678901234567890", true},
+        {"2.4703282292062328e-324", true},
     };
     for (const ReadCase &c : cases) {
         const std::string text = c.text;
