@@ -92,7 +92,8 @@ std::string ShortestChars(double value) {
     std::string fixed = sign;
     const int count = int(digits.size());
     if (exponent >= count - 1) {
-        fixed += digits + std::string(size_t(exponent - count + 1), '0');
+        // A whole number shows in fixed notation as its exact digits, as printf's %.0f.
+        fixed = Printed("%.*f", 0, value);
     } else if (exponent >= 0) {
         fixed += digits.substr(0, size_t(exponent + 1)) + "." + digits.substr(size_t(exponent + 1));
     } else {

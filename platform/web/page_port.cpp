@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The bodies are JavaScript, which clang-format would take for C++.
+// clang-format off
 // The worker script hands the module an object `eggPort` with nextEvent(), which resolves to
 // the next event once there is one and keeps it as `current`, and post(message, bytes).
 EM_ASYNC_JS(int, egg_wait_event, (), { return await Module.eggPort.nextEvent(); });
 
 EM_JS(int, egg_event_int, (const char *key), {
     const value = Module.eggPort.current[UTF8ToString(key)];
-    return typeof value == = 'number' ? value | 0 : 0;
+    return typeof value === 'number' ? value | 0 : 0;
 });
 
 EM_JS(int, egg_event_list_size, (const char *key), {
@@ -45,6 +47,8 @@ EM_JS(void, egg_post, (const char *json, const uint8_t *bytes, size_t size), {
     // A copy of its own: the module's memory may be shared with other threads.
     Module.eggPort.post(message, bytes ? HEAPU8.slice(bytes, bytes + size).buffer : null);
 });
+
+// clang-format on
 
 namespace {
 
