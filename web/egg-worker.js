@@ -24,6 +24,8 @@ const eggPort = {
         });
     },
     post(message, bytes) {
+        // When the program sent it, on this thread's clock: how long a draw took, for one.
+        message.sent = performance.now();
         if (bytes) {
             message.bytes = bytes;
             postMessage(message, [bytes]);

@@ -47,6 +47,21 @@ function eggRenderPng(settings, width, height) {
     return bytes;
 }
 
+// Evaluates an async function in the page until it gives something other than null.
+async function pollPage(page, fn, what) {
+    const end = Date.now() + kDeadline;
+    for (;;) {
+        const value = await page.evaluate(fn);
+        if (value !== null) {
+            return value;
+        }
+        if (Date.now() > end) {
+            throw new Error(`waiting for ${what}`);
+        }
+        await new Promise(resolve => setTimeout(resolve, 100));
+    }
+}
+
 async function canvasSize(page) {
     return page.evaluate(() => {
         const canvas = document.getElementById('picture');
@@ -494,4 +509,64 @@ test('without the isolation headers the page draws the same picture on one threa
     } finally {
         await plain.close();
     }
+});
+
+test('the message box closes with Enter or Escape, and the dialog stays open as typed', async () => {
+    const page = await openPage(session);
+    const box = await openDialog(page, 'Parameters', 'Parameters');
+    await field(box, kIds.modulus).fill('1');
+    for (const key of ['Enter', 'Escape']) {
+        await field(box, kIds.modulus).press('Enter');
+        const message = page.locator('dialog.egg.message[open]');
+        await message.waitFor({timeout: kDeadline});
+        assert.equal(await message.locator('.text').textContent(), kModulus);
+        await page.keyboard.press(key);
+        await message.waitFor({state: 'detached', timeout: kDeadline});
+        assert.equal(await box.count(), 1, `the dialog is open after ${key} on the message`);
+        assert.equal(await field(box, kIds.modulus).inputValue(), '1');
+    }
+    await field(box, kIds.modulus).fill('3');
+    await field(box, kIds.modulus).press('Enter');
+    await box.waitFor({state: 'detached', timeout: kDeadline});
+    assert.equal((await storedSettings(page)).modulus, '3');
+    await page.close();
+});
+
+describe('Copy', () => {
+    test('Ctrl+C puts the picture on the clipboard', async () => {
+        const page = await openPage(session, '?resolution=350&alpha=7.25&modulus=4');
+        await waitForCaption(page, kFinished);
+        await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+        await page.keyboard.press('Control+C');
+        // The browser may encode the image again: its pixels are what counts.
+        const clipped = await pollPage(page, async () => {
+            const items = await navigator.clipboard.read();
+            const item = items.find(i => i.types.includes('image/png'));
+            if (!item) {
+                return null;
+            }
+            const bytes = new Uint8Array(await (await item.getType('image/png')).arrayBuffer());
+            let text = '';
+            for (const byte of bytes) {
+                text += String.fromCharCode(byte);
+            }
+            return btoa(text);
+        }, 'a picture on the clipboard');
+        const png = Buffer.from(clipped, 'base64');
+        assert.deepEqual(await canvasAgainstPng(page, png), {differ: 0, first: null});
+        await page.close();
+    });
+
+    test('"Copy egg-render Command" gives the command that draws the picture', async () => {
+        const page = await openPage(session, '?resolution=410&radius=19&alpha=1e-3&equation=squares');
+        await waitForCaption(page, kFinished);
+        await page.evaluate(() => navigator.clipboard.writeText(''));
+        await page.locator('#tools button', {hasText: 'Copy egg-render Command'}).click();
+        const text = await pollPage(page, async () => (await navigator.clipboard.readText()) || null,
+                                    'the command on the clipboard');
+        const {width, height} = await canvasSize(page);
+        assert.equal(text, 'egg-render --resolution 410 --radius 19 --alpha 0.001 --modulus 2 ' +
+                               `--equation squares --size ${width}x${height} --output egg.png`);
+        await page.close();
+    });
 });
