@@ -7,6 +7,7 @@
 
 #include "platform/app.h"
 #include "platform/client_area.h"
+#include "platform/close_request.h"
 #include "platform/exceptions.h"
 
 namespace {
@@ -142,19 +143,34 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return WindowProc(message, wParam, lParam);
 }
 
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (widget_ == nullptr) {
-        return FALSE;
-    }
-    QPointer<QWidget> target = widget_;
+namespace {
+
+void PostTo(QWidget *widget, UINT message, WPARAM wParam, LPARAM lParam) {
+    QPointer<QWidget> target = widget;
     QMetaObject::invokeMethod(
-        widget_,
+        widget,
         [target, message, wParam, lParam] {
-            if (CWnd *window = FromHandlePermanent(target.data())) {
+            // A message posted before a draw waits for its end, as input does.
+            if (ReadingPastInput()) {
+                if (!target.isNull()) {
+                    PostTo(target.data(), message, wParam, lParam);
+                }
+                return;
+            }
+            if (CWnd *window = CWnd::FromHandlePermanent(target.data())) {
                 CallFromEventLoop([&] { window->SendMessage(message, wParam, lParam); });
             }
         },
         Qt::QueuedConnection);
+}
+
+}  // namespace
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (widget_ == nullptr) {
+        return FALSE;
+    }
+    PostTo(widget_, message, wParam, lParam);
     return TRUE;
 }
 

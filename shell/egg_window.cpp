@@ -40,7 +40,12 @@ CEggWindow::CEggWindow() {
 
 void CEggWindow::OnDrawEgg() {
     WindowSurface surface(*this);
-    DrawEgg(surface, EggSettings);
+    DrawEgg(surface, EggSettings, 0, surface.cancellation());
+    // A draw can take longer than anyone waits, so a close request ends it; the request itself
+    // is then handled at once, the input that came before it never.
+    if (surface.abandoned()) {
+        SendMessage(WM_CLOSE);
+    }
 }
 
 void CEggWindow::OnParameters() {
