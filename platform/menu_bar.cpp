@@ -101,7 +101,11 @@ void WrappingMenuBar::paintEvent(QPaintEvent *) {
         initStyleOption(&option, items[qsizetype(i)]);
         option.rect = rects[i];
         option.state &= ~(QStyle::State_Selected | QStyle::State_Sunken);
-        if (int(i) == hovered_ || int(i) == pressed_) {
+        // The keyboard's item (after Alt, moved by the arrows) is Qt's active action; the
+        // pointer's is the one under it.
+        const QAction *keyboard = activeAction();
+        if (keyboard != nullptr ? items[qsizetype(i)] == keyboard
+                                : int(i) == hovered_ || int(i) == pressed_) {
             option.state |= QStyle::State_Selected;
         }
         if (int(i) == pressed_) {

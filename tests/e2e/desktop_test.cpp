@@ -12,6 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char *kBusy = "Don't Bother me. I'm Coloring my Egg !!!";
+constexpr const char *kFinished = "***** FINISHED *****";
 
 class OnDesktop : public EggOnX, public testing::WithParamInterface<Desktop> {
 protected:
@@ -34,6 +35,18 @@ TEST_P(OnDesktop, CloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
     EXPECT_EQ(status->code, 0) << egg_->Stderr();
     // A figure for the record, not a bound: the machine may be busy.
     RecordProperty("close_request_to_exit_ms", std::to_string(took.count()));
+}
+
+// While the window looks out for a close request, a click waits for the draw's end as before.
+TEST_P(OnDesktop, AClickDuringADrawWaitsForItsEnd) {
+    SetResolutionAndRadius("60000", "23");
+    ClickDraw();
+    ASSERT_TRUE(WaitUntil(30s, [&] { return tool_.WindowName(window_) == kBusy; }))
+        << "the draw did not start";
+    ClickMenuItem(1);
+    const XWindow parameters = WaitForDialog("Parameters");
+    ASSERT_NE(parameters, 0u);
+    EXPECT_EQ(tool_.WindowName(window_), kFinished) << "the dialog opened within the draw";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop, testing::Values(Desktop::Bare, Desktop::Openbox),
