@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/egg_on_x.h"
 
@@ -48,6 +50,86 @@ TEST_P(OnDesktop, AClickDuringADrawWaitsForItsEnd) {
     ASSERT_NE(parameters, 0u);
     EXPECT_EQ(tool_.WindowName(window_), kFinished) << "the dialog opened within the draw";
 }
+
+class UnderOpenbox : public EggOnX {
+protected:
+    Desktop desktop() const override { return Desktop::Openbox; }
+
+    // What xprop reads of a window's property, after its name.
+    std::string Property(XWindow window, const char *name) {
+        const RunResult run = RunProcess({"/usr/bin/xprop", "-id", std::to_string(window), name},
+                                         {{"DISPLAY", server_.display()}}, 10s);
+        return run.out;
+    }
+};
+
+struct DialogCase {
+    const char *name;
+    int menuItem;
+    const char *caption;
+};
+
+class DialogFrame : public UnderOpenbox, public testing::WithParamInterface<DialogCase> {};
+
+// The Motif hints' fields, as xprop shows them: flags, functions, decorations.
+std::vector<unsigned long> MotifFields(const std::string &shown) {
+    std::vector<unsigned long> fields;
+    for (size_t at = shown.find("0x"); at != std::string::npos; at = shown.find("0x", at + 2))
+        fields.push_back(std::stoul(shown.substr(at), nullptr, 16));
+    return fields;
+}
+
+// A modal dialog of fixed layout asks for a close button and a title only, at one size: the
+// window manager offers neither to maximise nor to resize it. (openbox offers to minimise any
+// dialog whatever its hints say.)
+TEST_P(DialogFrame, AsksForACloseButtonOnlyAndOneSize) {
+    ClickMenuItem(GetParam().menuItem);
+    const XWindow dialog = WaitForDialog(GetParam().caption);
+    ASSERT_NE(dialog, 0u);
+    std::string actions;
+    ASSERT_TRUE(WaitUntil(10s,
+                          [&] {
+                              actions = Property(dialog, "_NET_WM_ALLOWED_ACTIONS");
+                              return actions.find("_NET_WM_ACTION_CLOSE") != std::string::npos;
+                          }))
+        << "openbox never offered to close the dialog: " << actions;
+    for (const char *refused : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                "_NET_WM_ACTION_RESIZE"}) {
+        EXPECT_EQ(actions.find(refused), std::string::npos) << refused << " in " << actions;
+    }
+
+    constexpr unsigned long kFunctionsGiven = 0x1, kDecorationsGiven = 0x2;
+    constexpr unsigned long kAll = 0x1, kResize = 0x2, kMinimize = 0x8, kMaximize = 0x10,
+                            kClose = 0x20;
+    constexpr unsigned long kMinimizeButton = 0x20, kMaximizeButton = 0x40;
+    const std::string shown = Property(dialog, "_MOTIF_WM_HINTS");
+    const std::vector<unsigned long> motif = MotifFields(shown);
+    ASSERT_GE(motif.size(), 3u) << shown;
+    EXPECT_EQ(motif[0] & (kFunctionsGiven | kDecorationsGiven), kFunctionsGiven | kDecorationsGiven)
+        << shown;
+    EXPECT_EQ(motif[1] & (kAll | kResize | kMinimize | kMaximize | kClose), kClose) << shown;
+    EXPECT_EQ(motif[2] & (kAll | kMinimizeButton | kMaximizeButton), 0u) << shown;
+
+    // The size the program asks for: as small as it is large.
+    const std::string hints = Property(dialog, "WM_NORMAL_HINTS");
+    const auto sizeAfter = [&](const std::string &label) {
+        const size_t at = hints.find(label);
+        return at == std::string::npos
+                   ? std::string()
+                   : hints.substr(at + label.size(), hints.find('\n', at) - at - label.size());
+    };
+    EXPECT_NE(sizeAfter("program specified minimum size: "), "") << hints;
+    EXPECT_EQ(sizeAfter("program specified minimum size: "),
+              sizeAfter("program specified maximum size: "))
+        << hints;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogFrame,
+                         testing::Values(DialogCase{"Parameters", 1, "Parameters"},
+                                         DialogCase{"Equation", 2, "Choose Equasion"}),
+                         [](const testing::TestParamInfo<DialogCase> &info) {
+                             return info.param.name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop, testing::Values(Desktop::Bare, Desktop::Openbox),
                          DesktopName);
