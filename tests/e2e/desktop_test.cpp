@@ -3,6 +3,7 @@
 // keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -49,6 +50,52 @@ TEST_P(OnDesktop, AClickDuringADrawWaitsForItsEnd) {
     const XWindow parameters = WaitForDialog("Parameters");
     ASSERT_NE(parameters, 0u);
     EXPECT_EQ(tool_.WindowName(window_), kFinished) << "the dialog opened within the draw";
+}
+
+// The columns of the menu bar where two grabs of the window differ.
+std::vector<int> ChangedMenuColumns(const RasterImage &before, const RasterImage &after,
+                                    int menuHeight) {
+    std::vector<int> columns;
+    if (before.width() != after.width() || before.height() != after.height())
+        return columns;
+    for (int x = 0; x < before.width(); ++x) {
+        for (int y = 0; y < menuHeight; ++y) {
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// Alt gives the menu bar the keyboard and the arrows move along it: the item they are on is
+// drawn as selected, and no other.
+TEST_P(OnDesktop, TheMenuBarShowsTheKeyboardsItem) {
+    const std::vector<std::pair<int, int>> middles = MenuItemMiddles();
+    ASSERT_EQ(middles.size(), 3u);
+    tool_.Click(window_, 40, menuHeight_ + 40);  // the keyboard to the window
+    const RasterImage before = x_.Grab(window_);
+    tool_.Key("alt");
+    tool_.Key("Right");
+    // Changed around the middle of "Parameters", and short of the other two words' middles.
+    const int left = middles[0].first, right = middles[2].first;
+    std::vector<int> changed;
+    EXPECT_TRUE(WaitUntil(10s,
+                          [&] {
+                              changed = ChangedMenuColumns(before, x_.Grab(window_), menuHeight_);
+                              return !changed.empty() && changed.front() > left &&
+                                     changed.back() < right &&
+                                     std::ranges::find(changed, middles[1].first) != changed.end();
+                          }))
+        << "the menu bar shows no change around \"Parameters\" alone: "
+        << (changed.empty()
+                ? std::string("none")
+                : std::to_string(changed.front()) + ".." + std::to_string(changed.back()))
+        << " against " << left << ".." << right;
+    // Enter acts on it.
+    tool_.Key("Return");
+    EXPECT_NE(WaitForDialog("Parameters"), 0u);
 }
 
 class UnderOpenbox : public EggOnX {

@@ -102,6 +102,8 @@ void EggOnX::SetUp() {
         argv.push_back(argument);
     std::vector<EnvChange> env = server_.ClientEnvironment();
     env.push_back({"XDG_CONFIG_HOME", config_.path().string()});
+    for (const EnvChange &change : ProgramEnvironment())
+        env.push_back(change);
     egg_ = std::make_unique<Process>(argv, env);
     const std::optional<XWindow> found = tool_.FindWindow("^Orbelin's Egg", 20s);
     ASSERT_TRUE(found) << egg_->Stderr()
@@ -177,6 +179,10 @@ std::vector<std::pair<int, int>> MenuItemCentres(const RasterImage &window, int 
 }
 
 }  // namespace
+
+std::vector<std::pair<int, int>> EggOnX::MenuItemMiddles() {
+    return MenuItemCentres(x_.Grab(window_), menuHeight_);
+}
 
 void EggOnX::ClickMenuItem(int index) {
     const std::vector<std::pair<int, int>> centres = MenuItemCentres(x_.Grab(window_), menuHeight_);

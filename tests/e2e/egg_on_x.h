@@ -51,6 +51,8 @@ protected:
     virtual Desktop desktop() const { return Desktop::Bare; }
     // What the program is started with after its name.
     virtual std::vector<std::string> ProgramArguments() const { return {}; }
+    // What the program's environment has beyond the display's.
+    virtual std::vector<EnvChange> ProgramEnvironment() const { return {}; }
 
     // The client area as the server shows it, below the menu bar measured at start: unlike
     // ClientPart, right also for a picture that reaches the window's left edge.
@@ -60,6 +62,8 @@ protected:
     // "Equasion".
     void ClickMenuItem(int index);
     void ClickDraw() { ClickMenuItem(0); }
+    // The middles of the menu bar's items, from the left, as the window shows them now.
+    std::vector<std::pair<int, int>> MenuItemMiddles();
 
     // Waits until the client area shows egg-render's picture of its size for these settings.
     std::string WaitForEgg(const std::vector<std::string> &settings = {});
