@@ -308,7 +308,9 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
                                    : PlayInOrder(pipeline, job, scratch, surface, cancel);
     if (cancel != nullptr && cancel->requested())
         return;
-    const int64_t passes = 1 + std::max<int64_t>(0, surface.MorePositionPasses());
+    PositionPasses *const positions = surface.GetPositionPasses();
+    const int64_t passes =
+        1 + (positions != nullptr ? std::max<int64_t>(0, positions->MorePositionPasses()) : 0);
     for (int64_t pass = 1; pass < passes; ++pass) {
         pipeline.ForEach(job.chunks(), [&](int64_t index, int thread) {
             if (Cancelled(pipeline, cancel))
@@ -317,7 +319,7 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
             job.ComputeChunk(index, own, false);
             PixelRun run = own.entries.run();
             run.colour = nullptr;
-            surface.SetPositions(pass, run, job.colours());
+            positions->SetPositions(pass, run, job.colours());
         });
     }
     currentPoint = last;
