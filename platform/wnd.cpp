@@ -56,6 +56,12 @@ void CWnd::SetWindowText(const char *text) {
         client->FlushOpenContexts();
     }
     widget_->setWindowTitle(QString::fromUtf8(text != nullptr ? text : ""));
+    // Where Qt draws the title bar itself (Wayland), the new caption shows with the window's
+    // next frame, which a busy program would not make until it next paints: one pixel of the
+    // window painted now brings the caption with it. Elsewhere this costs one pixel's paint.
+    if (widget_->isVisible()) {
+        widget_->repaint(0, 0, 1, 1);
+    }
 }
 
 std::string CWnd::GetWindowText() const {

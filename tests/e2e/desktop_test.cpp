@@ -100,7 +100,7 @@ TEST_P(OnDesktop, TheMenuBarShowsTheKeyboardsItem) {
 
 class UnderOpenbox : public EggOnX {
 protected:
-    Desktop desktop() const override { return Desktop::Openbox; }
+    Desktop desktop() const override { return Desktop::kOpenbox; }
 
     // What xprop reads of a window's property, after its name.
     std::string Property(XWindow window, const char *name) {
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogFrame,
                              return info.param.name;
                          });
 
-INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop, testing::Values(Desktop::Bare, Desktop::Openbox),
+INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop, testing::Values(Desktop::kBare, Desktop::kOpenbox),
                          DesktopName);
 
 }  // namespace
