@@ -15,6 +15,7 @@
 #include "platform/window_class.h"
 #include "res/picture_commands.h"
 #include "res/resource.h"
+#include "shell/egg_icon.h"
 #include "shell/render_command.h"
 #include "shell/window_surface.h"
 
@@ -32,7 +33,7 @@ const CommandMap CEggWindow::messageMap{&CFrameWnd::messageMap, messageEntries};
 CEggWindow::CEggWindow() {
     const auto brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     const HCURSOR cursor = LoadCursorA(nullptr, IDC_ARROW);
-    const char *className = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, cursor, brush, nullptr);
+    const char *className = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, cursor, brush, &EggIcon());
     Create(className, EGG_WINDOW_TITLE, WS_OVERLAPPEDWINDOW, rectDefault, nullptr, "MainMenu");
     // Without a window this does nothing.
     SetClientCommands(*this, PictureKeys(), PictureMenu());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,54 @@ TEST_P(OnDesktop, TheMenuBarShowsTheKeyboardsItem) {
     // Enter acts on it.
     tool_.Key("Return");
     EXPECT_NE(WaitForDialog("Parameters"), 0u);
+}
+
+// _NET_WM_ICON as xprop reads it: width, height and that many 0xAARRGGBB pixels, per size.
+std::vector<uint32_t> IconCardinals(const std::string &display, XWindow window) {
+    const RunResult run = RunProcess({"/usr/bin/xprop", "-id", std::to_string(window), "-notype",
+                                      "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"},
+                                     {{"DISPLAY", display}}, 10s);
+    std::vector<uint32_t> values;
+    const size_t equals = run.out.find('=');
+    if (equals == std::string::npos)
+        return values;
+    std::istringstream in(run.out.substr(equals + 1));
+    std::string field;
+    while (std::getline(in, field, ','))
+        values.push_back(uint32_t(std::stoul(field)));
+    return values;
+}
+
+// The window shows the egg as its icon: at each size the window manager is offered, the
+// picture egg-render draws for that square with the outline touching its sides, on a
+// transparent ground.
+TEST_F(EggOnX, TheWindowsIconIsTheEgg) {
+    const std::vector<uint32_t> icon = IconCardinals(server_.display(), window_);
+    std::vector<int> sides;
+    for (size_t at = 0; at + 2 <= icon.size();) {
+        const int width = int(icon[at]), height = int(icon[at + 1]);
+        ASSERT_EQ(width, height);
+        ASSERT_LE(at + 2 + size_t(width) * size_t(height), icon.size());
+        sides.push_back(width);
+        if (width == 32 || width == 64) {
+            SCOPED_TRACE(width);
+            // 15/256 of a unit a pixel: exact in decimal as in binary.
+            const std::string radius = width == 32 ? "1.875" : "3.75";
+            const RasterImage egg = EggRenderPicture(width, width, {"--radius", radius});
+            size_t differing = 0, transparent = 0;
+            for (int i = 0; i < width * width; ++i) {
+                const Pixel drawn = egg.pixels()[size_t(i)];
+                const uint32_t expected = drawn == kPixelBlack ? 0 : drawn;
+                differing += icon[at + 2 + size_t(i)] != expected;
+                transparent += icon[at + 2 + size_t(i)] == 0;
+            }
+            EXPECT_EQ(differing, 0u);
+            EXPECT_GT(transparent, 0u) << "the corners are see-through";
+        }
+        at += 2 + size_t(width) * size_t(height);
+    }
+    EXPECT_NE(std::ranges::find(sides, 32), sides.end()) << "no 32x32 icon";
+    EXPECT_NE(std::ranges::find(sides, 64), sides.end()) << "no 64x64 icon";
 }
 
 class UnderOpenbox : public EggOnX {
