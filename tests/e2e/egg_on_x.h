@@ -45,6 +45,10 @@ private:
 
 class EggOnX : public testing::Test {
 protected:
+    EggOnX() = default;
+    // On a screen of this size: room for a window that a scale factor has made larger.
+    EggOnX(int screenWidth, int screenHeight) : server_(screenWidth, screenHeight) {}
+
     // Starts the window manager, if any, then the program, and waits until its window shows
     // the menu bar over a black client.
     void SetUp() override;
