@@ -32,11 +32,14 @@ xcb_atom_t Atom(xcb_connection_t *connection, const char *name) {
 }  // namespace
 
 void AskForFixedFrame(QWidget &window, bool closeButton) {
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         return;
     }
-    xcb_connection_t *connection = x11->connection();
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return;
+    }
     const xcb_atom_t motif = Atom(connection, "_MOTIF_WM_HINTS");
     if (motif == XCB_ATOM_NONE) {
         return;
