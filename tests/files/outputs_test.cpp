@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "core/raster.h"
-#include "tests/tools/render_run.h"
-#include "tools/png_file.h"
+#include "tests/programs/render_run.h"
+#include "tests/support/png_reader.h"
 
 namespace {
 

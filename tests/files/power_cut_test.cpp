@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/render_run.h"
+#include "tests/programs/render_run.h"
 
 namespace {
 
