@@ -13,6 +13,7 @@
 #include "animation/frame_names.h"
 #include "animation/sweep_render.h"
 #include "core/grid_engine.h"
+#include "files/output_set.h"
 #include "formats/gif_file.h"
 #include "formats/png_encoder.h"
 #include "os/descriptor.h"
@@ -95,42 +96,46 @@ std::string WriteFramePng(const SweepFrame &frame, ClientSize size, int fd) {
     return WritePngRows(rows, fd);
 }
 
-// One PNG a frame, each put in place whole as it is written.
+// One PNG a frame, all of them one output: every frame is written whole before any is put in
+// place, and a failure replaces none of the old ones.
 class NumberedPngs {
 public:
-    NumberedPngs(FrameNamePattern pattern, ClientSize size)
-        : pattern_(std::move(pattern)), size_(size) {}
+    NumberedPngs(FrameNamePattern pattern, int64_t frames, ClientSize size, OutputSet &files)
+        : pattern_(std::move(pattern)), frames_(frames), size_(size), files_(files) {}
 
-    // Opens the first frame's file, so that a bad folder fails before anything is drawn.
-    std::string Open() { return OpenFrame(0); }
-
-    std::string Write(const SweepFrame &frame) {
-        if (frame.index != opened_) {
-            if (std::string fault = OpenFrame(frame.index); !fault.empty())
-                return fault;
+    // Checks every frame's file, so that a bad one fails before anything is drawn.
+    std::string Check() const {
+        for (int64_t frame = 0; frame < frames_; ++frame) {
+            const std::string name = pattern_.Name(frame);
+            if (ErrorOr<void> fine = OutputFile::Check(name); fine.is_error())
+                return Failed(CannotWrite(name, fine.error().message()));
         }
-        std::string reason = WriteFramePng(frame, size_, file_->fd());
-        if (reason.empty())
-            reason = file_->Commit();
-        file_.reset();
-        opened_ = -1;
-        return reason.empty() ? reason : CannotWrite(pattern_.Name(frame.index), reason);
-    }
-
-private:
-    std::string OpenFrame(int64_t frame) {
-        file_.emplace();
-        const std::string name = pattern_.Name(frame);
-        if (std::string reason = file_->Open(name); !reason.empty())
-            return CannotWrite(name, reason);
-        opened_ = frame;
         return {};
     }
 
+    std::string Write(const SweepFrame &frame) {
+        const std::string name = pattern_.Name(frame.index);
+        // A named temporary holds no descriptor once its data is on the way to the disk.
+        ErrorOr<OutputFile *> file = files_.Open(name, OutputFile::Temporary::kNamed);
+        if (file.is_error())
+            return Failed(file.error().message());
+        if (std::string reason = WriteFramePng(frame, size_, file.value()->fd()); !reason.empty())
+            return Failed(CannotWrite(name, reason));
+        if (ErrorOr<void> sent = files_.FinishSoon(*file.value()); sent.is_error())
+            return Failed(sent.error().message());
+        return {};
+    }
+
+    // The message of a failure, with what it did to the old frames.
+    std::string Failed(const std::string &message) const {
+        return files_.placedAny() ? message : message + "; no frame was replaced";
+    }
+
+private:
     FrameNamePattern pattern_;
+    int64_t frames_;
     ClientSize size_;
-    std::optional<OutputFile> file_;
-    int64_t opened_ = -1;
+    OutputSet &files_;
 };
 
 }  // namespace
@@ -150,19 +155,20 @@ int RenderAnimation(const RenderOptions &options) {
     job.counts = options.stats;
     job.pictures = !output.empty();
 
-    // Every file is opened before anything is drawn.
-    OutputFile gifFile;
+    // Every file is opened or checked before anything is drawn.
+    OutputSet files;
     std::optional<GifAnimationWriter> gif;
     std::optional<NumberedPngs> pngs;
     if (kind == AnimationName::kGif) {
-        if (const std::string reason = gifFile.Open(output); !reason.empty())
-            return FailRun(CannotWrite(output, reason));
+        ErrorOr<OutputFile *> gifFile = files.Open(output);
+        if (gifFile.is_error())
+            return FailRun(gifFile.error().message());
         job.gif = GifAnimationShape{options.size.width, options.size.height, kEggPalette,
                                     options.framesPerSecond.value_or(kDefaultFramesPerSecond)};
-        gif.emplace(gifFile.fd(), *job.gif);
+        gif.emplace(gifFile.value()->fd(), *job.gif);
     } else if (kind == AnimationName::kNumberedPngs) {
-        pngs.emplace(*FrameNamePattern::Parse(output), options.size);
-        if (const std::string fault = pngs->Open(); !fault.empty())
+        pngs.emplace(*FrameNamePattern::Parse(output), options.frames, options.size, files);
+        if (const std::string fault = pngs->Check(); !fault.empty())
             return FailRun(fault);
     }
 
@@ -187,12 +193,15 @@ int RenderAnimation(const RenderOptions &options) {
     if (!error.empty())
         return FailRun(error);
     if (gif) {
-        std::string reason = gif->Finish();
-        if (reason.empty())
-            reason = gifFile.Commit();
-        if (!reason.empty())
+        if (const std::string reason = gif->Finish(); !reason.empty())
             return FailRun(CannotWrite(output, reason));
     }
+    // What went to standard output is whole before the files go in place.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return FailRun(CannotWrite("standard output", std::strerror(errno)));
+    if (ErrorOr<void> committed = files.Commit(); committed.is_error())
+        return FailRun(pngs ? pngs->Failed(committed.error().message())
+                            : committed.error().message());
     if (options.defaultOutput)
         std::printf("egg-render: wrote %s\n", output.c_str());
     if (std::fflush(stdout) != 0 || std::ferror(stdout))

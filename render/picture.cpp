@@ -20,22 +20,26 @@
 
 namespace {
 
-// Where one run's results go: the files, opened before the render, and the surfaces that
-// fill them.
+// Where one run's results go: the files, opened before the render and put in place together
+// once all are whole, and the surfaces that fill them.
 class Outputs {
 public:
     // Opens every file the options name; returns an empty string or one line of fault.
     std::string Open(const RenderOptions &options) {
         if (options.output) {
-            if (std::string reason = picture_.Open(*options.output); !reason.empty())
-                return CannotWrite(*options.output, reason);
+            ErrorOr<OutputFile *> picture = files_.Open(*options.output);
+            if (picture.is_error())
+                return picture.error().message();
+            picture_ = picture.value();
             image_.emplace(options.size.width, options.size.height);
             tee_.Add(&*image_);
         }
         if (options.trace) {
-            if (std::string reason = trace_.Open(*options.trace); !reason.empty())
-                return CannotWrite(*options.trace, reason);
-            traceStream_.emplace(trace_.fd());
+            ErrorOr<OutputFile *> trace = files_.Open(*options.trace);
+            if (trace.is_error())
+                return trace.error().message();
+            trace_ = trace.value();
+            traceStream_.emplace(trace_->fd());
             if (traceStream_->file() == nullptr)
                 return CannotWrite(*options.trace, traceStream_->Finish());
             recording_.emplace(traceStream_->file(), options.size);
@@ -52,14 +56,11 @@ public:
 
     TeeSurface &surface() { return tee_; }
 
-    // Puts the trace in place, prints the statistics and writes the picture; returns an empty
-    // string or one line of fault.
+    // Writes the trace, the statistics and the picture, and puts the files in place once all
+    // of them are whole; returns an empty string or one line of fault.
     std::string Finish(const RenderOptions &options) {
         if (traceStream_) {
-            std::string reason = traceStream_->Finish();
-            if (reason.empty())
-                reason = trace_.Commit();
-            if (!reason.empty())
+            if (std::string reason = traceStream_->Finish(); !reason.empty())
                 return CannotWrite(*options.trace, reason);
         }
         if (stats_) {
@@ -69,16 +70,18 @@ public:
                         totals.cells, totals.redCells, totals.gridPixels, totals.redGridPixels);
         }
         if (image_) {
-            std::string reason = WritePng(image_->image(), picture_.fd());
-            if (reason.empty())
-                reason = picture_.Commit();
-            if (!reason.empty())
+            if (std::string reason = WritePng(image_->image(), picture_->fd()); !reason.empty())
                 return CannotWrite(*options.output, reason);
-            if (options.defaultOutput)
-                std::printf("egg-render: wrote %s\n", options.output->c_str());
         }
         if (std::string reason = FlushStandardOutput(); !reason.empty())
             return CannotWrite("standard output", reason);
+        if (ErrorOr<void> committed = files_.Commit(); committed.is_error())
+            return committed.error().message();
+        if (options.defaultOutput) {
+            std::printf("egg-render: wrote %s\n", options.output->c_str());
+            if (std::string reason = FlushStandardOutput(); !reason.empty())
+                return CannotWrite("standard output", reason);
+        }
         return {};
     }
 
@@ -86,8 +89,10 @@ private:
     // The faults of outputs that would write one file twice: the one written last would
     // replace the other, or the two would be mixed.
     std::string CheckDestinations(const RenderOptions &options) const {
-        const std::optional<OutputDestination> &picture = picture_.destination();
-        if (picture && options.trace && picture == trace_.destination())
+        if (picture_ == nullptr)
+            return {};
+        const std::optional<OutputDestination> &picture = picture_->destination();
+        if (picture && trace_ != nullptr && picture == trace_->destination())
             return "--output " + *options.output + " and --trace " + *options.trace +
                    " would both write to the same file";
         if (picture && options.stats && picture == OutputFile::StandardOutput())
@@ -96,8 +101,9 @@ private:
         return {};
     }
 
-    OutputFile picture_;
-    OutputFile trace_;
+    OutputSet files_;
+    OutputFile *picture_ = nullptr;
+    OutputFile *trace_ = nullptr;
     std::optional<IndexedImageSurface> image_;
     std::optional<FdStream> traceStream_;
     std::optional<RecordingSurface> recording_;

@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "files/output_set.h"
+
 inline int FailRun(const std::string &message) {
     std::fprintf(stderr, "egg-render: %s\n", message.c_str());
     return 2;
-}
-
-inline std::string CannotWrite(const std::string &path, const std::string &reason) {
-    return "cannot write " + path + ": " + reason;
 }

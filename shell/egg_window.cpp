@@ -60,15 +60,18 @@ namespace {
 // an empty string, or the reason it failed.
 std::string WritePictureFile(const RasterImage &picture, const std::string &path) {
     OutputFile file;
-    std::string reason =
-        file.Open(path, OutputFile::Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever);
-    if (reason.empty()) {
-        reason = WritePng(picture, file.fd(), PngColours::Rgb);
+    if (ErrorOr<void> opened = file.Open(path, OutputFile::Temporary::kUnnamedWherePossible,
+                                         OutputFile::Waiting::kNever);
+        opened.is_error()) {
+        return opened.error().message();
     }
-    if (reason.empty()) {
-        reason = file.Commit();
+    if (std::string reason = WritePng(picture, file.fd(), PngColours::Rgb); !reason.empty()) {
+        return reason;
     }
-    return reason;
+    if (ErrorOr<void> committed = file.Commit(); committed.is_error()) {
+        return committed.error().message();
+    }
+    return {};
 }
 
 }  // namespace

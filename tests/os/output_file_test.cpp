@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 
 using Temporary = OutputFile::Temporary;
 
+// The reason of a failure, or "" for a success.
+std::string Reason(const ErrorOr<void> &result) {
+    return result.is_error() ? result.error().message() : "";
+}
+
 class OutputFileTest : public testing::TestWithParam<Temporary> {
 protected:
     void SetUp() override {
@@ -47,7 +52,7 @@ protected:
     }
     // Opens old.txt and writes "new" to it, not yet committed.
     void OpenAndWrite(OutputFile &file) const {
-        ASSERT_EQ(file.Open(dir_ / "old.txt", GetParam()), "");
+        ASSERT_EQ(Reason(file.Open(dir_ / "old.txt", GetParam())), "");
         ASSERT_EQ(write(file.fd(), "new", 3), 3);
     }
 
@@ -58,7 +63,7 @@ TEST_P(OutputFileTest, ACommitPutsTheWholeFileInPlaceWithTheOldMode) {
     OutputFile file;
     OpenAndWrite(file);
     EXPECT_EQ(Read("old.txt"), "old");
-    EXPECT_EQ(file.Commit(), "");
+    EXPECT_EQ(Reason(file.Commit()), "");
     EXPECT_EQ(Read("old.txt"), "new");
     EXPECT_EQ(fs::status(dir_ / "old.txt").permissions(), fs::perms(0604));
     EXPECT_EQ(Files(), std::vector<std::string>{"old.txt"});
@@ -112,14 +117,15 @@ TEST(OutputFileFifo, OpenedWithoutWaitingNeedsAReaderThere) {
         close(late);
         ADD_FAILURE() << "the open waited for a reader";
     }
-    EXPECT_EQ(opened.get(), "No such device or address");
+    EXPECT_EQ(Reason(opened.get()), "No such device or address");
 
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    ASSERT_EQ(file.Open(fifo, Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever), "");
+    ASSERT_EQ(
+        Reason(file.Open(fifo, Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever)), "");
     EXPECT_EQ(fcntl(file.fd(), F_GETFL) & O_NONBLOCK, 0) << "the writes wait as usual";
     EXPECT_EQ(write(file.fd(), "new", 3), 3);
-    EXPECT_EQ(file.Commit(), "");
+    EXPECT_EQ(Reason(file.Commit()), "");
     char bytes[8] = {};
     EXPECT_EQ(read(reader, bytes, sizeof bytes), 3);
     EXPECT_STREQ(bytes, "new");
