@@ -27,9 +27,9 @@ struct OutputDestination {
 class OutputFile {
 public:
     // How a regular file's temporary is made. An unnamed one vanishes by itself whatever ends
-    // the process. A named one is removed on failure and on the signals that end a process;
-    // it holds no descriptor once finished, for the many files of one output (numbered frames),
-    // and is what the file systems without unnamed ones get.
+    // the process. A named one is removed on failure and on the signals that end a process; it
+    // can be closed before it is finished (see Close), and is what the file systems without
+    // unnamed ones get.
     enum class Temporary { kUnnamedWherePossible, kNamed };
 
     OutputFile();
@@ -61,14 +61,19 @@ public:
     // Puts what was written in place for good: Finish, Place and SyncFolder in turn.
     ErrorOr<void> Commit();
     // The steps of Commit, for several files put in place together. Finish makes the written
-    // data durable (a device, a FIFO or a terminal needs nothing); it may run on another
-    // thread than the rest.
+    // file durable (a device, a FIFO or a terminal needs nothing); files may be finished on
+    // several threads at once.
     ErrorOr<void> Finish();
     // Puts the finished file in place, where a signal cannot come between its steps.
     ErrorOr<void> Place();
     // Makes the placing durable; the first call for a folder after files were placed in it
     // does it for all of them.
     ErrorOr<void> SyncFolder();
+
+    // For the many files of one output: once a named temporary is written, starts its data on
+    // the way to the disk and closes its descriptor, which Finish opens again. No file then
+    // holds a descriptor while the next ones are written, and Finish waits for little.
+    ErrorOr<void> Close();
 
 private:
     struct State;

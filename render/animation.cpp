@@ -115,14 +115,14 @@ public:
 
     std::string Write(const SweepFrame &frame) {
         const std::string name = pattern_.Name(frame.index);
-        // A named temporary holds no descriptor once its data is on the way to the disk.
+        // A named temporary holds no descriptor once written, its data on the way to the disk.
         ErrorOr<OutputFile *> file = files_.Open(name, OutputFile::Temporary::kNamed);
         if (file.is_error())
             return Failed(file.error().message());
         if (std::string reason = WriteFramePng(frame, size_, file.value()->fd()); !reason.empty())
             return Failed(CannotWrite(name, reason));
-        if (ErrorOr<void> sent = files_.FinishSoon(*file.value()); sent.is_error())
-            return Failed(sent.error().message());
+        if (ErrorOr<void> closed = file.value()->Close(); closed.is_error())
+            return Failed(CannotWrite(name, closed.error().message()));
         return {};
     }
 

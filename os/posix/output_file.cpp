@@ -239,12 +239,16 @@ struct OutputFile::State {
     enum class Kind { kClosed, kDescriptor, kInPlace, kUnnamed, kNamed, kPlaced };
 
     ErrorOr<void> OpenRegular(const struct stat *existing, Temporary how);
+    ErrorOr<void> FinishNamed();
     ErrorOr<void> LinkAndRename();
     void Release();
 
     Kind kind = Kind::kClosed;
     int fd = -1;
     bool finished = false;
+    // An existing file's mode, given with its access list to a named temporary once written:
+    // till then the temporary is the owner's to open again, whatever the mode.
+    std::optional<mode_t> lateMode;
     std::shared_ptr<Folder> folder;  // a regular file's folder, for the temporary and the rename
     std::string name;                // the regular file's name in the folder
     std::string temporary;           // the named temporary's name in the folder
@@ -345,7 +349,8 @@ ErrorOr<void> OutputFile::State::OpenRegular(const struct stat *existing, Tempor
     for (int attempt = 0; kind != Kind::kUnnamed && attempt < kNameAttempts; ++attempt) {
         const std::string candidate = TemporaryName(name, "partial");
         entry = RegisterTemporary(folder->fd, candidate.c_str());
-        fd = openat(folder->fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        fd = openat(folder->fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    existing != nullptr ? 0600 : mode);
         if (fd >= 0) {
             kind = Kind::kNamed;
             temporary = candidate;
@@ -363,6 +368,10 @@ ErrorOr<void> OutputFile::State::OpenRegular(const struct stat *existing, Tempor
         // a file away; anyone else keeps the file as theirs.
         if (existing->st_uid != geteuid() || existing->st_gid != getegid())
             (void)!fchown(fd, existing->st_uid, existing->st_gid);
+        if (kind == Kind::kNamed) {
+            lateMode = mode;
+            return {};
+        }
         if (fchmod(fd, mode) != 0)
             return Reason(errno);
         TRY(CopyAccessList(folder->fd, name, fd));
@@ -382,6 +391,11 @@ ErrorOr<void> OutputFile::Finish() {
         return {};
     if (s.kind == State::Kind::kClosed || s.kind == State::Kind::kPlaced)
         return Reason(EBADF);
+    if (s.kind == State::Kind::kNamed) {
+        TRY(s.FinishNamed());
+        s.finished = true;
+        return {};
+    }
     // A device, a FIFO or a terminal keeps nothing to sync; a file behind a descriptor does.
     struct stat status {};
     const bool regular = fstat(s.fd, &status) == 0 && S_ISREG(status.st_mode);
@@ -389,13 +403,49 @@ ErrorOr<void> OutputFile::Finish() {
         if (const int error = SyncData(s.fd); error != 0)
             return Reason(error);
     }
-    if (s.kind == State::Kind::kInPlace || s.kind == State::Kind::kNamed) {
+    if (s.kind == State::Kind::kInPlace) {
         const int closed = close(s.fd);
         s.fd = -1;
         if (closed != 0)
             return Reason(errno);
     }
     s.finished = true;
+    return {};
+}
+
+ErrorOr<void> OutputFile::State::FinishNamed() {
+    if (fd < 0) {
+        fd = openat(folder->fd, temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return Reason(errno);
+    }
+    if (lateMode) {
+        if (fchmod(fd, *lateMode) != 0)
+            return Reason(errno);
+        TRY(CopyAccessList(folder->fd, name, fd));
+    }
+    // All of the inode, for the mode and the access list given just now.
+    while (fsync(fd) != 0) {
+        if (errno != EINTR)
+            return Reason(errno);
+    }
+    const int closed = close(fd);
+    fd = -1;
+    if (closed != 0)
+        return Reason(errno);
+    return {};
+}
+
+ErrorOr<void> OutputFile::Close() {
+    State &s = *state_;
+    if (s.kind != State::Kind::kNamed || s.fd < 0)
+        return {};
+    // Only starts the writing; a failure of it shows when Finish syncs.
+    sync_file_range(s.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    const int closed = close(s.fd);
+    s.fd = -1;
+    if (closed != 0)
+        return Reason(errno);
     return {};
 }
 
@@ -474,5 +524,6 @@ void OutputFile::State::Release() {
     name.clear();
     kind = Kind::kClosed;
     finished = false;
+    lateMode.reset();
     destination.reset();
 }

@@ -371,28 +371,43 @@ std::vector<std::string> Temporaries(const fs::path &dir) {
     return names;
 }
 
-// A signal while the frames are written leaves the old ones and nothing else.
-TEST_F(Outputs, ASignalDuringTheFramesLeavesEveryOldFrame) {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
+// A signal at any moment of a sequence leaves the old frames or the new ones, all of them
+// whole, and nothing else: while frames are written the old ones stay, and once they go in
+// place the signal waits until all have.
+TEST_F(Outputs, ASignalDuringTheFramesLeavesTheOldFramesOrTheNewOnes) {
+    struct Kill {
+        int signal;
+        size_t written;  // the frames' temporaries there before the signal
+    };
+    for (const Kill kill : {Kill{SIGTERM, 1}, Kill{SIGINT, 50}, Kill{SIGHUP, 99}}) {
+        SCOPED_TRACE(std::string(strsignal(kill.signal)) + " after " +
+                     std::to_string(kill.written) + " frames");
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         WriteOldFrames(dir_, "", 0, 100);
         const pid_t pid = StartRender({"--frames", "100", "--radius", "10:40", "--resolution",
-                                       "4000", "--threads", "1", "--output", "f%02d.png"},
+                                       "2000", "--threads", "1", "--output", "f%02d.png"},
                                       dir_);
         ASSERT_GT(pid, 0);
-        // Once a frame's temporary is there, the frames are being written.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (Temporaries(dir_).empty() && std::chrono::steady_clock::now() < deadline)
+        while (Temporaries(dir_).size() < kill.written &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        ASSERT_FALSE(Temporaries(dir_).empty()) << "no frame's temporary within a minute";
-        kill(pid, signal);
-        EXPECT_EQ(WaitForRender(pid), 128 + signal);
+        }
+        ASSERT_GE(Temporaries(dir_).size(), kill.written)
+            << "fewer frames' temporaries than that within a minute";
+        ::kill(pid, kill.signal);
+        EXPECT_EQ(WaitForRender(pid), 128 + kill.signal);
         EXPECT_EQ(Temporaries(dir_), std::vector<std::string>{});
-        for (int i = 0; i < 100; ++i)
-            EXPECT_TRUE(ReadAll(dir_ / FrameName("", i)) == "old frame " + std::to_string(i))
-                << FrameName("", i);
+        int old = 0;
+        for (int i = 0; i < 100; ++i) {
+            const fs::path frame = dir_ / FrameName("", i);
+            if (ReadAll(frame) == "old frame " + std::to_string(i))
+                ++old;
+            else
+                EXPECT_TRUE(IsWholePng(frame)) << frame;
+        }
+        EXPECT_TRUE(old == 0 || old == 100) << old << " old frames among new ones";
     }
 }
 
