@@ -15,8 +15,8 @@ constexpr size_t kFinishThreads = 8;
 
 }  // namespace
 
-std::string CannotWrite(const std::string &path, const std::string &reason) {
-    return "cannot write " + path + ": " + reason;
+Error CannotWrite(const std::string &path, const Error &reason) {
+    return Error("cannot write " + path + ": " + reason.message());
 }
 
 ErrorOr<OutputFile *> OutputSet::Open(const std::string &path, OutputFile::Temporary temporary) {
@@ -24,19 +24,19 @@ ErrorOr<OutputFile *> OutputSet::Open(const std::string &path, OutputFile::Tempo
     entry.path = path;
     if (ErrorOr<void> opened = entry.file.Open(path, temporary); opened.is_error()) {
         entries_.pop_back();
-        return Error(CannotWrite(path, opened.error().message()));
+        return CannotWrite(path, opened.error());
     }
     return &entry.file;
 }
 
 ErrorOr<void> OutputSet::Commit() {
     // The first failure in the order of the files, whichever thread met it.
-    std::vector<std::optional<std::string>> failures(entries_.size());
+    std::vector<std::optional<Error>> failures(entries_.size());
     std::atomic<size_t> next{0};
     const auto finish = [&] {
         for (size_t i; (i = next++) < entries_.size();) {
             if (ErrorOr<void> finished = entries_[i].file.Finish(); finished.is_error())
-                failures[i] = CannotWrite(entries_[i].path, finished.error().message());
+                failures[i] = CannotWrite(entries_[i].path, finished.error());
         }
     };
     std::vector<std::thread> threads(
@@ -46,21 +46,21 @@ ErrorOr<void> OutputSet::Commit() {
     finish();
     for (std::thread &thread : threads)
         thread.join();
-    for (const std::optional<std::string> &failure : failures) {
+    for (std::optional<Error> &failure : failures) {
         if (failure)
-            return Error(*failure);
+            return *std::move(failure);
     }
     {
         const HeldSignals held;
         for (Entry &entry : entries_) {
             if (ErrorOr<void> placed = entry.file.Place(); placed.is_error())
-                return Error(CannotWrite(entry.path, placed.error().message()));
+                return CannotWrite(entry.path, placed.error());
             placedAny_ = true;
         }
     }
     for (Entry &entry : entries_) {
         if (ErrorOr<void> synced = entry.file.SyncFolder(); synced.is_error())
-            return Error(CannotWrite(entry.path, synced.error().message()));
+            return CannotWrite(entry.path, synced.error());
     }
     return {};
 }

@@ -9,8 +9,8 @@
 #include "base/error_or.h"
 #include "os/output_file.h"
 
-// How a failure to write an output reads: "cannot write PATH: reason".
-std::string CannotWrite(const std::string &path, const std::string &reason);
+// The failure to write path, for the reason given: "cannot write PATH: reason".
+Error CannotWrite(const std::string &path, const Error &reason);
 
 class OutputSet {
 public:

@@ -6,7 +6,7 @@
 #include "platform/win_types.h"
 
 struct GdiObject {
-    enum class Kind { Brush, Pen };
+    enum class Kind { kBrush, kPen };
     Kind kind;
     COLORREF colour;
 };

@@ -19,6 +19,7 @@
 #include "os/descriptor.h"
 #include "os/output_file.h"
 #include "render/report.h"
+#include "text/settings_options.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ private:
 };
 
 // Writes a frame's palette indices as a PNG onto fd.
-std::string WriteFramePng(const SweepFrame &frame, ClientSize size, int fd) {
+ErrorOr<void> WriteFramePng(const SweepFrame &frame, ClientSize size, int fd) {
     PngRows rows;
     rows.width = size.width;
     rows.height = size.height;
@@ -104,31 +105,28 @@ public:
         : pattern_(std::move(pattern)), frames_(frames), size_(size), files_(files) {}
 
     // Checks every frame's file, so that a bad one fails before anything is drawn.
-    std::string Check() const {
+    ErrorOr<void> Check() const {
         for (int64_t frame = 0; frame < frames_; ++frame) {
             const std::string name = pattern_.Name(frame);
-            if (ErrorOr<void> fine = OutputFile::Check(name); fine.is_error())
-                return Failed(CannotWrite(name, fine.error().message()));
+            TRY(Told(Writing(name, OutputFile::Check(name))));
         }
         return {};
     }
 
-    std::string Write(const SweepFrame &frame) {
+    ErrorOr<void> Write(const SweepFrame &frame) {
         const std::string name = pattern_.Name(frame.index);
         // A named temporary holds no descriptor once written, its data on the way to the disk.
-        ErrorOr<OutputFile *> file = files_.Open(name, OutputFile::Temporary::kNamed);
-        if (file.is_error())
-            return Failed(file.error().message());
-        if (std::string reason = WriteFramePng(frame, size_, file.value()->fd()); !reason.empty())
-            return Failed(CannotWrite(name, reason));
-        if (ErrorOr<void> closed = file.value()->Close(); closed.is_error())
-            return Failed(CannotWrite(name, closed.error().message()));
-        return {};
+        OutputFile *file = TRY(Told(files_.Open(name, OutputFile::Temporary::kNamed)));
+        TRY(Told(Writing(name, WriteFramePng(frame, size_, file->fd()))));
+        return Told(Writing(name, file->Close()));
     }
 
-    // The message of a failure, with what it did to the old frames.
-    std::string Failed(const std::string &message) const {
-        return files_.placedAny() ? message : message + "; no frame was replaced";
+    // The result, a failure saying what it did to the old frames.
+    template <typename T>
+    ErrorOr<T> Told(ErrorOr<T> result) const {
+        if (!result.is_error() || files_.placedAny())
+            return result;
+        return Error(result.error().message() + "; no frame was replaced");
     }
 
 private:
@@ -162,49 +160,44 @@ int RenderAnimation(const RenderOptions &options) {
     if (kind == AnimationName::kGif) {
         ErrorOr<OutputFile *> gifFile = files.Open(output);
         if (gifFile.is_error())
-            return FailRun(gifFile.error().message());
+            return FailRun(gifFile.error());
         job.gif = GifAnimationShape{options.size.width, options.size.height, kEggPalette,
                                     options.framesPerSecond.value_or(kDefaultFramesPerSecond)};
         gif.emplace(gifFile.value()->fd(), *job.gif);
     } else if (kind == AnimationName::kNumberedPngs) {
         pngs.emplace(*FrameNamePattern::Parse(output), options.frames, options.size, files);
-        if (const std::string fault = pngs->Check(); !fault.empty())
-            return FailRun(fault);
+        if (ErrorOr<void> checked = pngs->Check(); checked.is_error())
+            return FailRun(checked.error());
     }
 
     const StatsTable table(options.sweep);
     if (options.stats)
         table.PrintHeader();
     FrameProgress progress(options.frames);
-    const std::string error = RenderSweep(job, [&](const SweepFrame &frame) -> std::string {
-        if (gif) {
-            if (const std::string reason = gif->AddEncodedFrame(frame.encoded); !reason.empty())
-                return CannotWrite(output, reason);
-        }
-        if (pngs) {
-            if (std::string fault = pngs->Write(frame); !fault.empty())
-                return fault;
-        }
+    ErrorOr<void> rendered = RenderSweep(job, [&](const SweepFrame &frame) -> ErrorOr<void> {
+        if (gif)
+            TRY(Writing(output, gif->AddEncodedFrame(frame.encoded)));
+        if (pngs)
+            TRY(pngs->Write(frame));
         if (options.stats)
             table.Print(frame);
         progress.Done(frame.index + 1);
         return {};
     });
-    if (!error.empty())
-        return FailRun(error);
+    if (rendered.is_error())
+        return FailRun(rendered.error());
     if (gif) {
-        if (const std::string reason = gif->Finish(); !reason.empty())
-            return FailRun(CannotWrite(output, reason));
+        if (ErrorOr<void> finished = Writing(output, gif->Finish()); finished.is_error())
+            return FailRun(finished.error());
     }
     // What went to standard output is whole before the files go in place.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return FailRun(CannotWrite("standard output", std::strerror(errno)));
+    if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error())
+        return FailRun(CannotWrite("standard output", flushed.error()));
     if (ErrorOr<void> committed = files.Commit(); committed.is_error())
-        return FailRun(pngs ? pngs->Failed(committed.error().message())
-                            : committed.error().message());
+        return FailRun(pngs ? pngs->Told(std::move(committed)).error() : committed.error());
     if (options.defaultOutput)
         std::printf("egg-render: wrote %s\n", output.c_str());
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return FailRun(CannotWrite("standard output", std::strerror(errno)));
+    if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error())
+        return FailRun(CannotWrite("standard output", flushed.error()));
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "core/renderer.h"
 #include "core/stats_surface.h"
 #include "core/tee_surface.h"
+#include "files/output_set.h"
 #include "formats/png_file.h"
 #include "os/descriptor.h"
 #include "os/fd_stream.h"
@@ -24,29 +25,25 @@ namespace {
 // once all are whole, and the surfaces that fill them.
 class Outputs {
 public:
-    // Opens every file the options name; returns an empty string or one line of fault.
-    std::string Open(const RenderOptions &options) {
+    // Opens every file the options name; the error is one line of fault.
+    ErrorOr<void> Open(const RenderOptions &options) {
         if (options.output) {
-            ErrorOr<OutputFile *> picture = files_.Open(*options.output);
-            if (picture.is_error())
-                return picture.error().message();
-            picture_ = picture.value();
+            picture_ = TRY(files_.Open(*options.output));
             image_.emplace(options.size.width, options.size.height);
             tee_.Add(&*image_);
         }
         if (options.trace) {
-            ErrorOr<OutputFile *> trace = files_.Open(*options.trace);
-            if (trace.is_error())
-                return trace.error().message();
-            trace_ = trace.value();
+            trace_ = TRY(files_.Open(*options.trace));
             traceStream_.emplace(trace_->fd());
-            if (traceStream_->file() == nullptr)
-                return CannotWrite(*options.trace, traceStream_->Finish());
+            if (traceStream_->file() == nullptr) {
+                ErrorOr<void> finished = traceStream_->Finish();
+                return CannotWrite(*options.trace,
+                                   finished.is_error() ? finished.error() : Error(std::string()));
+            }
             recording_.emplace(traceStream_->file(), options.size);
             tee_.Add(&*recording_);
         }
-        if (std::string fault = CheckDestinations(options); !fault.empty())
-            return fault;
+        TRY(CheckDestinations(options));
         if (options.stats) {
             stats_.emplace();
             tee_.Add(&*stats_);
@@ -57,47 +54,38 @@ public:
     TeeSurface &surface() { return tee_; }
 
     // Writes the trace, the statistics and the picture, and puts the files in place once all
-    // of them are whole; returns an empty string or one line of fault.
-    std::string Finish(const RenderOptions &options) {
-        if (traceStream_) {
-            if (std::string reason = traceStream_->Finish(); !reason.empty())
-                return CannotWrite(*options.trace, reason);
-        }
+    // of them are whole; the error is one line of fault.
+    ErrorOr<void> Finish(const RenderOptions &options) {
+        if (traceStream_)
+            TRY(Writing(*options.trace, traceStream_->Finish()));
         if (stats_) {
             const GridStats totals = stats_->Totals();
             std::printf("cells %" PRIu64 "\nred_cells %" PRIu64 "\ngrid_pixels %" PRIu64
                         "\nred_grid_pixels %" PRIu64 "\n",
                         totals.cells, totals.redCells, totals.gridPixels, totals.redGridPixels);
         }
-        if (image_) {
-            if (std::string reason = WritePng(image_->image(), picture_->fd()); !reason.empty())
-                return CannotWrite(*options.output, reason);
-        }
-        if (std::string reason = FlushStandardOutput(); !reason.empty())
-            return CannotWrite("standard output", reason);
-        if (ErrorOr<void> committed = files_.Commit(); committed.is_error())
-            return committed.error().message();
-        if (options.defaultOutput) {
+        if (image_)
+            TRY(Writing(*options.output, WritePng(image_->image(), picture_->fd())));
+        TRY(Writing("standard output", FlushStandardOutput()));
+        TRY(files_.Commit());
+        if (options.defaultOutput)
             std::printf("egg-render: wrote %s\n", options.output->c_str());
-            if (std::string reason = FlushStandardOutput(); !reason.empty())
-                return CannotWrite("standard output", reason);
-        }
-        return {};
+        return Writing("standard output", FlushStandardOutput());
     }
 
 private:
     // The faults of outputs that would write one file twice: the one written last would
     // replace the other, or the two would be mixed.
-    std::string CheckDestinations(const RenderOptions &options) const {
+    ErrorOr<void> CheckDestinations(const RenderOptions &options) const {
         if (picture_ == nullptr)
             return {};
         const std::optional<OutputDestination> &picture = picture_->destination();
         if (picture && trace_ != nullptr && picture == trace_->destination())
-            return "--output " + *options.output + " and --trace " + *options.trace +
-                   " would both write to the same file";
+            return Error("--output " + *options.output + " and --trace " + *options.trace +
+                         " would both write to the same file");
         if (picture && options.stats && picture == OutputFile::StandardOutput())
-            return "--output " + *options.output +
-                   " and --stats would both write to standard output";
+            return Error("--output " + *options.output +
+                         " and --stats would both write to standard output");
         return {};
     }
 
@@ -146,10 +134,10 @@ void Render(const RenderOptions &options, TeeSurface &surface) {
 
 int RenderPicture(const RenderOptions &options) {
     Outputs outputs;
-    if (std::string fault = outputs.Open(options); !fault.empty())
-        return FailRun(fault);
+    if (ErrorOr<void> opened = outputs.Open(options); opened.is_error())
+        return FailRun(opened.error());
     Render(options, outputs.surface());
-    if (std::string fault = outputs.Finish(options); !fault.empty())
-        return FailRun(fault);
+    if (ErrorOr<void> finished = outputs.Finish(options); finished.is_error())
+        return FailRun(finished.error());
     return 0;
 }

@@ -4,9 +4,21 @@
 #include <cstdio>
 #include <string>
 
+#include "base/error_or.h"
 #include "files/output_set.h"
 
 inline int FailRun(const std::string &message) {
     std::fprintf(stderr, "egg-render: %s\n", message.c_str());
     return 2;
+}
+
+inline int FailRun(const Error &error) {
+    return FailRun(error.message());
+}
+
+// Gives result, or on failure the failure to write path for its reason.
+inline ErrorOr<void> Writing(const std::string &path, ErrorOr<void> result) {
+    if (result.is_error())
+        return CannotWrite(path, result.error());
+    return result;
 }

@@ -54,16 +54,16 @@ void PrintHelp() {
 
 int main(int argc, char **argv) {
     RenderOptions options;
-    if (std::string fault = ParseRenderOptions({argv + std::min(argc, 1), argv + argc}, options);
-        !fault.empty())
-        return FailWithHint(fault);
+    if (ErrorOr<void> parsed = ParseRenderOptions({argv + std::min(argc, 1), argv + argc}, options);
+        parsed.is_error())
+        return FailWithHint(parsed.error().message());
     if (options.help || options.version) {
         if (options.help)
             PrintHelp();
         else
             std::puts("egg-render " EGG_VERSION);
-        if (std::string reason = FlushStandardOutput(); !reason.empty())
-            return FailRun(CannotWrite("standard output", reason));
+        if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error())
+            return FailRun(CannotWrite("standard output", flushed.error()));
         return 0;
     }
     if (options.frames > 0)

@@ -260,7 +260,7 @@ std::map<std::string, FileState> FilesUnder(const fs::path &dir) {
 
 bool IsWholePng(const fs::path &path) {
     RasterImage image(1, 1);
-    return ReadPngFile(path, image).empty();
+    return !ReadPngFile(path, image).is_error();
 }
 
 class Outputs : public EggRender {

@@ -15,16 +15,13 @@
 #include <future>
 #include <sstream>
 
+#include "tests/support/failure_text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 using Temporary = OutputFile::Temporary;
-
-// The reason of a failure, or "" for a success.
-std::string Reason(const ErrorOr<void> &result) {
-    return result.is_error() ? result.error().message() : "";
-}
 
 class OutputFileTest : public testing::TestWithParam<Temporary> {
 protected:
@@ -52,7 +49,7 @@ protected:
     }
     // Opens old.txt and writes "new" to it, not yet committed.
     void OpenAndWrite(OutputFile &file) const {
-        ASSERT_EQ(Reason(file.Open(dir_ / "old.txt", GetParam())), "");
+        ASSERT_EQ(FailureOf(file.Open(dir_ / "old.txt", GetParam())), "");
         ASSERT_EQ(write(file.fd(), "new", 3), 3);
     }
 
@@ -63,7 +60,7 @@ TEST_P(OutputFileTest, ACommitPutsTheWholeFileInPlaceWithTheOldMode) {
     OutputFile file;
     OpenAndWrite(file);
     EXPECT_EQ(Read("old.txt"), "old");
-    EXPECT_EQ(Reason(file.Commit()), "");
+    EXPECT_EQ(FailureOf(file.Commit()), "");
     EXPECT_EQ(Read("old.txt"), "new");
     EXPECT_EQ(fs::status(dir_ / "old.txt").permissions(), fs::perms(0604));
     EXPECT_EQ(Files(), std::vector<std::string>{"old.txt"});
@@ -108,7 +105,8 @@ TEST(OutputFileFifo, OpenedWithoutWaitingNeedsAReaderThere) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     OutputFile file;
     auto opened = std::async(std::launch::async, [&] {
-        return file.Open(fifo, Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever);
+        return FailureOf(
+            file.Open(fifo, Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever));
     });
     if (opened.wait_for(std::chrono::minutes(1)) == std::future_status::timeout) {
         // Lets the waiting open return, so that the test fails instead of hanging.
@@ -117,15 +115,16 @@ TEST(OutputFileFifo, OpenedWithoutWaitingNeedsAReaderThere) {
         close(late);
         ADD_FAILURE() << "the open waited for a reader";
     }
-    EXPECT_EQ(Reason(opened.get()), "No such device or address");
+    EXPECT_EQ(opened.get(), "No such device or address");
 
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     ASSERT_EQ(
-        Reason(file.Open(fifo, Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever)), "");
+        FailureOf(file.Open(fifo, Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever)),
+        "");
     EXPECT_EQ(fcntl(file.fd(), F_GETFL) & O_NONBLOCK, 0) << "the writes wait as usual";
     EXPECT_EQ(write(file.fd(), "new", 3), 3);
-    EXPECT_EQ(Reason(file.Commit()), "");
+    EXPECT_EQ(FailureOf(file.Commit()), "");
     char bytes[8] = {};
     EXPECT_EQ(read(reader, bytes, sizeof bytes), 3);
     EXPECT_STREQ(bytes, "new");
