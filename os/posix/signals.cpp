@@ -76,6 +76,7 @@ void InstallSignalHandlers() {
                 continue;  // an ignored signal stays ignored
             struct sigaction action {};
             action.sa_handler = OnEndingSignal;
+            action.sa_flags = SA_RESTART;  // a held signal returns to what it interrupted
             sigfillset(&action.sa_mask);
             sigaction(s, &action, nullptr);
         }
