@@ -9,6 +9,7 @@ packages=(
     libspng-dev libdeflate-dev
     qt6-base-dev qt6-base-private-dev qt6-qpa-plugins fonts-dejavu-core
     xvfb xdotool xclip openbox x11-utils libxcb1-dev time
+    xfsprogs
     desktop-file-utils dpkg-dev fakeroot groff-base
     weston qt6-wayland lintian appstream
 )

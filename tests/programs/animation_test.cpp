@@ -339,14 +339,16 @@ TEST_F(Animation, SigtermMidwayLeavesTheOldAnimationWhole) {
     EXPECT_EQ(Files(), std::vector<std::string>{"a.gif"});
 }
 
-TEST_F(Animation, AFrameThatCannotBeWrittenStopsTheRunAndKeepsTheFramesBefore) {
+// The frames are one output: a frame that cannot be written fails the run before any is.
+TEST_F(Animation, AFrameThatCannotBeWrittenFailsTheRunBeforeAnyFrameIsWritten) {
     // Frame 0 goes into d0, which is there; frame 1 into d1, which is not.
     fs::create_directories(dir_ / "d0");
     const Result r =
         Run({"--frames", "3", "--resolution", "100", "--size", "50x40", "--output", "d%d/egg.png"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "egg-render: cannot write d1/egg.png: No such file or directory\n");
-    EXPECT_TRUE(PngPixels("d0/egg.png") == Still({"--resolution", "100"}, "50x40"));
+    EXPECT_EQ(r.err,
+              "egg-render: cannot write d1/egg.png: No such file or directory; no frame "
+              "was replaced\n");
     EXPECT_EQ(Files(), std::vector<std::string>{"d0"});
     EXPECT_TRUE(fs::is_empty(dir_ / "d0"));
 }
