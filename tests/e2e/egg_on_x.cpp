@@ -42,6 +42,16 @@ bool AllBlack(const RasterImage &image) {
                        [](Pixel p) { return p == kPixelBlack; });
 }
 
+RasterImage Scaled(const RasterImage &picture, int scale) {
+    RasterImage scaled(scale * picture.width(), scale * picture.height());
+    for (int y = 0; y < scaled.height(); ++y) {
+        for (int x = 0; x < scaled.width(); ++x) {
+            scaled.buffer().at(x, y) = picture.pixel(x / scale, y / scale);
+        }
+    }
+    return scaled;
+}
+
 RasterImage EggRenderPicture(int width, int height, const std::vector<std::string> &settings) {
     const std::string path = "/tmp/egg-e2e-" + std::to_string(getpid()) + ".png";
     std::vector<std::string> argv{EGG_RENDER_BINARY, "--size",

@@ -19,6 +19,8 @@ RasterImage ClientPart(const RasterImage &window);
 // The part of the window below `top`.
 RasterImage ClientPart(const RasterImage &window, int top);
 bool AllBlack(const RasterImage &image);
+// Each pixel of the picture as a scale x scale block, as a scaled screen shows it.
+RasterImage Scaled(const RasterImage &picture, int scale);
 
 // egg-render's picture of a client area of this size, for the settings given as its options.
 RasterImage EggRenderPicture(int width, int height, const std::vector<std::string> &settings = {});

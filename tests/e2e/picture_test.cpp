@@ -229,17 +229,6 @@ protected:
     }
 };
 
-// Each pixel of the picture as a 2x2 block of the screen's.
-RasterImage ScaledBy2(const RasterImage &picture) {
-    RasterImage scaled(2 * picture.width(), 2 * picture.height());
-    for (int y = 0; y < scaled.height(); ++y) {
-        for (int x = 0; x < scaled.width(); ++x) {
-            scaled.buffer().at(x, y) = picture.pixel(x / 2, y / 2);
-        }
-    }
-    return scaled;
-}
-
 // The window doubles and every pixel of the picture is a clean 2x2 block of egg-render's,
 // while Save and Copy give the picture at its own size, egg-render's pixel for pixel.
 TEST_P(PictureAtScale2, ThePictureDoublesOnScreenWhileSaveAndCopyKeepItsSize) {
@@ -251,7 +240,7 @@ TEST_P(PictureAtScale2, ThePictureDoublesOnScreenWhileSaveAndCopyKeepItsSize) {
     ASSERT_EQ(shown.width() % 2, 0);
     ASSERT_EQ(shown.height() % 2, 0);
     const RasterImage picture = EggRenderPicture(shown.width() / 2, shown.height() / 2, kSettings);
-    EXPECT_EQ(Difference(shown, ScaledBy2(picture)), "");
+    EXPECT_EQ(Difference(shown, Scaled(picture, 2)), "");
 
     FocusClient();
     tool_.Key("ctrl+c");

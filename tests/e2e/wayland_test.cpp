@@ -59,15 +59,6 @@ RasterImage Part(const RasterImage &shown, const Box &box) {
     return part;
 }
 
-// Each pixel of the picture as a scale x scale block.
-RasterImage Scaled(const RasterImage &picture, int scale) {
-    RasterImage scaled(scale * picture.width(), scale * picture.height());
-    for (int y = 0; y < scaled.height(); ++y)
-        for (int x = 0; x < scaled.width(); ++x)
-            scaled.buffer().at(x, y) = picture.pixel(x / scale, y / scale);
-    return scaled;
-}
-
 class EggOnWeston : public testing::TestWithParam<int> {
 protected:
     int scale() const { return GetParam(); }
