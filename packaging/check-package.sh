@@ -54,8 +54,12 @@ if readelf -S "$scratch/unpacked/usr/bin/egg" | grep -q '\.debug_info'; then
 fi
 
 # What a distribution runs on a package: no error and no warning may remain.
-lintian --tag-display-limit 0 --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+lintian --info --tag-display-limit 0 --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
     { cat "$scratch/lintian.log" >&2; fail "lintian finds faults"; }
+# Of its hints, those of unhardened or unstripped binaries count as faults here too.
+if grep -E ' (hardening-[a-z-]+|binary-has-unneeded-section)( |$)' "$scratch/lintian.log" >&2; then
+    fail "lintian finds binaries unhardened or not fully stripped"
+fi
 appstreamcli validate --no-net \
     "$scratch/unpacked/usr/share/metainfo/example.quellbrook.egg.metainfo.xml" \
     >"$scratch/appstream.log" 2>&1 ||
