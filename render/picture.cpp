@@ -12,6 +12,7 @@
 #include "core/stats_surface.h"
 #include "core/tee_surface.h"
 #include "files/output_set.h"
+#include "formats/gif_file.h"
 #include "formats/png_file.h"
 #include "os/descriptor.h"
 #include "os/fd_stream.h"
@@ -20,6 +21,17 @@
 #include "text/settings_options.h"
 
 namespace {
+
+// The picture as a GIF of one frame, in its own palette.
+ErrorOr<void> WriteOneFrameGif(const IndexedImage &image, int fd) {
+    GifAnimationShape shape{image.width(), image.height(), {}, kDefaultFramesPerSecond};
+    for (const Pixel colour : image.Palette())
+        shape.palette.push_back(uint32_t(colour) & 0xFFFFFF);
+    GifAnimationWriter gif(fd, std::move(shape));
+    TRY(gif.AddFrame(
+        std::span<const uint8_t>(image.row(0), size_t(image.width()) * size_t(image.height()))));
+    return gif.Finish();
+}
 
 // Where one run's results go: the files, opened before the render and put in place together
 // once all are whole, and the surfaces that fill them.
@@ -65,7 +77,10 @@ public:
                         totals.cells, totals.redCells, totals.gridPixels, totals.redGridPixels);
         }
         if (image_)
-            TRY(Writing(*options.output, WritePng(image_->image(), picture_->fd())));
+            TRY(Writing(*options.output,
+                        options.pictureFormat == PictureFormat::kGif
+                            ? WriteOneFrameGif(image_->image(), picture_->fd())
+                            : WritePng(image_->image(), picture_->fd())));
         TRY(Writing("standard output", FlushStandardOutput()));
         TRY(files_.Commit());
         if (options.defaultOutput)
