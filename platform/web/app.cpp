@@ -10,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "platform/web/page_client.h"
 #include "platform/web/page_port.h"
+#include "platform/wnd.h"
 
 namespace {
 
@@ -50,10 +51,20 @@ CWinApp::~CWinApp() {
 }
 
 int CWinApp::Run() {
+    PageClient &client = ThePageClient();
     while (!quitPosted) {
+        // What was posted goes first, to a window that is still there.
+        if (!client.posted.empty()) {
+            const PageClient::Posted posted = client.posted.front();
+            client.posted.pop_front();
+            if (client.window != nullptr) {
+                client.window->SendMessage(posted.message, posted.wParam, posted.lParam);
+            }
+            continue;
+        }
         OnIdle(0);
         const PageEvent event = WaitForPageEvent();
-        DispatchWindowEvent(event, ThePageClient().modalLoops == 0);
+        DispatchWindowEvent(event, client.modalLoops == 0);
     }
     quitCode_ = quitCode;
     return ExitInstance();

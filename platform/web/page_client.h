@@ -2,8 +2,11 @@
 // picture, and where events go that no modal loop takes.
 #pragma once
 
+#include <deque>
+
 #include "core/raster.h"
 #include "platform/web/page_port.h"
+#include "platform/win_types.h"
 
 class CWnd;
 
@@ -15,6 +18,13 @@ struct PageClient {
     int baseY = 13;
     // Modal loops running over the window, which takes no input while there is one.
     int modalLoops = 0;
+    // Messages posted to the window, which the event loop delivers before it waits again.
+    struct Posted {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::deque<Posted> posted;
 };
 
 PageClient &ThePageClient();

@@ -104,11 +104,10 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    // The page's window takes its messages at once: nothing else waits in its queue.
     if (!OnPage(this)) {
         return FALSE;
     }
-    SendMessage(message, wParam, lParam);
+    ThePageClient().posted.push_back({message, wParam, lParam});
     return TRUE;
 }
 

@@ -51,9 +51,9 @@ void PageSurface::GridProgress() {
 }
 
 void PageSurface::EndGrid() {
+    // The whole picture reaches the page with the caption that follows.
     CopyLayer();
     layer_.reset();
-    ShowPicture();
 }
 
 void PageSurface::CopyLayer() {
