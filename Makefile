@@ -29,6 +29,11 @@ build: configure
 web: deps
 	@JOBS=$(JOBS) EGG_WERROR=$(EGG_WERROR) bash scripts/web-build.sh $(WEB_DIR)
 
+# The site on http://127.0.0.1:$(WEB_PORT)/ with the headers that give the page its threads.
+WEB_PORT ?= 8000
+serve-web: web
+	@node scripts/serve-web.mjs $(WEB_DIR)/site $(WEB_PORT)
+
 # Only the two programs and what they link: no test, sanitized build or benchmark.
 run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target egg egg-render
