@@ -140,7 +140,7 @@ private:
     void SendPicture(const char *type) {
         const ErrorOr<std::vector<uint8_t>> png = PictureAsPng();
         if (png.is_error()) {
-            const std::string text = "The picture could not be saved: " + png.error().message();
+            const std::string text = "The picture could not be written: " + png.error().message();
             MessageBoxA(this, text.c_str(), "Save Picture", MB_OK | MB_ICONHAND);
             return;
         }
