@@ -6,6 +6,8 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # The web build (the engine module's four forms, their tests and the site) beside the desktop's.
 WEB_DIR ?= $(BUILD_DIR)-web
+# An earlier build of egg-render for the benchmarks to compare with, when given.
+BASELINE ?=
 
 CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DEGG_WERROR=$(EGG_WERROR) \
 	-DEGG_WEB_DIR=$(abspath $(WEB_DIR))
@@ -41,6 +43,7 @@ bench: build web
 	@$(BUILD_DIR)/bin/egg-png-bench
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/process-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh
+	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_RENDER_BASELINE=$(BASELINE) bench/output-durability.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_WEB_DIR=$(WEB_DIR) bench/web-speed.sh
 
 # DESTDIR, when set, is honoured by cmake --install as by any staged install.

@@ -2,6 +2,9 @@
 // contexts refer to by handle.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/colour.h"
 #include "platform/win_types.h"
 
@@ -13,6 +16,16 @@ struct GdiObject {
 
 struct CursorResource {
     WORD id;
+};
+
+// An icon as the program draws it: square pictures of several sizes, 0xAARRGGBB pixels row by
+// row, from which the window system takes the size it shows.
+struct IconResource {
+    struct Image {
+        int32_t side;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Image> images;
 };
 
 // The stock object of that index; null for one the layer does not provide.

@@ -42,6 +42,16 @@ bool AllBlack(const RasterImage &image) {
                        [](Pixel p) { return p == kPixelBlack; });
 }
 
+RasterImage Scaled(const RasterImage &picture, int scale) {
+    RasterImage scaled(scale * picture.width(), scale * picture.height());
+    for (int y = 0; y < scaled.height(); ++y) {
+        for (int x = 0; x < scaled.width(); ++x) {
+            scaled.buffer().at(x, y) = picture.pixel(x / scale, y / scale);
+        }
+    }
+    return scaled;
+}
+
 RasterImage EggRenderPicture(int width, int height, const std::vector<std::string> &settings) {
     const std::string path = "/tmp/egg-e2e-" + std::to_string(getpid()) + ".png";
     std::vector<std::string> argv{EGG_RENDER_BINARY, "--size",
@@ -103,6 +113,8 @@ void EggOnX::SetUp() {
         argv.push_back(argument);
     std::vector<EnvChange> env = server_.ClientEnvironment();
     env.push_back({"XDG_CONFIG_HOME", config_.path().string()});
+    for (const EnvChange &change : ProgramEnvironment())
+        env.push_back(change);
     egg_ = std::make_unique<Process>(argv, env);
     const std::optional<XWindow> found = tool_.FindWindow("^Orbelin's Egg", 20s);
     ASSERT_TRUE(found) << egg_->Stderr()
@@ -178,6 +190,10 @@ std::vector<std::pair<int, int>> MenuItemCentres(const RasterImage &window, int 
 }
 
 }  // namespace
+
+std::vector<std::pair<int, int>> EggOnX::MenuItemMiddles() {
+    return MenuItemCentres(x_.Grab(window_), menuHeight_);
+}
 
 void EggOnX::ClickMenuItem(int index) {
     const std::vector<std::pair<int, int>> centres = MenuItemCentres(x_.Grab(window_), menuHeight_);

@@ -19,6 +19,8 @@ RasterImage ClientPart(const RasterImage &window);
 // The part of the window below `top`.
 RasterImage ClientPart(const RasterImage &window, int top);
 bool AllBlack(const RasterImage &image);
+// Each pixel of the picture as a scale x scale block, as a scaled screen shows it.
+RasterImage Scaled(const RasterImage &picture, int scale);
 
 // egg-render's picture of a client area of this size, for the settings given as its options.
 RasterImage EggRenderPicture(int width, int height, const std::vector<std::string> &settings = {});
@@ -45,12 +47,18 @@ private:
 
 class EggOnX : public testing::Test {
 protected:
+    EggOnX() = default;
+    // On a screen of this size: room for a window that a scale factor has made larger.
+    EggOnX(int screenWidth, int screenHeight) : server_(screenWidth, screenHeight) {}
+
     // Starts the window manager, if any, then the program, and waits until its window shows
     // the menu bar over a black client.
     void SetUp() override;
     virtual Desktop desktop() const { return Desktop::kBare; }
     // What the program is started with after its name.
     virtual std::vector<std::string> ProgramArguments() const { return {}; }
+    // What the program's environment has beyond the display's.
+    virtual std::vector<EnvChange> ProgramEnvironment() const { return {}; }
 
     // The client area as the server shows it, below the menu bar measured at start: unlike
     // ClientPart, right also for a picture that reaches the window's left edge.
@@ -60,6 +68,8 @@ protected:
     // "Equasion".
     void ClickMenuItem(int index);
     void ClickDraw() { ClickMenuItem(0); }
+    // The middles of the menu bar's items, from the left, as the window shows them now.
+    std::vector<std::pair<int, int>> MenuItemMiddles();
 
     // Waits until the client area shows egg-render's picture of its size for these settings.
     std::string WaitForEgg(const std::vector<std::string> &settings = {});
