@@ -12,6 +12,7 @@ packages=(
     xfsprogs
     desktop-file-utils dpkg-dev fakeroot groff-base
     weston qt6-wayland wl-clipboard lintian appstream
+    emscripten nodejs
 )
 
 missing=()
