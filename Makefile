@@ -48,8 +48,8 @@ bench: build web
 	@$(BUILD_DIR)/bin/egg-png-bench
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/process-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh
-	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_WEB_DIR=$(WEB_DIR) bench/web-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_RENDER_BASELINE=$(BASELINE) bench/output-durability.sh
+	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_WEB_DIR=$(WEB_DIR) bench/web-speed.sh
 
 # DESTDIR, when set, is honoured by cmake --install as by any staged install.
 install: build

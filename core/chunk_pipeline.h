@@ -21,7 +21,12 @@ class ChunkPipeline {
 public:
     // The helpers start at once and wait for work, so that their start-up overlaps whatever
     // the caller prepares.
-    explicit ChunkPipeline(int helpers) : ChunkPipeline(HelpersPossible(helpers), Possible{}) {}
+    explicit ChunkPipeline(int wanted)
+        : ring_(size_t(std::clamp(4 * (HelpersPossible(wanted) + 1), 16, 256))),
+          pools_(size_t(HelpersPossible(wanted) + 1)) {
+        for (int t = 0; t < HelpersPossible(wanted); ++t)
+            helpers_.emplace_back([this, t] { Help(t); });
+    }
 
     ~ChunkPipeline() {
         quit_.store(true);
@@ -111,12 +116,6 @@ private:
 #else
         return helpers;
 #endif
-    }
-    struct Possible {};
-    ChunkPipeline(int helpers, Possible)
-        : ring_(size_t(std::clamp(4 * (helpers + 1), 16, 256))), pools_(size_t(helpers + 1)) {
-        for (int t = 0; t < helpers; ++t)
-            helpers_.emplace_back([this, t] { Help(t); });
     }
 
     // The chunks of one thread.

@@ -410,12 +410,9 @@ EGG_TARGET_SIMD128 void AppendCellsSimd128(const int32_t *px, const int32_t *py,
 
 // The quick projection each instruction set's kernels make: the body as written, but for
 // SIMD128's own.
-#if defined(__x86_64__)
-constexpr auto &ProjectQuickAvx2 = ProjectRowBody<false>;
-constexpr auto &ProjectQuickAvx512 = ProjectRowBody<false>;
-#elif defined(EGG_TARGET_SIMD128)
-constexpr auto &ProjectQuickSimd128 = ProjectRowSimd128;
-#endif
+#define EGG_PROJECT_QUICK_Avx2 ProjectRowBody<false>
+#define EGG_PROJECT_QUICK_Avx512 ProjectRowBody<false>
+#define EGG_PROJECT_QUICK_Simd128 ProjectRowSimd128
 
 #define EGG_ROW_KERNELS(name, target, appendCells, projectQuick)                                   \
     target bool name##Project(const double *rSin, const double *rCos, int32_t n, double cosPhi,    \
@@ -458,10 +455,13 @@ constexpr auto &ProjectQuickSimd128 = ProjectRowSimd128;
 
 EGG_ROW_KERNELS(kBaseline, , AppendCellsBaseline, ProjectRowBody<false>)
 #define EGG_WIDER_ROW_KERNELS(isa, target) \
-    EGG_ROW_KERNELS(k##isa, target, AppendCells##isa, ProjectQuick##isa)
+    EGG_ROW_KERNELS(k##isa, target, AppendCells##isa, EGG_PROJECT_QUICK_##isa)
 EGG_EACH_WIDER_ISA(EGG_WIDER_ROW_KERNELS)
 #undef EGG_WIDER_ROW_KERNELS
 #undef EGG_ROW_KERNELS
+#undef EGG_PROJECT_QUICK_Avx2
+#undef EGG_PROJECT_QUICK_Avx512
+#undef EGG_PROJECT_QUICK_Simd128
 
 }  // namespace
 

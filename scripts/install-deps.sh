@@ -11,7 +11,7 @@ packages=(
     xvfb xdotool xclip openbox x11-utils libxcb1-dev time
     xfsprogs
     desktop-file-utils dpkg-dev fakeroot groff-base
-    weston qt6-wayland lintian appstream
+    weston qt6-wayland wl-clipboard lintian appstream
     emscripten nodejs chromium
 )
 

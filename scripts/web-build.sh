@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web site into WEB_DIR/site: the engine module in its four forms (each in a build
-# folder of its own under WEB_DIR, with its tests) and the page's static files from web/.
+# folder of its own under WEB_DIR, with its tests) in site/engine/FORM/ with engine/pick.js,
+# and the page's static files from web/.
 # JOBS and EGG_WERROR are taken as the Makefile passes them.
 #
 # usage: scripts/web-build.sh WEB_DIR
@@ -32,8 +33,9 @@ done
 next="$web/site.next"
 rm -rf "$next"
 mkdir -p "$next/engine"
+# The page's static files are the files at the top of web/ (its build files and sources stay).
 if [[ -d $root/web ]]; then
-    cp -R "$root/web/." "$next/"
+    find "$root/web" -maxdepth 1 -type f ! -name CMakeLists.txt -exec cp {} "$next/" \;
 fi
 cp "$root/programs/egg-web/pick.js" "$next/engine/"
 for form in "${forms[@]}"; do

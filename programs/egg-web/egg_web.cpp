@@ -17,6 +17,7 @@
 #include "core/grid_engine.h"
 #include "core/indexed_image_surface.h"
 #include "core/renderer.h"
+#include "core/shared_store.h"
 #include "core/vector_isa.h"
 #include "formats/png_file.h"
 
@@ -78,7 +79,7 @@ EMSCRIPTEN_KEEPALIVE int egg_draw(int32_t width, int32_t height, int32_t resolut
     try {
         picture = std::make_unique<PageSurface>(std::max(width, 0), std::max(height, 0));
         DrawEgg(*picture, settings, std::clamp(threads, 0, egg_default_threads()));
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) {  // out of memory, above all
         picture.reset();
         return -1;
     }
@@ -110,11 +111,12 @@ EMSCRIPTEN_KEEPALIVE const uint8_t *egg_picture_rgba(void) {
         rgba = {};
         return nullptr;
     }
+    // During a draw the grid's threads set pixels meanwhile, as they do for the window.
     auto *out = reinterpret_cast<uint32_t *>(rgba.data());
     for (int32_t y = 0; y < image.height(); ++y) {
-        const uint8_t *row = image.row(y);
+        uint8_t *row = const_cast<uint8_t *>(image.row(y));
         for (int32_t x = 0; x < image.width(); ++x)
-            *out++ = palette[row[x]];
+            *out++ = palette[SharedRef<uint8_t>(row[x]).load(std::memory_order_relaxed)];
     }
     return rgba.data();
 }

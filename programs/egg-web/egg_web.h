@@ -25,8 +25,8 @@ extern "C" {
 // Draws the egg for these settings onto a black picture of width x height pixels, exactly as
 // egg-render --size WxH does, computing the grid on the given number of threads (0: all that
 // egg_default_threads() gives). The settings take every value egg-render takes; the checks
-// of the Parameters dialog are not made here. Returns 0, or -1 when the picture does not fit
-// in memory (there is no picture then).
+// of the Parameters dialog are not made here. Returns 0, or -1 when the draw failed, for want
+// of memory above all (there is no picture then).
 int egg_draw(int32_t width, int32_t height, int32_t resolution, double radius, double alpha,
              int32_t modulus, int32_t equation, int32_t threads);
 
