@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,18 +43,12 @@ std::vector<EnvChange> WineEnvironment() {
 // A Linux path as Windows programs under Wine name it, on the drive that holds the root.
 std::string WindowsPath(const fs::path &path) {
     std::string windows = "Z:" + path.string();
-    for (char &c : windows) {
-        if (c == '/')
-            c = '\\';
-    }
+    std::replace(windows.begin(), windows.end(), '/', '\\');
     return windows;
 }
 
 std::string ReadFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return ReadWholeFile(path.string());
 }
 
 std::vector<std::string> Names(const fs::path &folder) {
