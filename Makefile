@@ -20,7 +20,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only the two programs and what they link: no test, sanitized build or benchmark.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target egg egg-render
 	@$(BUILD_DIR)/bin/egg
 
 test: build

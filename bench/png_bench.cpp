@@ -27,7 +27,7 @@
 #include "core/image_surface.h"
 #include "core/renderer.h"
 #include "core/settings.h"
-#include "tools/png_file.h"
+#include "formats/png_file.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "core/grid_engine.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include "core/colour_table.h"
 #include "core/grid_chunk.h"
 #include "core/grid_kernels.h"
+#include "os/cpus.h"
 
 namespace {
 
@@ -272,12 +271,7 @@ IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
 }  // namespace
 
 int DefaultRenderThreads() {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
-        return std::max(1, CPU_COUNT(&cpus));
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : int(cores);
+    return UsableCpuCount();
 }
 
 void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/colour.h"
-#include "core/page_memory.h"
 #include "core/raster.h"
+#include "os/page_memory.h"
 
 class IndexedImage {
 public:

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "core/colour.h"
-#include "core/page_memory.h"
 #include "core/vector_isa.h"
+#include "os/page_memory.h"
 
 namespace {
 

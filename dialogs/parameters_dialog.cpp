@@ -1,8 +1,8 @@
 #include "dialogs/parameters_dialog.h"
 
 #include "core/settings.h"
-#include "dialogs/number_text.h"
 #include "res/resource.h"
+#include "text/number_text.h"
 
 namespace {
 

@@ -32,10 +32,14 @@ unexpected=$(grep -v -e ' ./usr/bin/egg$' -e ' ./usr/bin/egg-render$' -e ' ./usr
 depends=$(dpkg-deb -f "$deb" Depends)
 # The package names alone, one a line, from "name (>= version) | other, ...".
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libpng16-16 libgif7 libc6 libstdc++6 \
+for library in libqt6widgets6 libqt6gui6 libqt6core6 zlib1g libgif7 libc6 libstdc++6 \
     qt6-qpa-plugins; do
     grep -qxF "$library" <<<"$names" || fail "Depends lacks $library: $depends"
 done
+# The programs write PNG with their own encoder over zlib; libpng is for the tests alone.
+if grep -qxF libpng16-16 <<<"$names"; then
+    fail "Depends names libpng16-16, which neither program should link: $depends"
+fi
 # Stripped binaries: a package of debug information would be many times larger.
 dpkg-deb -x "$deb" "$scratch/unpacked"
 if readelf -S "$scratch/unpacked/usr/bin/egg" | grep -q '\.debug_info'; then

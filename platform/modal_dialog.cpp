@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "platform/client_area.h"
-#include "platform/int_field.h"
 #include "platform/modal_focus.h"
 #include "platform/resource_table.h"
+#include "text/int_field.h"
 
 namespace {
 

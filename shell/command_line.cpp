@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tools/settings_options.h"
+#include "text/settings_options.h"
 
 namespace {
 

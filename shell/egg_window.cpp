@@ -4,6 +4,8 @@
 #include "core/settings.h"
 #include "dialogs/equation_dialog.h"
 #include "dialogs/parameters_dialog.h"
+#include "formats/png_file.h"
+#include "os/output_file.h"
 #include "platform/client_commands.h"
 #include "platform/client_picture.h"
 #include "platform/clipboard.h"
@@ -15,8 +17,6 @@
 #include "res/resource.h"
 #include "shell/render_command.h"
 #include "shell/window_surface.h"
-#include "tools/output_file.h"
-#include "tools/png_file.h"
 
 const std::array<CommandMapEntry, 6> CEggWindow::messageEntries{{
     ::OnCommand(IDM_DRAW, &CEggWindow::OnDrawEgg),

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "dialogs/number_text.h"
+#include "text/number_text.h"
 
 namespace {
 

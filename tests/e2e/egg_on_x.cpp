@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "formats/png_file.h"
 #include "res/resource.h"
 #include "res/resources.h"
-#include "tools/png_file.h"
+#include "tests/support/png_reader.h"
 
 using namespace std::chrono_literals;
 

@@ -9,8 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "formats/png_file.h"
 #include "tests/e2e/egg_on_x.h"
-#include "tools/png_file.h"
+#include "tests/support/png_reader.h"
 
 namespace {
 

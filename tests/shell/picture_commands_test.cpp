@@ -24,10 +24,11 @@
 #include "core/image_surface.h"
 #include "core/renderer.h"
 #include "core/settings.h"
+#include "formats/png_file.h"
 #include "res/resource.h"
 #include "shell/egg_window.h"
 #include "tests/platform/qt_test_support.h"
-#include "tools/png_file.h"
+#include "tests/support/png_reader.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "programs/egg-render/options.h"
 #include "shell/render_command.h"
-#include "tools/options.h"
 
 namespace {
 

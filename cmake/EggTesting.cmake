@@ -1,0 +1,25 @@
+# How the project's tests are declared: GoogleTest suites discovered into CTest.
+include_guard(GLOBAL)
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# egg_add_gtest(name SOURCES files... LIBRARIES libraries... [OFFSCREEN] [TIMEOUT seconds])
+# A test binary whose tests CTest runs one by one. OFFSCREEN puts Qt on its offscreen platform.
+function(egg_add_gtest name)
+    cmake_parse_arguments(arg "OFFSCREEN" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${name} ${arg_SOURCES})
+    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+    set(properties "")
+    if(arg_OFFSCREEN)
+        list(APPEND properties ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    endif()
+    if(arg_TIMEOUT)
+        list(APPEND properties TIMEOUT ${arg_TIMEOUT})
+    endif()
+    if(properties)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    endif()
+endfunction()

@@ -1,0 +1,11 @@
+#include "formats/png_file.h"
+
+#include "formats/png_encoder.h"
+
+std::string WritePng(const RasterImage &image, int fd, PngColours colours) {
+    return WritePngRows(RowsOf(image, colours), fd);
+}
+
+std::string WritePng(const IndexedImage &image, int fd) {
+    return WritePngRows(RowsOf(image), fd);
+}

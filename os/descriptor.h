@@ -1,0 +1,14 @@
+// Writing to open file descriptors, and what the standard streams are connected to.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/error_or.h"
+
+// Writes every byte onto fd, going on after interruptions and short writes. The error is the
+// system's reason of the first failure ("No space left on device").
+ErrorOr<void> WriteAll(int fd, std::span<const uint8_t> bytes);
+
+// Whether standard error is a terminal, where progress is worth showing.
+bool StandardErrorIsTerminal();

@@ -1,0 +1,25 @@
+#include "os/descriptor.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+ErrorOr<void> WriteAll(int fd, std::span<const uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A write that takes nothing would never end; the system calls it an I/O error.
+        if (n <= 0)
+            return Error(std::strerror(n < 0 ? errno : EIO));
+        done += size_t(n);
+    }
+    return {};
+}
+
+bool StandardErrorIsTerminal() {
+    return isatty(STDERR_FILENO) != 0;
+}

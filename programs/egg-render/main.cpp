@@ -1,0 +1,72 @@
+// egg-render: draws the egg without a window and writes it as a PNG, a trace or statistics.
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "programs/egg-render/options.h"
+#include "render/animation.h"
+#include "render/picture.h"
+#include "render/report.h"
+#include "text/settings_options.h"
+
+namespace {
+
+constexpr const char *kUsageStart = "usage: egg-render ";
+constexpr const char *kUsageRest =
+    "\n"
+    "                  [--size WxH] [--output FILE.png|-] [--trace FILE|-] [--stats]\n"
+    "                  [--threads N] [--plain] [--help] [--version]\n"
+    "       egg-render --frames N [--fps F] [the options above, with --resolution, --radius,\n"
+    "                  --alpha and --modulus as FROM:TO] [--output FILE.gif|NAME%03d.png]\n";
+
+constexpr const char *kHelpIntro = "Draws Orbelin's egg without a window.\n\n";
+constexpr const char *kHelpRest =
+    "  --size WxH       client size in pixels (default 400x400, at most 16384 each way)\n"
+    "  --output FILE|-  write the picture as a PNG ('-' is stdout)\n"
+    "  --trace FILE|-   write every drawing operation, one a line ('-' is stdout)\n"
+    "  --stats          print cells, red_cells, grid_pixels and red_grid_pixels\n"
+    "  --threads N      compute on N threads (default: all cores)\n"
+    "  --plain          compute cell by cell as the formulas read (slow; for comparison)\n"
+    "\n"
+    "  --frames N       draw an animation of N frames; each of --resolution, --radius,\n"
+    "                   --alpha and --modulus may then be FROM:TO, moving evenly from\n"
+    "                   FROM in the first frame to TO in the last\n"
+    "  --fps F          frames a second of the animated GIF (default 25, at most 50)\n"
+    "\n"
+    "With no --output, --trace or --stats the picture goes to egg.png. A file is replaced\n"
+    "only once it is written whole; devices, FIFOs and standard output are written in place.\n"
+    "With --frames, a name ending in .gif gives an animated GIF that loops forever, a name\n"
+    "with one %d field (such as egg-%03d.png) one PNG a frame numbered from 0, and --stats\n"
+    "one line a frame of comma-separated values; the animation goes to egg.gif by default.\n";
+
+int FailWithHint(const std::string &message) {
+    std::fprintf(stderr, "egg-render: %s\nTry 'egg-render --help'.\n", message.c_str());
+    return 2;
+}
+
+void PrintHelp() {
+    std::printf("%s%s%s%s%s", kUsageStart, kSettingsUsage, kUsageRest, kHelpIntro, kSettingsHelp);
+    std::fputs(kHelpRest, stdout);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    RenderOptions options;
+    if (std::string fault = ParseRenderOptions({argv + std::min(argc, 1), argv + argc}, options);
+        !fault.empty())
+        return FailWithHint(fault);
+    if (options.help || options.version) {
+        if (options.help)
+            PrintHelp();
+        else
+            std::puts("egg-render " EGG_VERSION);
+        if (std::string reason = FlushStandardOutput(); !reason.empty())
+            return FailRun(CannotWrite("standard output", reason));
+        return 0;
+    }
+    if (options.frames > 0)
+        return RenderAnimation(options);
+    return RenderPicture(options);
+}

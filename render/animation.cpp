@@ -1,0 +1,201 @@
+#include "render/animation.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "animation/frame_names.h"
+#include "animation/sweep_render.h"
+#include "core/grid_engine.h"
+#include "formats/gif_file.h"
+#include "formats/png_encoder.h"
+#include "os/descriptor.h"
+#include "os/output_file.h"
+#include "render/report.h"
+
+namespace {
+
+// The shortest text that reads back as the same double.
+std::string RealText(double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// One line a frame, comma-separated under a header line, as spreadsheets read them.
+class StatsTable {
+public:
+    explicit StatsTable(const SettingsSweep &sweep) : sweep_(sweep) {}
+
+    void PrintHeader() const {
+        std::string header = "frame";
+        for (const SweepableSetting &setting : kSweepableSettings) {
+            if (sweep_.*setting.range)
+                header += std::string(",") + setting.name;
+        }
+        std::printf("%s,cells,red_cells,grid_pixels,red_grid_pixels\n", header.c_str());
+    }
+
+    void Print(const SweepFrame &frame) const {
+        std::string line = std::to_string(frame.index);
+        for (const SweepableSetting &setting : kSweepableSettings) {
+            if (!(sweep_.*setting.range))
+                continue;
+            const double value = setting.get(frame.settings);
+            line += "," + (setting.integer ? std::to_string(int32_t(value)) : RealText(value));
+        }
+        const GridStats &s = frame.stats;
+        std::printf("%s,%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%" PRIu64 "\n", line.c_str(), s.cells,
+                    s.redCells, s.gridPixels, s.redGridPixels);
+    }
+
+private:
+    const SettingsSweep &sweep_;
+};
+
+// "frames done of N" on a terminal, once the run has taken more than a second.
+class FrameProgress {
+public:
+    explicit FrameProgress(int64_t frames) : frames_(frames), shown_(StandardErrorIsTerminal()) {}
+    ~FrameProgress() {
+        if (printed_)
+            std::fputs("\n", stderr);
+    }
+
+    void Done(int64_t frames) {
+        if (!shown_ || std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1))
+            return;
+        std::fprintf(stderr, "\regg-render: frame %" PRId64 " of %" PRId64, frames, frames_);
+        printed_ = true;
+    }
+
+private:
+    const int64_t frames_;
+    const bool shown_;
+    bool printed_ = false;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Writes a frame's palette indices as a PNG onto fd.
+std::string WriteFramePng(const SweepFrame &frame, ClientSize size, int fd) {
+    PngRows rows;
+    rows.width = size.width;
+    rows.height = size.height;
+    for (uint32_t colour : kEggPalette)
+        rows.palette.push_back(0xFF000000u | colour);
+    rows.fill = [&](int32_t y, uint8_t *row) {
+        const uint8_t *from = frame.indices.data() + size_t(y) * size_t(size.width);
+        std::copy(from, from + size.width, row);
+    };
+    return WritePngRows(rows, fd);
+}
+
+// One PNG a frame, each put in place whole as it is written.
+class NumberedPngs {
+public:
+    NumberedPngs(FrameNamePattern pattern, ClientSize size)
+        : pattern_(std::move(pattern)), size_(size) {}
+
+    // Opens the first frame's file, so that a bad folder fails before anything is drawn.
+    std::string Open() { return OpenFrame(0); }
+
+    std::string Write(const SweepFrame &frame) {
+        if (frame.index != opened_) {
+            if (std::string fault = OpenFrame(frame.index); !fault.empty())
+                return fault;
+        }
+        std::string reason = WriteFramePng(frame, size_, file_->fd());
+        if (reason.empty())
+            reason = file_->Commit();
+        file_.reset();
+        opened_ = -1;
+        return reason.empty() ? reason : CannotWrite(pattern_.Name(frame.index), reason);
+    }
+
+private:
+    std::string OpenFrame(int64_t frame) {
+        file_.emplace();
+        const std::string name = pattern_.Name(frame);
+        if (std::string reason = file_->Open(name); !reason.empty())
+            return CannotWrite(name, reason);
+        opened_ = frame;
+        return {};
+    }
+
+    FrameNamePattern pattern_;
+    ClientSize size_;
+    std::optional<OutputFile> file_;
+    int64_t opened_ = -1;
+};
+
+}  // namespace
+
+int RenderAnimation(const RenderOptions &options) {
+    const std::string output = options.output.value_or("");
+    const AnimationName kind =
+        output.empty() ? AnimationName::kNeither : ClassifyAnimationName(output);
+
+    SweepJob job;
+    job.base = options.settings;
+    job.sweep = options.sweep;
+    job.frames = options.frames;
+    job.size = options.size;
+    job.threads = options.threads > 0 ? options.threads : DefaultRenderThreads();
+    job.plain = options.plain;
+    job.counts = options.stats;
+    job.pictures = !output.empty();
+
+    // Every file is opened before anything is drawn.
+    OutputFile gifFile;
+    std::optional<GifAnimationWriter> gif;
+    std::optional<NumberedPngs> pngs;
+    if (kind == AnimationName::kGif) {
+        if (const std::string reason = gifFile.Open(output); !reason.empty())
+            return FailRun(CannotWrite(output, reason));
+        job.gif = GifAnimationShape{options.size.width, options.size.height, kEggPalette,
+                                    options.framesPerSecond.value_or(kDefaultFramesPerSecond)};
+        gif.emplace(gifFile.fd(), *job.gif);
+    } else if (kind == AnimationName::kNumberedPngs) {
+        pngs.emplace(*FrameNamePattern::Parse(output), options.size);
+        if (const std::string fault = pngs->Open(); !fault.empty())
+            return FailRun(fault);
+    }
+
+    const StatsTable table(options.sweep);
+    if (options.stats)
+        table.PrintHeader();
+    FrameProgress progress(options.frames);
+    const std::string error = RenderSweep(job, [&](const SweepFrame &frame) -> std::string {
+        if (gif) {
+            if (const std::string reason = gif->AddEncodedFrame(frame.encoded); !reason.empty())
+                return CannotWrite(output, reason);
+        }
+        if (pngs) {
+            if (std::string fault = pngs->Write(frame); !fault.empty())
+                return fault;
+        }
+        if (options.stats)
+            table.Print(frame);
+        progress.Done(frame.index + 1);
+        return {};
+    });
+    if (!error.empty())
+        return FailRun(error);
+    if (gif) {
+        std::string reason = gif->Finish();
+        if (reason.empty())
+            reason = gifFile.Commit();
+        if (!reason.empty())
+            return FailRun(CannotWrite(output, reason));
+    }
+    if (options.defaultOutput)
+        std::printf("egg-render: wrote %s\n", output.c_str());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return FailRun(CannotWrite("standard output", std::strerror(errno)));
+    return 0;
+}

@@ -1,0 +1,149 @@
+#include "render/picture.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "core/indexed_image_surface.h"
+#include "core/recording_surface.h"
+#include "core/renderer.h"
+#include "core/stats_surface.h"
+#include "core/tee_surface.h"
+#include "formats/png_file.h"
+#include "os/descriptor.h"
+#include "os/fd_stream.h"
+#include "os/output_file.h"
+#include "render/report.h"
+#include "text/settings_options.h"
+
+namespace {
+
+// Where one run's results go: the files, opened before the render, and the surfaces that
+// fill them.
+class Outputs {
+public:
+    // Opens every file the options name; returns an empty string or one line of fault.
+    std::string Open(const RenderOptions &options) {
+        if (options.output) {
+            if (std::string reason = picture_.Open(*options.output); !reason.empty())
+                return CannotWrite(*options.output, reason);
+            image_.emplace(options.size.width, options.size.height);
+            tee_.Add(&*image_);
+        }
+        if (options.trace) {
+            if (std::string reason = trace_.Open(*options.trace); !reason.empty())
+                return CannotWrite(*options.trace, reason);
+            traceStream_.emplace(trace_.fd());
+            if (traceStream_->file() == nullptr)
+                return CannotWrite(*options.trace, traceStream_->Finish());
+            recording_.emplace(traceStream_->file(), options.size);
+            tee_.Add(&*recording_);
+        }
+        if (std::string fault = CheckDestinations(options); !fault.empty())
+            return fault;
+        if (options.stats) {
+            stats_.emplace();
+            tee_.Add(&*stats_);
+        }
+        return {};
+    }
+
+    TeeSurface &surface() { return tee_; }
+
+    // Puts the trace in place, prints the statistics and writes the picture; returns an empty
+    // string or one line of fault.
+    std::string Finish(const RenderOptions &options) {
+        if (traceStream_) {
+            std::string reason = traceStream_->Finish();
+            if (reason.empty())
+                reason = trace_.Commit();
+            if (!reason.empty())
+                return CannotWrite(*options.trace, reason);
+        }
+        if (stats_) {
+            const GridStats totals = stats_->Totals();
+            std::printf("cells %" PRIu64 "\nred_cells %" PRIu64 "\ngrid_pixels %" PRIu64
+                        "\nred_grid_pixels %" PRIu64 "\n",
+                        totals.cells, totals.redCells, totals.gridPixels, totals.redGridPixels);
+        }
+        if (image_) {
+            std::string reason = WritePng(image_->image(), picture_.fd());
+            if (reason.empty())
+                reason = picture_.Commit();
+            if (!reason.empty())
+                return CannotWrite(*options.output, reason);
+            if (options.defaultOutput)
+                std::printf("egg-render: wrote %s\n", options.output->c_str());
+        }
+        if (std::string reason = FlushStandardOutput(); !reason.empty())
+            return CannotWrite("standard output", reason);
+        return {};
+    }
+
+private:
+    // The faults of outputs that would write one file twice: the one written last would
+    // replace the other, or the two would be mixed.
+    std::string CheckDestinations(const RenderOptions &options) const {
+        const std::optional<OutputDestination> &picture = picture_.destination();
+        if (picture && options.trace && picture == trace_.destination())
+            return "--output " + *options.output + " and --trace " + *options.trace +
+                   " would both write to the same file";
+        if (picture && options.stats && picture == OutputFile::StandardOutput())
+            return "--output " + *options.output +
+                   " and --stats would both write to standard output";
+        return {};
+    }
+
+    OutputFile picture_;
+    OutputFile trace_;
+    std::optional<IndexedImageSurface> image_;
+    std::optional<FdStream> traceStream_;
+    std::optional<RecordingSurface> recording_;
+    std::optional<StatsSurface> stats_;
+    TeeSurface tee_;
+};
+
+// Shows the progress on a terminal once a render has taken more than a second.
+void ShowProgressOnTerminal(TeeSurface &tee, int32_t resolution, bool &shown) {
+    if (!StandardErrorIsTerminal())
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    const double totalCells = resolution > 0 ? double(resolution) * double(resolution) : 1.0;
+    tee.OnProgress([start, totalCells, &shown, shownPercent = -1](size_t done) mutable {
+        const int percent = int(100.0 * double(done) / totalCells);
+        if (percent == shownPercent ||
+            std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+            return;
+        }
+        std::fprintf(stderr, "\regg-render: %3d%%", percent);
+        shownPercent = percent;
+        shown = true;
+    });
+}
+
+void Render(const RenderOptions &options, TeeSurface &surface) {
+    bool progressShown = false;
+    ShowProgressOnTerminal(surface, options.settings.resolution, progressShown);
+    if (options.plain) {
+        DrawEggPlain(surface, options.settings);
+    } else {
+        // 0 leaves the count to the engine: the CPUs it may use, as many as the draw pays for.
+        DrawEgg(surface, options.settings, options.threads);
+    }
+    if (progressShown)
+        std::fputs("\regg-render: done\n", stderr);
+}
+
+}  // namespace
+
+int RenderPicture(const RenderOptions &options) {
+    Outputs outputs;
+    if (std::string fault = outputs.Open(options); !fault.empty())
+        return FailRun(fault);
+    Render(options, outputs.surface());
+    if (std::string fault = outputs.Finish(options); !fault.empty())
+        return FailRun(fault);
+    return 0;
+}
