@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
-#include "platform/int_field.h"
+#include "text/int_field.h"
 #include "platform/resource_table.h"
 #include "platform/win32/text.h"
 
