@@ -1,8 +1,6 @@
 // The Windows half of the start-up and the application's message loop.
 #include "platform/app.h"
 
-#include <shellapi.h>
-
 #include "platform/client_area.h"
 #include "platform/exceptions.h"
 #include "platform/win32/text.h"

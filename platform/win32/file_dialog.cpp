@@ -1,6 +1,5 @@
 #include "platform/file_dialog.h"
 
-#include <commdlg.h>
 
 #include <string>
 #include <vector>

@@ -12,6 +12,9 @@
 #endif
 #define COLORREF SystemColorRef
 #include <windows.h>
+// Beside it, the common dialogs and the command line reader.
+#include <commdlg.h>
+#include <shellapi.h>
 #undef COLORREF
 #undef RGB
 #undef GetWindowText
