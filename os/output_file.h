@@ -6,8 +6,7 @@
 // as /dev/stdout) is written in place and never unlinked, renamed or replaced.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,8 +15,8 @@ struct stat;
 // The file that an output writes, alike for every path that reaches it: an existing file or
 // node itself, or for a new file its folder and name.
 struct OutputDestination {
-    dev_t device = 0;
-    ino_t inode = 0;
+    uint64_t device = 0;  // the file system
+    uint64_t inode = 0;   // the file in it
     std::string name;  // a new file's name in the folder device:inode; empty otherwise
     bool operator==(const OutputDestination &) const = default;
 };
@@ -68,5 +67,6 @@ private:
     std::string name_;       // the regular file's name in folder_
     std::string temporary_;  // the named temporary's name in folder_
     int slot_ = -1;          // the named temporary's entry for the signal handler
+    bool replacing_ = false; // the temporary replaces an existing file (where that differs)
     std::optional<OutputDestination> destination_;
 };

@@ -1,9 +1,13 @@
 // egg-render: draws the egg without a window and writes it as a PNG, a trace or statistics.
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "core/vector_isa.h"
+#include "os/arguments.h"
 #include "programs/egg-render/options.h"
 #include "render/animation.h"
 #include "render/picture.h"
@@ -45,6 +49,25 @@ int FailWithHint(const std::string &message) {
     return 2;
 }
 
+// EGG_VECTOR_ISA=baseline|avx2|avx512 makes the fast paths use that instruction set, so that
+// a test can hold each against the others on one machine. Returns a fault, or an empty string.
+std::string ChooseVectorIsa() {
+    const char *chosen = std::getenv("EGG_VECTOR_ISA");
+    if (chosen == nullptr || *chosen == '\0')
+        return {};
+    const std::string_view name = chosen;
+    const std::optional<VectorIsa> isa = name == "baseline" ? VectorIsa::Baseline
+                                         : name == "avx2"   ? VectorIsa::Avx2
+                                         : name == "avx512" ? std::optional(VectorIsa::Avx512)
+                                                            : std::nullopt;
+    if (!isa)
+        return "EGG_VECTOR_ISA must be baseline, avx2 or avx512, not '" + std::string(name) + "'";
+    if (!VectorIsaSupported(*isa))
+        return "this processor lacks the instructions of EGG_VECTOR_ISA=" + std::string(name);
+    OverrideVectorIsa(*isa);
+    return {};
+}
+
 void PrintHelp() {
     std::printf("%s%s%s%s%s", kUsageStart, kSettingsUsage, kUsageRest, kHelpIntro, kSettingsHelp);
     std::fputs(kHelpRest, stdout);
@@ -53,8 +76,10 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (std::string fault = ChooseVectorIsa(); !fault.empty())
+        return FailWithHint(fault);
     RenderOptions options;
-    if (std::string fault = ParseRenderOptions({argv + std::min(argc, 1), argv + argc}, options);
+    if (std::string fault = ParseRenderOptions(ProgramArguments(argc, argv), options);
         !fault.empty())
         return FailWithHint(fault);
     if (options.help || options.version) {

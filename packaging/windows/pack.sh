@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Packs the Windows programs into a zip that runs where it is unpacked.
+#   pack.sh ZIP README DEPS_PREFIX PROGRAM.exe...
+# Every DLL a program (or a DLL it brings) imports is looked up among the cross toolchain's own;
+# one found there goes into the zip, one that is not must be part of Windows itself, or the
+# packing fails, so that a zip never lacks a DLL.
+set -euo pipefail
+
+zip=$1 readme=$2 deps=$3
+shift 3
+host=x86_64-w64-mingw32
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+root=$stage/egg
+mkdir -p "$root"
+
+# Windows' own DLLs that the programs may import.
+system_dlls=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll
+    oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll winmm.dll ws2_32.dll
+    ucrtbase.dll bcrypt.dll imm32.dll version.dll dwmapi.dll "
+search=(/usr/$host/lib /usr/lib/gcc/$host/*-posix "$deps/bin")
+
+imports() {
+    $host-objdump -p "$1" | awk '/DLL Name:/ { print tolower($3) }'
+}
+
+pending=("$@")
+for exe in "$@"; do
+    cp "$exe" "$root/"
+done
+while ((${#pending[@]})); do
+    file=${pending[0]}
+    pending=("${pending[@]:1}")
+    for dll in $(imports "$file"); do
+        [[ -f $root/$dll ]] && continue
+        found=
+        for dir in "${search[@]}"; do
+            for candidate in "$dir"/*; do
+                if [[ ${candidate,,} == "${dir,,}/$dll" ]]; then
+                    found=$candidate
+                fi
+            done
+        done
+        if [[ -n $found ]]; then
+            cp "$found" "$root/$dll"
+            pending+=("$root/$dll")
+        elif [[ $system_dlls != *" $dll "* ]]; then
+            echo "pack.sh: $(basename "$file") imports $dll, which is neither Windows' own nor found" >&2
+            exit 1
+        fi
+    done
+done
+
+# The README with Windows line ends, so that Notepad shows it as it is.
+sed 's/$/\r/' "$readme" >"$root/README.txt"
+if [[ -d $deps/licences ]]; then
+    mkdir -p "$root/licences"
+    for f in "$deps"/licences/*; do
+        sed 's/$/\r/' "$f" >"$root/licences/$(basename "$f")"
+    done
+fi
+
+rm -f "$zip.part"
+(cd "$stage" && cmake -E tar cf "$zip.part" --format=zip egg)
+mv "$zip.part" "$zip"
