@@ -292,7 +292,7 @@ void CModalDialog::OnCancel() {
     EndDialog(IDCANCEL);
 }
 
-QWidget *CModalDialog::GetDlgItem(int id) const {
+HWND CModalDialog::GetDlgItem(int id) const {
     if (widget_ == nullptr) {
         return nullptr;
     }

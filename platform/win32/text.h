@@ -1,0 +1,14 @@
+// Text between the layer's 8-bit strings and the system's wide ones.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// UTF-8 to UTF-16 and back; an invalid sequence becomes U+FFFD.
+std::wstring WideFromUtf8(std::string_view text);
+std::string Utf8FromWide(std::wstring_view text);
+
+// Latin-1, one byte a character, as the dialogs' "A" calls take it; a character beyond it
+// reads as '?'.
+std::wstring WideFromLatin1(std::string_view text);
+std::string Latin1FromWide(std::wstring_view text);
