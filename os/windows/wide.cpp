@@ -1,5 +1,7 @@
 #include "os/windows/wide.h"
 
+#include <windows.h>
+
 std::wstring WideFromUtf8(std::string_view utf8) {
     if (utf8.empty())
         return {};
@@ -20,7 +22,7 @@ std::string Utf8FromWide(std::wstring_view wide) {
     return utf8;
 }
 
-std::string SystemMessage(DWORD code) {
+std::string SystemMessage(unsigned long code) {
     wchar_t *text = nullptr;
     const DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
