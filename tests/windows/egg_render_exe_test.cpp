@@ -236,6 +236,23 @@ TEST_F(EggRenderExe, ReplacesAnExistingFileWholeAndLeavesNothingElse) {
     EXPECT_NE(twice.err.find("same file"), std::string::npos) << twice.err;
 }
 
+TEST_F(EggRenderExe, WritesANameBeyondAscii) {
+    // The arguments reach the program in UTF-8 and the file system through the wide API:
+    // the ANSI code page would turn these into question marks.
+    const std::string name = "\u00e9gg-\u00fc-\u65e5.png";
+    ExpectSameRuns({"--output", "{folder}" + name}, {}, {name});
+}
+
+TEST_F(EggRenderExe, KeepsAFileItMayNotWrite) {
+    const fs::path file = dir_ / "windows" / "egg.png";
+    std::ofstream(file) << "the old file";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const RunResult run = Windows({"--output", "{folder}egg.png"});
+    EXPECT_EQ(run.status.code, 2) << Describe(run);
+    EXPECT_EQ(ReadFile(file), "the old file");
+    EXPECT_EQ(Names(dir_ / "windows"), std::vector<std::string>{"egg.png"});
+}
+
 TEST_F(EggRenderExe, CtrlCLeavesTheOldFileAndNoTemporary) {
     const fs::path folder = dir_ / "windows";
     std::ofstream(folder / "egg.png") << "the old file";
