@@ -93,10 +93,6 @@ BOOL CWinApp::OnIdle(LONG) {
     return FALSE;
 }
 
-std::vector<std::string> ProgramArguments(int argc, char **argv) {
-    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
-}
-
 void ConnectWindowSystem(const char *modulePath) {
     if (QCoreApplication::instance() == nullptr) {
         StartQt(modulePath);
