@@ -16,8 +16,12 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 
-std::string LastReason() {
-    return SystemMessage(GetLastError());
+Error LastReason() {
+    return Error(SystemMessage(GetLastError()));
+}
+
+Error Reason(DWORD code) {
+    return Error(SystemMessage(code));
 }
 
 // --- Temporaries, and the console events that must not leave them behind.
@@ -190,7 +194,7 @@ OutputFile::~OutputFile() {
     Release();
 }
 
-std::string OutputFile::Open(const std::string &path, Temporary, Waiting) {
+ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting) {
     Release();
     if (path == "-") {
         kind_ = Kind::kStandardOutput;
@@ -213,7 +217,7 @@ std::string OutputFile::Open(const std::string &path, Temporary, Waiting) {
     }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return std::strerror(EISDIR);
+        return Error(std::strerror(EISDIR));
     std::wstring folder, name;
     DWORD kept = FILE_ATTRIBUTE_NORMAL;
     // An existing file is opened for writing only to learn whether the user may write it
@@ -238,7 +242,7 @@ std::string OutputFile::Open(const std::string &path, Temporary, Waiting) {
     } else {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND)
-            return SystemMessage(error);
+            return Reason(error);
         if (!SplitPath(wide, folder, name))
             return LastReason();
         HANDLE folderHandle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, share, nullptr,
@@ -270,24 +274,24 @@ std::string OutputFile::Open(const std::string &path, Temporary, Waiting) {
         UnregisterTemporary(slot_);
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
             Release();
-            return SystemMessage(error);
+            return Reason(error);
         }
     }
     Release();
-    return SystemMessage(ERROR_FILE_EXISTS);
+    return Reason(ERROR_FILE_EXISTS);
 }
 
-std::string OutputFile::Commit() {
-    std::string fault;
+ErrorOr<void> OutputFile::Commit() {
+    ErrorOr<void> fault;
     switch (kind_) {
         case Kind::kClosed:
-            fault = std::strerror(EBADF);
+            fault = Error(std::strerror(EBADF));
             break;
         case Kind::kStandardOutput:
             break;
         case Kind::kInPlace:
             if (_close(fd_) != 0)
-                fault = std::strerror(errno);
+                fault = Error(std::strerror(errno));
             fd_ = -1;
             break;
         case Kind::kUnnamed:
@@ -299,7 +303,7 @@ std::string OutputFile::Commit() {
     return fault;
 }
 
-std::string OutputFile::CommitNamed() {
+ErrorOr<void> OutputFile::CommitNamed() {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
     // The bytes reach the disk before the name does.
     if (!FlushFileBuffers(handle))
@@ -314,7 +318,7 @@ std::string OutputFile::CommitNamed() {
     const int closed = _close(fd_);
     fd_ = -1;
     if (closed != 0)
-        return std::strerror(errno);
+        return Error(std::strerror(errno));
     if (replacing_) {
         // The replaced file's security, attributes and creation time pass to the new one.
         if (!ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
