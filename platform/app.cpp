@@ -93,8 +93,9 @@ BOOL CWinApp::OnIdle(LONG) {
     return FALSE;
 }
 
-std::vector<std::string> ProgramArguments(int argc, char **argv) {
-    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+// Qt's widgets have no classes of the system's: the layer's own registry is the whole of it.
+bool RegisterSystemClass(const char *, const WindowClass &) {
+    return true;
 }
 
 void ConnectWindowSystem(const char *modulePath) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/arguments.h"
 #include "platform/app.h"
 #include "platform/window_system.h"
 

@@ -23,19 +23,6 @@ bool TranslateCommandKey(MSG &message) {
 
 }  // namespace
 
-std::vector<std::string> ProgramArguments(int, char **) {
-    // The system's own wide command line, so that any character comes through.
-    std::vector<std::string> arguments;
-    int count = 0;
-    if (LPWSTR *words = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i) {
-            arguments.push_back(Utf8FromWide(words[i]));
-        }
-        LocalFree(words);
-    }
-    return arguments;
-}
-
 void ConnectWindowSystem(const char *) {
     // One pixel of a picture is one pixel of the screen: no scaling for high-density displays.
     SetProcessDPIAware();
