@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/win_types.h"
 #include "res/resource.h"
 #include "tests/e2e/egg_on_x.h"
+#include "tests/support/png_reader.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 constexpr const char *kTitle = "Orbelin's Egg by Quellbrook";
 constexpr const char *kBusy = "Don't Bother me. I'm Coloring my Egg !!!";
@@ -230,6 +235,138 @@ TEST_F(EggExe, EquationCheckBoxesChooseTheNextDrawsEquation) {
     ASSERT_TRUE(WaitUntilClosed(equation)) << "Esc did not close the dialog";
     ClickDraw();
     EXPECT_EQ(WaitForEgg(), "");
+}
+
+// The settings egg.exe starts with for the picture's tests, as its options and egg-render's.
+const std::vector<std::string> kSettings = {"--resolution", "450",    "--radius",  "61.5",
+                                            "--alpha",      "5.25",   "--modulus", "3",
+                                            "--equation",   "squares"};
+
+// The pixels of a device-independent bitmap as a file holds it (the clipboard's image/bmp):
+// 32 or 24 bits a pixel, rows bottom up unless the height is negative. A 0 x 0 image for
+// anything else.
+RasterImage DecodeBmp(const std::string &bytes) {
+    const auto read = [&](size_t at, auto value) {
+        if (at + sizeof value <= bytes.size()) {
+            std::memcpy(&value, bytes.data() + at, sizeof value);
+        }
+        return value;
+    };
+    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) {
+        return RasterImage(0, 0);
+    }
+    const uint32_t offset = read(10, uint32_t{});
+    const int32_t width = read(18, int32_t{});
+    const int32_t height = read(22, int32_t{});
+    const uint16_t bits = read(28, uint16_t{});
+    const uint32_t compression = read(30, uint32_t{});
+    if (width <= 0 || height == 0 || (bits != 32 && bits != 24) || compression != 0) {
+        return RasterImage(0, 0);
+    }
+    const int32_t rows = height < 0 ? -height : height;
+    const size_t stride = (size_t(width) * bits / 8 + 3) / 4 * 4;
+    if (offset + stride * size_t(rows) > bytes.size()) {
+        return RasterImage(0, 0);
+    }
+    RasterImage image(width, rows);
+    for (int32_t y = 0; y < rows; ++y) {
+        const size_t row = offset + stride * size_t(height < 0 ? y : rows - 1 - y);
+        for (int32_t x = 0; x < width; ++x) {
+            const auto *p =
+                reinterpret_cast<const uint8_t *>(bytes.data() + row + size_t(x) * bits / 8);
+            image.buffer().at(x, y) =
+                0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        }
+    }
+    return image;
+}
+
+class PictureOnWine : public EggExe {
+protected:
+    std::vector<std::string> ProgramArguments() const override { return kSettings; }
+
+    // A left click on the client area, which does nothing there but give the window the keys.
+    void FocusClient() { tool_.Click(window_, 40, menuHeight_ + 40); }
+
+    std::optional<std::string> Clipboard(const char *type) {
+        const RunResult run =
+            RunProcess({"/usr/bin/xclip", "-selection", "clipboard", "-t", type, "-o"},
+                       {{"DISPLAY", display_}}, 10s);
+        if (!run.status.exited || run.status.code != 0 || run.out.empty()) {
+            return std::nullopt;
+        }
+        return run.out;
+    }
+
+    // The drawn picture as egg-render draws it for the client area's size.
+    RasterImage DrawAndExpect() {
+        ClickDraw();
+        EXPECT_EQ(WaitForEgg(kSettings), "");
+        const RasterImage client = GrabClient();
+        return EggRenderPicture(client.width(), client.height(), kSettings);
+    }
+
+    ScratchFolder dir_{"egg-exe-picture-"};
+};
+
+TEST_F(PictureOnWine, CtrlSWritesTheDrawnPictureAsAnRgbPng) {
+    const RasterImage expected = DrawAndExpect();
+    const fs::path path = dir_.path() / "drawn.png";
+    FocusClient();
+    tool_.Key("ctrl+s");
+    const std::optional<XWindow> dialog = tool_.FindWindow("^Save Picture$", 20s);
+    ASSERT_TRUE(dialog) << "no \"Save Picture\" dialog";
+    // The file-name field has the keyboard, with the proposed name selected; the path as
+    // Wine names the Unix root.
+    ASSERT_TRUE(WaitUntil(10s, [&] { return x_.IsInside(x_.InputFocus(), *dialog); }))
+        << "the dialog never got the keyboard";
+    std::string windowsPath = "Z:" + path.string();
+    std::ranges::replace(windowsPath, '/', '\\');
+    tool_.Type(windowsPath);
+    tool_.Key("Return");
+    ASSERT_TRUE(WaitUntil(20s, [&] { return fs::exists(path); })) << "no " << path;
+    ASSERT_TRUE(WaitUntilClosed(*dialog));
+    RasterImage saved(0, 0);
+    EXPECT_EQ(ReadPngFile(path.string(), saved), "");
+    EXPECT_EQ(Difference(saved, expected), "");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    // Colour type 2 at bit depth 8: eight-bit RGB.
+    ASSERT_GE(bytes.str().size(), 26u);
+    EXPECT_EQ(int(bytes.str()[24]), 8);
+    EXPECT_EQ(int(bytes.str()[25]), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1)
+        << "the file alone, no temporary beside it";
+}
+
+TEST_F(PictureOnWine, CtrlCPutsThePictureOnTheClipboardAsABitmap) {
+    const RasterImage expected = DrawAndExpect();
+    FocusClient();
+    tool_.Key("ctrl+c");
+    std::optional<std::string> bmp;
+    WaitUntil(10s, [&] { return (bmp = Clipboard("image/bmp")).has_value(); });
+    ASSERT_TRUE(bmp) << "no image/bmp on the clipboard";
+    EXPECT_EQ(Difference(DecodeBmp(*bmp), expected), "");
+}
+
+TEST_F(PictureOnWine, TheContextMenuCopiesTheRenderCommand) {
+    const RasterImage expected = DrawAndExpect();
+    tool_.Click(window_, 60, menuHeight_ + 60, 3);
+    // Up from no chosen item goes to the last, "Copy egg-render Command".
+    tool_.Key("Up");
+    tool_.Key("Return");
+    std::optional<std::string> command;
+    WaitUntil(10s, [&] {
+        command = Clipboard("UTF8_STRING");
+        return command && command->starts_with("egg-render ");
+    });
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    EXPECT_EQ(*command,
+              "egg-render --resolution 450 --radius 61.5 --alpha 5.25 --modulus 3 "
+              "--equation squares --size " +
+                  std::to_string(expected.width()) + "x" + std::to_string(expected.height()) +
+                  " --output egg.png");
 }
 
 }  // namespace
