@@ -50,7 +50,7 @@ public:
     SweepPipeline(const SweepJob &job, SweepThreads threads)
         : job_(job), threads_(threads), ring_(size_t(threads.frames) + 2) {}
 
-    std::string Run(const std::function<std::string(const SweepFrame &)> &deliver) {
+    ErrorOr<void> Run(const std::function<ErrorOr<void>(const SweepFrame &)> &deliver) {
         std::vector<std::jthread> workers;
         // However this ends, the workers stop before they are joined.
         struct StopOnExit {
@@ -63,7 +63,7 @@ public:
             try {
                 recoloured_.emplace(job_.base, job_.size, job_.threads);
             } catch (const std::exception &e) {
-                return ReasonOf(e);
+                return Error(ReasonOf(e));
             }
         }
         for (int i = 0; i < threads_.frames; ++i)
@@ -74,13 +74,11 @@ public:
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return stopped_ || (slot.frame == frame && slot.done); });
                 if (stopped_)
-                    return failure_;
+                    return Error(failure_);
             }
-            std::string error = slot.content.error;
-            if (error.empty())
-                error = deliver(slot.content);
-            if (!error.empty())
-                return error;
+            if (!slot.content.error.empty())
+                return Error(slot.content.error);
+            TRY(deliver(slot.content));
             std::lock_guard lock(mutex_);
             delivered_ = frame + 1;
             Release();
@@ -205,7 +203,10 @@ private:
             const std::span<const uint8_t> previous =
                 before != nullptr ? std::span<const uint8_t>(before->content.indices)
                                   : std::span<const uint8_t>();
-            out.error = EncodeGifFrame(*job_.gif, frame, previous, out.indices, out.encoded);
+            ErrorOr<void> encoded =
+                EncodeGifFrame(*job_.gif, frame, previous, out.indices, out.encoded);
+            if (encoded.is_error())
+                out.error = encoded.error().message();
         } catch (const std::exception &e) {
             out.error = ReasonOf(e);
         }
@@ -234,8 +235,8 @@ SweepThreads PlanSweepThreads(const SweepJob &job) {
     return {int(sideBySide), std::max(1, threads / int(sideBySide))};
 }
 
-std::string RenderSweep(const SweepJob &job,
-                        const std::function<std::string(const SweepFrame &)> &deliver) {
+ErrorOr<void> RenderSweep(const SweepJob &job,
+                          const std::function<ErrorOr<void>(const SweepFrame &)> &deliver) {
     SweepPipeline pipeline(job, PlanSweepThreads(job));
     return pipeline.Run(deliver);
 }

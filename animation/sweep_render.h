@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "animation/sweep.h"
+#include "base/error_or.h"
 #include "core/drawing_surface.h"
 #include "core/egg_palette.h"
 #include "core/raster.h"
@@ -23,7 +24,7 @@ struct SweepFrame {
     GridStats stats;               // when the job counts
     std::vector<uint8_t> indices;  // the picture in kEggPalette, when the job keeps pictures
     std::vector<uint8_t> encoded;  // the frame's bytes in the GIF, when the job makes one
-    std::string error;
+    std::string error;             // why the frame could not be drawn or encoded
 };
 
 struct SweepJob {
@@ -45,8 +46,7 @@ struct SweepThreads {
 };
 SweepThreads PlanSweepThreads(const SweepJob &job);
 
-// Calls deliver for every frame in order, on this thread, while later frames are drawn.
-// Returns an empty string, or the first failure (a frame's or deliver's), after which no
-// frame is delivered.
-std::string RenderSweep(const SweepJob &job,
-                        const std::function<std::string(const SweepFrame &)> &deliver);
+// Calls deliver for every frame in order, on this thread, while later frames are drawn. The
+// error is the first failure (a frame's or deliver's), after which no frame is delivered.
+ErrorOr<void> RenderSweep(const SweepJob &job,
+                          const std::function<ErrorOr<void>(const SweepFrame &)> &deliver);

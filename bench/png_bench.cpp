@@ -31,6 +31,14 @@
 
 namespace {
 
+// A benchmark round that fails measures nothing: it ends the run with the reason.
+void Must(ErrorOr<void> result) {
+    if (result.is_error()) {
+        std::fprintf(stderr, "egg-png-bench: %s\n", result.error().message().c_str());
+        std::exit(1);
+    }
+}
+
 // Packs one index a byte into the PNG's bits a pixel, for the encoders that take packed rows.
 void Pack(const std::vector<uint8_t> &indices, int bitDepth, uint8_t *out) {
     const int perByte = 8 / bitDepth;
@@ -72,7 +80,7 @@ void WriteWithLibpng(const RasterImage &image, bool palette, int fd) {
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnLibpngError, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, file);
-    const PngRows rows = RowsOf(image, PngColours::Fewest);
+    const PngRows rows = RowsOf(image, PngColours::kFewest);
     std::vector<png_color> colours = PaletteOf(rows);
     png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()),
                  palette ? BitDepth(rows) : 8,
@@ -106,7 +114,7 @@ void WriteWithLibpng(const RasterImage &image, bool palette, int fd) {
 
 // libspng on one thread at its fastest level, a row at a time.
 void WriteWithSpng(const RasterImage &image, int fd) {
-    const PngRows rows = RowsOf(image, PngColours::Fewest);
+    const PngRows rows = RowsOf(image, PngColours::kFewest);
     std::FILE *file = fdopen(dup(fd), "wb");
     spng_ctx *ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_png_file(ctx, file);
@@ -161,7 +169,7 @@ void PutChunk(int fd, const char *type, const uint8_t *data, size_t length) {
 
 // libdeflate on one thread at its fastest level: it takes the whole image at once.
 void WriteWithLibdeflate(const RasterImage &image, int fd) {
-    const PngRows rows = RowsOf(image, PngColours::Fewest);
+    const PngRows rows = RowsOf(image, PngColours::kFewest);
     const size_t rowBytes = 1 + PackedBytes(rows);
     std::vector<uint8_t> raw(rowBytes * size_t(rows.height));
     std::vector<uint8_t> indices(size_t(rows.width));
@@ -223,7 +231,7 @@ double Median(std::vector<double> values) {
 
 // The image as one palette index a byte, as a raster that keeps indices feeds the writer.
 PngRows IndexRowsOf(const RasterImage &image, std::vector<uint8_t> &indices) {
-    PngRows rows = RowsOf(image, PngColours::Fewest);
+    PngRows rows = RowsOf(image, PngColours::kFewest);
     const size_t width = size_t(image.width());
     indices.resize(width * size_t(image.height()));
     for (int32_t y = 0; y < image.height(); ++y) {
@@ -245,10 +253,10 @@ void Compare(const char *title, const RasterImage &image, int rounds) {
         {"libdeflate palette, whole image", [&](int fd) { WriteWithLibdeflate(image, fd); }},
         {"bands, 1 thread",
          [&](int fd) {
-             WritePngRows(RowsOf(image, PngColours::Fewest), fd, {1, 0});
+             Must(WritePngRows(RowsOf(image, PngColours::kFewest), fd, {1, 0}));
          }},
-        {"bands, all threads", [&](int fd) { WritePng(image, fd); }},
-        {"bands, all threads, from indices", [&](int fd) { WritePngRows(indexRows, fd); }},
+        {"bands, all threads", [&](int fd) { Must(WritePng(image, fd)); }},
+        {"bands, all threads, from indices", [&](int fd) { Must(WritePngRows(indexRows, fd)); }},
     };
     const std::string path = "/tmp/egg-png-bench-" + std::to_string(getpid()) + ".png";
     for (int round = 0; round < rounds; ++round) {

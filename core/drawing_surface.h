@@ -1,4 +1,5 @@
-// The eight operations the renderer plays an egg onto: a window, a recording or an image.
+// What the renderer plays an egg onto (a window, a recording, an image, statistics): the eight
+// drawing operations, the grid's pixels a run at a time, and the grid's beginning and end.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,23 @@ struct ClientSize {
     int32_t height = 0;
 };
 
+// A surface that counts the grid's positions in bounded memory, a slice at a time: once every
+// grid pixel has come through SetPixels, the grid's positions are played again for each
+// further slice.
+class PositionPasses {
+public:
+    // Asked once every grid pixel has come through SetPixels: how many more passes over the
+    // grid's positions are needed.
+    virtual int64_t MorePositionPasses() = 0;
+    // Pass 1 and up: every grid pixel again, with no colours in the run (null) and from any
+    // thread at once; colours gives the colour of any pixel asked for. Each pass ends before
+    // the next begins.
+    virtual void SetPositions(int64_t pass, const PixelRun &run, const PixelColours &colours) = 0;
+
+protected:
+    ~PositionPasses() = default;
+};
+
 // Coordinates are logical 32-bit values; whatever falls outside the surface is clipped
 // without error. The renderer tests no result of any operation.
 class DrawingSurface {
@@ -81,14 +99,9 @@ public:
     virtual void GridProgress() {}
     // Told once the grid and its passes have ended: no other thread calls any more.
     virtual void EndGrid() {}
-    // Asked once every grid pixel has come through SetPixels: how many more passes over the
-    // grid's positions this surface needs, to count them in bounded memory.
-    virtual int64_t MorePositionPasses() { return 0; }
-    // Pass 1 and up: every grid pixel again, with no colours in the run (null) and from any
-    // thread at once; colours gives the colour of any pixel asked for. Each pass ends before
-    // the next begins.
-    virtual void SetPositions(int64_t /*pass*/, const PixelRun & /*run*/,
-                              const PixelColours & /*colours*/) {}
+    // The surface's passes over the grid's positions, if it counts them a slice at a time;
+    // null for every surface that takes each pixel once.
+    virtual PositionPasses *GetPositionPasses() { return nullptr; }
 
     // The drawing context of a window lives from just after the first caption to just after
     // the last one; surfaces without a window have nothing to open.

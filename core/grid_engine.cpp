@@ -290,14 +290,16 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     });
     const IntPoint last = anyOrder ? PlayInAnyOrder(pipeline, job, scratch, surface)
                                    : PlayInOrder(pipeline, job, scratch, surface);
-    const int64_t passes = 1 + std::max<int64_t>(0, surface.MorePositionPasses());
+    PositionPasses *const positions = surface.GetPositionPasses();
+    const int64_t passes =
+        1 + (positions != nullptr ? std::max<int64_t>(0, positions->MorePositionPasses()) : 0);
     for (int64_t pass = 1; pass < passes; ++pass) {
         pipeline.ForEach(job.chunks(), [&](int64_t index, int thread) {
             Scratch &own = scratch[size_t(thread)];
             job.ComputeChunk(index, own, false);
             PixelRun run = own.entries.run();
             run.colour = nullptr;
-            surface.SetPositions(pass, run, job.colours());
+            positions->SetPositions(pass, run, job.colours());
         });
     }
     currentPoint = last;

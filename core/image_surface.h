@@ -13,7 +13,7 @@ public:
 
     void SetCaption(const char *text) override { caption_ = text; }
     ClientSize GetClientSize() override { return {image_.width(), image_.height()}; }
-    void EraseClientArea() override { FillBuffer(image_.buffer(), PIXEL_BLACK); }
+    void EraseClientArea() override { FillBuffer(image_.buffer(), kPixelBlack); }
     void SetWindowOrigin(int32_t x, int32_t y) override { context_.SetWindowOrigin(x, y); }
     void SelectWhitePen() override { context_.SelectWhitePen(); }
     void MoveTo(int32_t x, int32_t y) override { context_.MoveTo(x, y); }

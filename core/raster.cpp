@@ -195,4 +195,4 @@ void FillBuffer(const PixelBuffer &buffer, Pixel value) {
 RasterImage::RasterImage(int32_t width, int32_t height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      pixels_(size_t(width_) * size_t(height_), PIXEL_BLACK) {}
+      pixels_(size_t(width_) * size_t(height_), kPixelBlack) {}

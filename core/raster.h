@@ -19,7 +19,7 @@ constexpr Pixel PixelFromColour(COLORREF c) {
     return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
 }
 
-inline constexpr Pixel PIXEL_BLACK = PixelFromColour(COLOUR_BLACK);
+inline constexpr Pixel kPixelBlack = PixelFromColour(kColourBlack);
 
 // A view of someone else's pixels; stride is in pixels.
 struct PixelBuffer {
@@ -82,7 +82,7 @@ public:
 private:
     PixelBuffer buffer_;
     LogicalPen logical_;
-    Pixel pen_ = PIXEL_BLACK;  // a fresh context draws with the black pen
+    Pixel pen_ = kPixelBlack;  // a fresh context draws with the black pen
     PixelRect dirty_;
 };
 

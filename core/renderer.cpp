@@ -62,6 +62,7 @@ void DrawGridPlain(DrawingSurface &surface, const EggSettingsRecord &settings, d
     const int32_t n = settings.resolution;
     const double dn = static_cast<double>(n);
     Point3 point;
+    PositionPasses *const positions = surface.GetPositionPasses();
     for (int64_t pass = 0, passes = 1; pass < passes; ++pass) {
         for (int32_t i = 0; i < n; ++i) {
             const double phi = (static_cast<double>(i) / dn) * GRID_HALF_TURN;
@@ -77,12 +78,12 @@ void DrawGridPlain(DrawingSurface &surface, const EggSettingsRecord &settings, d
                 if (pass == 0) {
                     surface.SetPixel(p.x, p.y, CellColour(p.x, p.y, settings));
                 } else {
-                    surface.SetPositions(pass, PixelRun{&p.x, &p.y, nullptr, 1}, colours);
+                    positions->SetPositions(pass, PixelRun{&p.x, &p.y, nullptr, 1}, colours);
                 }
             }
         }
-        if (pass == 0)
-            passes += std::max<int64_t>(0, surface.MorePositionPasses());
+        if (pass == 0 && positions != nullptr)
+            passes += std::max<int64_t>(0, positions->MorePositionPasses());
     }
 }
 

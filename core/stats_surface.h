@@ -18,7 +18,7 @@ struct GridStats {
     uint64_t redGridPixels = 0;
 };
 
-class StatsSurface : public DrawingSurface {
+class StatsSurface : public DrawingSurface, private PositionPasses {
 public:
     // A pass counts at most keysPerPass far positions, in a table of twice as many slots.
     static constexpr uint64_t kKeysPerPass = uint64_t(1) << 25;
@@ -41,6 +41,7 @@ public:
     // them than one table holds: one slice as the pixels come, the rest in passes of their
     // own.
     void BeginGrid(uint64_t cells) override;
+    PositionPasses *GetPositionPasses() override { return this; }
     int64_t MorePositionPasses() override;
     void SetPositions(int64_t pass, const PixelRun &run, const PixelColours &colours) override;
 

@@ -12,7 +12,7 @@
 
 #include "core/drawing_surface.h"
 
-class TeeSurface : public DrawingSurface {
+class TeeSurface : public DrawingSurface, private PositionPasses {
 public:
     void Add(DrawingSurface *surface) { surfaces_.push_back(surface); }
     size_t pixels() const { return pixels_.load(); }
@@ -59,14 +59,13 @@ public:
     void BeginGrid(uint64_t cells) override { ForEachSurface(&DrawingSurface::BeginGrid, cells); }
     void GridProgress() override { ForEachSurface(&DrawingSurface::GridProgress); }
     void EndGrid() override { ForEachSurface(&DrawingSurface::EndGrid); }
-    int64_t MorePositionPasses() override {
-        int64_t passes = 0;
-        for (auto *s : surfaces_)
-            passes = std::max(passes, s->MorePositionPasses());
-        return passes;
-    }
-    void SetPositions(int64_t pass, const PixelRun &run, const PixelColours &colours) override {
-        ForEachSurface(&DrawingSurface::SetPositions, pass, run, colours);
+    // The passes of every surface that makes them, as many as the one that needs the most.
+    PositionPasses *GetPositionPasses() override {
+        for (auto *s : surfaces_) {
+            if (s->GetPositionPasses() != nullptr)
+                return this;
+        }
+        return nullptr;
     }
     void OpenDrawingContext() override { ForEachSurface(&DrawingSurface::OpenDrawingContext); }
     void CloseDrawingContext() override { ForEachSurface(&DrawingSurface::CloseDrawingContext); }
@@ -74,6 +73,21 @@ public:
     void OnProgress(std::function<void(size_t)> callback) { onProgress_ = std::move(callback); }
 
 private:
+    int64_t MorePositionPasses() override {
+        int64_t passes = 0;
+        for (auto *s : surfaces_) {
+            if (PositionPasses *own = s->GetPositionPasses())
+                passes = std::max(passes, own->MorePositionPasses());
+        }
+        return passes;
+    }
+    void SetPositions(int64_t pass, const PixelRun &run, const PixelColours &colours) override {
+        for (auto *s : surfaces_) {
+            if (PositionPasses *own = s->GetPositionPasses())
+                own->SetPositions(pass, run, colours);
+        }
+    }
+
     // Plays one operation onto every surface, in the order they were added.
     template <typename... Params, typename... Args>
     void ForEachSurface(void (DrawingSurface::*operation)(Params...), const Args &...args) {

@@ -8,22 +8,22 @@ namespace {
 std::atomic<int> overridden{-1};
 
 VectorIsa Widest() {
-    if (VectorIsaSupported(VectorIsa::Avx512))
-        return VectorIsa::Avx512;
-    if (VectorIsaSupported(VectorIsa::Avx2))
-        return VectorIsa::Avx2;
-    return VectorIsa::Baseline;
+    if (VectorIsaSupported(VectorIsa::kAvx512))
+        return VectorIsa::kAvx512;
+    if (VectorIsaSupported(VectorIsa::kAvx2))
+        return VectorIsa::kAvx2;
+    return VectorIsa::kBaseline;
 }
 
 }  // namespace
 
 bool VectorIsaSupported(VectorIsa isa) {
     switch (isa) {
-        case VectorIsa::Avx2:
+        case VectorIsa::kAvx2:
             return __builtin_cpu_supports("x86-64-v3");
-        case VectorIsa::Avx512:
+        case VectorIsa::kAvx512:
             return __builtin_cpu_supports("x86-64-v4");
-        case VectorIsa::Baseline:
+        case VectorIsa::kBaseline:
             break;
     }
     return true;

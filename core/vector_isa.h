@@ -4,7 +4,7 @@
 
 #include <optional>
 
-enum class VectorIsa { Baseline, Avx2, Avx512 };
+enum class VectorIsa { kBaseline, kAvx2, kAvx512 };
 
 bool VectorIsaSupported(VectorIsa isa);
 
@@ -18,11 +18,11 @@ void OverrideVectorIsa(std::optional<VectorIsa> isa);
 template <typename T>
 const T &ForActiveIsa(const T &baseline, const T &avx2, const T &avx512) {
     switch (ActiveVectorIsa()) {
-        case VectorIsa::Avx512:
+        case VectorIsa::kAvx512:
             return avx512;
-        case VectorIsa::Avx2:
+        case VectorIsa::kAvx2:
             return avx2;
-        case VectorIsa::Baseline:
+        case VectorIsa::kBaseline:
             break;
     }
     return baseline;

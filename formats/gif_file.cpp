@@ -129,17 +129,17 @@ public:
     }
 
     // Closes the file and keeps its bytes up to the trailer, with or without the head.
-    std::string Close(bool keepHead) {
+    ErrorOr<void> Close(bool keepHead) {
         int error = 0;
         GifFileType *gif = std::exchange(gif_, nullptr);
         if (gif != nullptr && EGifCloseFile(gif, &error) == GIF_ERROR && error_.empty()) {
             error_ = GifReason(error);
         }
         if (!error_.empty()) {
-            return error_;
+            return Error(error_);
         }
         if (bytes_.size() < headBytes_ + 1 || bytes_.back() != kTrailer) {
-            return "giflib wrote an unexpected file";
+            return Error("giflib wrote an unexpected file");
         }
         bytes_.pop_back();
         if (!keepHead) {
@@ -157,7 +157,7 @@ private:
 
 // The head of the animation: signature, screen, colour table, and the application extension
 // by which viewers loop it; a repeat count of 0 is forever.
-std::string EncodeHead(const GifAnimationShape &shape, std::vector<uint8_t> &bytes) {
+ErrorOr<void> EncodeHead(const GifAnimationShape &shape, std::vector<uint8_t> &bytes) {
     static const GifByteType kLoopApplication[] = {'N', 'E', 'T', 'S', 'C', 'A',
                                                    'P', 'E', '2', '.', '0'};
     static const GifByteType kLoopForever[] = {1, 0, 0};
@@ -177,15 +177,15 @@ int FrameDelayCentiseconds(int64_t frame, double framesPerSecond) {
     return int(std::clamp(end - start, 0LL, 65535LL));
 }
 
-std::string EncodeGifFrame(const GifAnimationShape &shape, int64_t frame,
-                           std::span<const uint8_t> previous, std::span<const uint8_t> indices,
-                           std::vector<uint8_t> &bytes) {
+ErrorOr<void> EncodeGifFrame(const GifAnimationShape &shape, int64_t frame,
+                             std::span<const uint8_t> previous, std::span<const uint8_t> indices,
+                             std::vector<uint8_t> &bytes) {
     const size_t pixels = size_t(shape.width) * size_t(shape.height);
     if (!CanHold(shape)) {
-        return "a GIF cannot hold this picture";
+        return Error("a GIF cannot hold this picture");
     }
     if (indices.size() != pixels || (!previous.empty() && previous.size() != pixels)) {
-        return "a frame of the wrong size";
+        return Error("a frame of the wrong size");
     }
     FrameRect rect{0, 0, shape.width, shape.height};
     if (!previous.empty()) {
@@ -237,53 +237,41 @@ std::string EncodeGifFrame(const GifAnimationShape &shape, int64_t frame,
 GifAnimationWriter::GifAnimationWriter(int fd, GifAnimationShape shape)
     : fd_(fd), shape_(std::move(shape)) {}
 
-std::string GifAnimationWriter::Fail(std::string reason) {
-    error_ = std::move(reason);
-    return error_;
+ErrorOr<void> GifAnimationWriter::Keep(ErrorOr<void> result) {
+    if (result.is_error())
+        error_ = result.error();
+    return result;
 }
 
-std::string GifAnimationWriter::Put(std::span<const uint8_t> bytes) {
-    if (ErrorOr<void> written = WriteAll(fd_, bytes); written.is_error())
-        return Fail(written.error().message());
-    return {};
+ErrorOr<void> GifAnimationWriter::Put(std::span<const uint8_t> bytes) {
+    return Keep(WriteAll(fd_, bytes));
 }
 
-std::string GifAnimationWriter::AddFrame(std::span<const uint8_t> indices) {
-    if (!error_.empty()) {
-        return error_;
-    }
-    if (std::string reason = EncodeGifFrame(shape_, frames_, previous_, indices, encoded_);
-        !reason.empty()) {
-        return Fail(reason);
-    }
+ErrorOr<void> GifAnimationWriter::AddFrame(std::span<const uint8_t> indices) {
+    if (error_)
+        return *error_;
+    TRY(Keep(EncodeGifFrame(shape_, frames_, previous_, indices, encoded_)));
     previous_.assign(indices.begin(), indices.end());
     return AddEncodedFrame(encoded_);
 }
 
-std::string GifAnimationWriter::AddEncodedFrame(std::span<const uint8_t> bytes) {
-    if (!error_.empty()) {
-        return error_;
-    }
+ErrorOr<void> GifAnimationWriter::AddEncodedFrame(std::span<const uint8_t> bytes) {
+    if (error_)
+        return *error_;
     if (frames_ == 0) {
         std::vector<uint8_t> head;
-        if (std::string reason = EncodeHead(shape_, head); !reason.empty()) {
-            return Fail(reason);
-        }
-        if (std::string reason = Put(head); !reason.empty()) {
-            return reason;
-        }
+        TRY(Keep(EncodeHead(shape_, head)));
+        TRY(Put(head));
     }
     ++frames_;
     return Put(bytes);
 }
 
-std::string GifAnimationWriter::Finish() {
-    if (!error_.empty()) {
-        return error_;
-    }
-    if (frames_ == 0) {
-        return Fail("an animation needs at least one frame");
-    }
+ErrorOr<void> GifAnimationWriter::Finish() {
+    if (error_)
+        return *error_;
+    if (frames_ == 0)
+        return Keep(Error("an animation needs at least one frame"));
     const uint8_t trailer[] = {kTrailer};
     return Put(trailer);
 }

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "base/error_or.h"
 
 struct GifAnimationShape {
     int32_t width = 0;              // 1 to 65535
@@ -21,11 +24,11 @@ int FrameDelayCentiseconds(int64_t frame, double framesPerSecond);
 
 // Encodes frame number frame, width x height palette indices row by row, as the bytes the
 // file holds for it. previous is the frame before (empty for the first), against which only
-// the changed rectangle is stored. Safe to call on several threads at once. Returns an empty
-// string, or what went wrong.
-std::string EncodeGifFrame(const GifAnimationShape &shape, int64_t frame,
-                           std::span<const uint8_t> previous, std::span<const uint8_t> indices,
-                           std::vector<uint8_t> &bytes);
+// the changed rectangle is stored. Safe to call on several threads at once; the error says
+// what went wrong.
+ErrorOr<void> EncodeGifFrame(const GifAnimationShape &shape, int64_t frame,
+                             std::span<const uint8_t> previous, std::span<const uint8_t> indices,
+                             std::vector<uint8_t> &bytes);
 
 class GifAnimationWriter {
 public:
@@ -34,22 +37,23 @@ public:
 
     const GifAnimationShape &shape() const { return shape_; }
 
-    // Encodes and appends the next frame. Returns an empty string, or what went wrong; after
-    // a failure every later call fails with the same reason.
-    std::string AddFrame(std::span<const uint8_t> indices);
+    // Encodes and appends the next frame. After a failure every later call fails with the
+    // same reason.
+    ErrorOr<void> AddFrame(std::span<const uint8_t> indices);
     // Appends the next frame as EncodeGifFrame gave it.
-    std::string AddEncodedFrame(std::span<const uint8_t> bytes);
-    // Ends the file. Returns an empty string or the reason.
-    std::string Finish();
+    ErrorOr<void> AddEncodedFrame(std::span<const uint8_t> bytes);
+    // Ends the file.
+    ErrorOr<void> Finish();
 
 private:
-    std::string Put(std::span<const uint8_t> bytes);
-    std::string Fail(std::string reason);
+    ErrorOr<void> Put(std::span<const uint8_t> bytes);
+    // Remembers a failure, for every later call to give.
+    ErrorOr<void> Keep(ErrorOr<void> result);
 
     int fd_;
     GifAnimationShape shape_;
     int64_t frames_ = 0;
     std::vector<uint8_t> previous_;  // the frame AddFrame stored last
     std::vector<uint8_t> encoded_;
-    std::string error_;
+    std::optional<Error> error_;
 };

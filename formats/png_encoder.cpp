@@ -49,12 +49,6 @@ void AppendChunk(std::vector<uint8_t> &out, const char type[4], const std::vecto
     FrameChunk(out.data() + at, type, data.size());
 }
 
-std::string WriteBytes(int fd, const uint8_t *data, size_t size) {
-    if (ErrorOr<void> written = WriteAll(fd, std::span(data, size)); written.is_error())
-        return written.error().message();
-    return {};
-}
-
 // How the picture lies in the zlib stream: its pixel format and its cut into bands.
 struct Layout {
     int bitDepth = 8;
@@ -216,7 +210,7 @@ class PngStreamWriter {
 public:
     PngStreamWriter(int fd, const Layout &layout) : fd_(fd), layout_(layout) {}
 
-    std::string WriteHeader(const PngRows &rows) {
+    ErrorOr<void> WriteHeader(const PngRows &rows) {
         static constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P',  'N',  'G',
                                                               '\r', '\n', 0x1A, '\n'};
         std::vector<uint8_t> out(kSignature.begin(), kSignature.end());
@@ -234,12 +228,12 @@ public:
             }
             AppendChunk(out, "PLTE", palette);
         }
-        return WriteBytes(fd_, out.data(), out.size());
+        return WriteAll(fd_, out);
     }
 
-    std::string WriteBand(int32_t band, CompressedBand &compressed) {
+    ErrorOr<void> WriteBand(int32_t band, CompressedBand &compressed) {
         if (!compressed.error.empty()) {
-            return compressed.error;
+            return Error(compressed.error);
         }
         adler_ = adler32_combine(adler_, compressed.adler, z_off_t(compressed.rawLength));
         if (band == layout_.bands - 1) {
@@ -248,14 +242,14 @@ public:
             compressed.dataLength += kZlibTrailer;
             FrameChunk(compressed.chunk.data(), "IDAT", compressed.dataLength);
         }
-        return WriteBytes(fd_, compressed.chunk.data(),
-                          kChunkHead + compressed.dataLength + kChunkTail);
+        return WriteAll(fd_, std::span(compressed.chunk.data(),
+                                       kChunkHead + compressed.dataLength + kChunkTail));
     }
 
-    std::string WriteEnd() {
+    ErrorOr<void> WriteEnd() {
         std::vector<uint8_t> out;
         AppendChunk(out, "IEND", {});
-        return WriteBytes(fd_, out.data(), out.size());
+        return WriteAll(fd_, out);
     }
 
 private:
@@ -287,19 +281,19 @@ public:
     }
 
     // Waits for band `band`, hands it to write, and frees its slot for a later band.
-    std::string Deliver(int32_t band, PngStreamWriter &writer) {
+    ErrorOr<void> Deliver(int32_t band, PngStreamWriter &writer) {
         Slot &slot = slots_[size_t(band) % slots_.size()];
         {
             std::unique_lock lock(mutex_);
             bandDone_.wait(lock, [&] { return slot.band == band; });
         }
-        std::string error = writer.WriteBand(band, slot.compressed);
+        ErrorOr<void> written = writer.WriteBand(band, slot.compressed);
         {
             std::lock_guard lock(mutex_);
             written_ = band + 1;
         }
         roomMade_.notify_all();
-        return error;
+        return written;
     }
 
 private:
@@ -358,50 +352,42 @@ private:
     std::vector<std::jthread> helpers_;  // last, so that they join before the rest goes
 };
 
-std::string WriteBands(const PngRows &rows, const Layout &layout, int threads,
-                       PngStreamWriter &writer) {
+ErrorOr<void> WriteBands(const PngRows &rows, const Layout &layout, int threads,
+                         PngStreamWriter &writer) {
     if (threads <= 1) {
         BandCompressor compressor(rows, layout);
         CompressedBand compressed;
         for (int32_t band = 0; band < layout.bands; ++band) {
             compressor.Compress(band, compressed);
-            if (std::string error = writer.WriteBand(band, compressed); !error.empty()) {
-                return error;
-            }
+            TRY(writer.WriteBand(band, compressed));
         }
         return {};
     }
     ParallelBands parallel(rows, layout, threads);
     for (int32_t band = 0; band < layout.bands; ++band) {
-        if (std::string error = parallel.Deliver(band, writer); !error.empty()) {
-            return error;
-        }
+        TRY(parallel.Deliver(band, writer));
     }
     return {};
 }
 
 }  // namespace
 
-std::string WritePngRows(const PngRows &rows, int fd, const PngEncoding &encoding) {
+ErrorOr<void> WritePngRows(const PngRows &rows, int fd, const PngEncoding &encoding) {
     if (rows.width <= 0 || rows.height <= 0) {
-        return "a PNG needs at least one pixel in each direction";
+        return Error("a PNG needs at least one pixel in each direction");
     }
     if (rows.palette.size() > 256) {
-        return "a PNG palette holds at most 256 colours";
+        return Error("a PNG palette holds at most 256 colours");
     }
     const Layout layout(rows, encoding.bandBytes > 0 ? encoding.bandBytes : kDefaultBandBytes);
     const int threads =
         std::min(encoding.threads > 0 ? encoding.threads : UsableCpuCount(), int(layout.bands));
     PngStreamWriter writer(fd, layout);
     try {
-        if (std::string error = writer.WriteHeader(rows); !error.empty()) {
-            return error;
-        }
-        if (std::string error = WriteBands(rows, layout, threads, writer); !error.empty()) {
-            return error;
-        }
+        TRY(writer.WriteHeader(rows));
+        TRY(WriteBands(rows, layout, threads, writer));
     } catch (const std::bad_alloc &) {
-        return "out of memory";
+        return Error("out of memory");
     }
     return writer.WriteEnd();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_or.h"
 #include "core/raster.h"
 
 // The picture to encode, a row at a time.
@@ -29,6 +30,6 @@ struct PngEncoding {
     size_t bandBytes = 0;  // a band holds whole rows of at least this many bytes; 0: default
 };
 
-// Writes the rows onto fd as a PNG, leaving fd open. Returns an empty string on success,
-// otherwise the reason (the system's, for a failed write).
-std::string WritePngRows(const PngRows &rows, int fd, const PngEncoding &encoding = {});
+// Writes the rows onto fd as a PNG, leaving fd open. The error is the reason (the system's,
+// for a failed write).
+ErrorOr<void> WritePngRows(const PngRows &rows, int fd, const PngEncoding &encoding = {});

@@ -2,10 +2,10 @@
 
 #include "formats/png_encoder.h"
 
-std::string WritePng(const RasterImage &image, int fd, PngColours colours) {
+ErrorOr<void> WritePng(const RasterImage &image, int fd, PngColours colours) {
     return WritePngRows(RowsOf(image, colours), fd);
 }
 
-std::string WritePng(const IndexedImage &image, int fd) {
+ErrorOr<void> WritePng(const IndexedImage &image, int fd) {
     return WritePngRows(RowsOf(image), fd);
 }

@@ -144,7 +144,7 @@ PngRows RowsOf(const RasterImage &image, PngColours colours) {
     PngRows rows{image.width(), image.height(), {}, {}};
     const Pixel *pixels = image.pixels().data();
     const size_t width = size_t(image.width());
-    if (colours == PngColours::Fewest && width > 0 && image.height() > 0) {
+    if (colours == PngColours::kFewest && width > 0 && image.height() > 0) {
         rows.palette = ColoursPresent(image);
     }
     if (rows.palette.empty()) {

@@ -8,8 +8,8 @@
 
 // The pixel format a raster image is written in.
 enum class PngColours {
-    Fewest,  // a palette of the colours present, at the least bit depth; RGB past 256 colours
-    Rgb,     // 8-bit RGB whatever the colours
+    kFewest,  // a palette of the colours present, at the least bit depth; RGB past 256 colours
+    kRgb,     // 8-bit RGB whatever the colours
 };
 
 // The image's rows in the given format. The rows read the image, which must outlive them.

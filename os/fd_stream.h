@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/error_or.h"
+
 class FdStream {
 public:
     explicit FdStream(int fd);
@@ -14,9 +16,9 @@ public:
 
     // The stream to write to; null when it could not be made (Finish then says why).
     std::FILE *file() const { return file_; }
-    // Writes out what is buffered and closes the stream. Returns an empty string, or the reason
-    // of the first failure.
-    std::string Finish();
+    // Writes out what is buffered and closes the stream. The error is the reason of the first
+    // failure.
+    ErrorOr<void> Finish();
 
 private:
     static ssize_t Write(void *cookie, const char *data, size_t size);

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "base/error_or.h"
+
 struct stat;
 
 // The file that an output writes, alike for every path that reaches it: an existing file or
@@ -39,26 +41,26 @@ public:
     enum class Waiting { kForAReader, kNever };
 
     // Opens path for writing ("-" is standard output), before anything is written, so that a
-    // bad path fails at once. Returns an empty string, or the system's reason.
-    std::string Open(const std::string &path,
-                     Temporary temporary = Temporary::kUnnamedWherePossible,
-                     Waiting waiting = Waiting::kForAReader);
+    // bad path fails at once. The error is the system's reason.
+    ErrorOr<void> Open(const std::string &path,
+                       Temporary temporary = Temporary::kUnnamedWherePossible,
+                       Waiting waiting = Waiting::kForAReader);
     // Where to write, once opened.
     int fd() const { return fd_; }
     // What the opened path writes, or nullopt when the system cannot tell.
     const std::optional<OutputDestination> &destination() const { return destination_; }
     // What standard output writes, or nullopt when it is closed.
     static std::optional<OutputDestination> StandardOutput();
-    // Puts what was written in place. Returns an empty string, or the system's reason.
-    std::string Commit();
+    // Puts what was written in place. The error is the system's reason.
+    ErrorOr<void> Commit();
 
 private:
     enum class Kind { kClosed, kStandardOutput, kInPlace, kUnnamed, kNamed };
 
     // Opens the temporary of the regular file name_ in folder_, existing (its status) or new.
-    std::string OpenRegular(const struct stat *existing, Temporary temporary);
-    std::string CommitUnnamed();
-    std::string CommitNamed();
+    ErrorOr<void> OpenRegular(const struct stat *existing, Temporary temporary);
+    ErrorOr<void> CommitUnnamed();
+    ErrorOr<void> CommitNamed();
     void Release();
 
     Kind kind_ = Kind::kClosed;

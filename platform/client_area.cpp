@@ -50,7 +50,7 @@ ClientArea::ClientArea(const WindowClass &windowClass, QSize defaultSize, QWidge
 
 void ClientArea::MakeImage(QSize size, const QImage *keep) {
     QImage fresh(size, QImage::Format_RGB32);
-    const Pixel fill = PixelFromColour(background_ != nullptr ? background_->colour : COLOUR_BLACK);
+    const Pixel fill = PixelFromColour(background_ != nullptr ? background_->colour : kColourBlack);
     fresh.fill(fill);
     if (keep != nullptr && !keep->isNull()) {
         QPainter painter(&fresh);

@@ -32,7 +32,7 @@ inline constexpr DWORD BS_TYPEMASK = 0x0000000F;
 #endif
 
 // The system's predefined control classes.
-enum class ControlClass { Button, Edit, Static };
+enum class ControlClass { kButton, kEdit, kStatic };
 
 // A rectangle in dialog units: a quarter of the dialog font's average character width
 // horizontally, an eighth of its height vertically.

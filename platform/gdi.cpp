@@ -10,8 +10,8 @@ struct StockEntry {
 };
 
 constexpr std::array<StockEntry, 2> stockObjects{{
-    {BLACK_BRUSH, {GdiObject::Kind::Brush, COLOUR_BLACK}},
-    {WHITE_PEN, {GdiObject::Kind::Pen, COLOUR_WHITE}},
+    {BLACK_BRUSH, {GdiObject::Kind::kBrush, kColourBlack}},
+    {WHITE_PEN, {GdiObject::Kind::kPen, COLOUR_WHITE}},
 }};
 
 constexpr std::array<CursorResource, 1> systemCursors{{{IDC_ARROW}}};

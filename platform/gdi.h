@@ -8,7 +8,7 @@
 #include "core/colour.h"
 
 struct GdiObject {
-    enum class Kind { Brush, Pen };
+    enum class Kind { kBrush, kPen };
     Kind kind;
     COLORREF colour;
 };

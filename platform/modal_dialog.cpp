@@ -111,26 +111,26 @@ QWidget *CreateButton(const DialogControl &control, QWidget *parent) {
 
 QWidget *CreateControl(const DialogControl &control, QWidget *parent) {
     switch (control.controlClass) {
-        case ControlClass::Static: {
+        case ControlClass::kStatic: {
             auto *label = new QLabel(FromAnsi(control.text), parent);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             label->setWordWrap(true);
             return label;
         }
-        case ControlClass::Edit: {
+        case ControlClass::kEdit: {
             auto *edit = new QLineEdit(FromAnsi(control.text), parent);
             edit->setFrame((control.style & WS_BORDER) != 0);
             return edit;
         }
-        case ControlClass::Button:
+        case ControlClass::kButton:
             return CreateButton(control, parent);
     }
     return nullptr;
 }
 
 Qt::FocusPolicy FocusPolicyOf(const DialogControl &control, const QWidget *widget) {
-    if (control.controlClass == ControlClass::Static || qobject_cast<const QGroupBox *>(widget)) {
+    if (control.controlClass == ControlClass::kStatic || qobject_cast<const QGroupBox *>(widget)) {
         return Qt::NoFocus;
     }
     return (control.style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus;

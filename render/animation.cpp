@@ -18,6 +18,7 @@
 #include "os/descriptor.h"
 #include "os/output_file.h"
 #include "render/report.h"
+#include "text/settings_options.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ private:
 };
 
 // Writes a frame's palette indices as a PNG onto fd.
-std::string WriteFramePng(const SweepFrame &frame, ClientSize size, int fd) {
+ErrorOr<void> WriteFramePng(const SweepFrame &frame, ClientSize size, int fd) {
     PngRows rows;
     rows.width = size.width;
     rows.height = size.height;
@@ -102,27 +103,24 @@ public:
         : pattern_(std::move(pattern)), size_(size) {}
 
     // Opens the first frame's file, so that a bad folder fails before anything is drawn.
-    std::string Open() { return OpenFrame(0); }
+    ErrorOr<void> Open() { return OpenFrame(0); }
 
-    std::string Write(const SweepFrame &frame) {
-        if (frame.index != opened_) {
-            if (std::string fault = OpenFrame(frame.index); !fault.empty())
-                return fault;
-        }
-        std::string reason = WriteFramePng(frame, size_, file_->fd());
-        if (reason.empty())
-            reason = file_->Commit();
+    ErrorOr<void> Write(const SweepFrame &frame) {
+        if (frame.index != opened_)
+            TRY(OpenFrame(frame.index));
+        ErrorOr<void> written = WriteFramePng(frame, size_, file_->fd());
+        if (!written.is_error())
+            written = file_->Commit();
         file_.reset();
         opened_ = -1;
-        return reason.empty() ? reason : CannotWrite(pattern_.Name(frame.index), reason);
+        return Writing(pattern_.Name(frame.index), std::move(written));
     }
 
 private:
-    std::string OpenFrame(int64_t frame) {
+    ErrorOr<void> OpenFrame(int64_t frame) {
         file_.emplace();
         const std::string name = pattern_.Name(frame);
-        if (std::string reason = file_->Open(name); !reason.empty())
-            return CannotWrite(name, reason);
+        TRY(Writing(name, file_->Open(name)));
         opened_ = frame;
         return {};
     }
@@ -155,47 +153,43 @@ int RenderAnimation(const RenderOptions &options) {
     std::optional<GifAnimationWriter> gif;
     std::optional<NumberedPngs> pngs;
     if (kind == AnimationName::kGif) {
-        if (const std::string reason = gifFile.Open(output); !reason.empty())
-            return FailRun(CannotWrite(output, reason));
+        if (ErrorOr<void> opened = Writing(output, gifFile.Open(output)); opened.is_error())
+            return FailRun(opened.error());
         job.gif = GifAnimationShape{options.size.width, options.size.height, kEggPalette,
                                     options.framesPerSecond.value_or(kDefaultFramesPerSecond)};
         gif.emplace(gifFile.fd(), *job.gif);
     } else if (kind == AnimationName::kNumberedPngs) {
         pngs.emplace(*FrameNamePattern::Parse(output), options.size);
-        if (const std::string fault = pngs->Open(); !fault.empty())
-            return FailRun(fault);
+        if (ErrorOr<void> opened = pngs->Open(); opened.is_error())
+            return FailRun(opened.error());
     }
 
     const StatsTable table(options.sweep);
     if (options.stats)
         table.PrintHeader();
     FrameProgress progress(options.frames);
-    const std::string error = RenderSweep(job, [&](const SweepFrame &frame) -> std::string {
-        if (gif) {
-            if (const std::string reason = gif->AddEncodedFrame(frame.encoded); !reason.empty())
-                return CannotWrite(output, reason);
-        }
-        if (pngs) {
-            if (std::string fault = pngs->Write(frame); !fault.empty())
-                return fault;
-        }
+    ErrorOr<void> rendered = RenderSweep(job, [&](const SweepFrame &frame) -> ErrorOr<void> {
+        if (gif)
+            TRY(Writing(output, gif->AddEncodedFrame(frame.encoded)));
+        if (pngs)
+            TRY(pngs->Write(frame));
         if (options.stats)
             table.Print(frame);
         progress.Done(frame.index + 1);
         return {};
     });
-    if (!error.empty())
-        return FailRun(error);
+    if (rendered.is_error())
+        return FailRun(rendered.error());
     if (gif) {
-        std::string reason = gif->Finish();
-        if (reason.empty())
-            reason = gifFile.Commit();
-        if (!reason.empty())
-            return FailRun(CannotWrite(output, reason));
+        ErrorOr<void> finished = gif->Finish();
+        if (!finished.is_error())
+            finished = gifFile.Commit();
+        if (finished.is_error())
+            return FailRun(CannotWrite(output, finished.error()));
     }
     if (options.defaultOutput)
         std::printf("egg-render: wrote %s\n", output.c_str());
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return FailRun(CannotWrite("standard output", std::strerror(errno)));
+    if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error())
+        return FailRun(CannotWrite("standard output", flushed.error()));
     return 0;
 }

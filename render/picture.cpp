@@ -24,25 +24,25 @@ namespace {
 // fill them.
 class Outputs {
 public:
-    // Opens every file the options name; returns an empty string or one line of fault.
-    std::string Open(const RenderOptions &options) {
+    // Opens every file the options name; the error is one line of fault.
+    ErrorOr<void> Open(const RenderOptions &options) {
         if (options.output) {
-            if (std::string reason = picture_.Open(*options.output); !reason.empty())
-                return CannotWrite(*options.output, reason);
+            TRY(Writing(*options.output, picture_.Open(*options.output)));
             image_.emplace(options.size.width, options.size.height);
             tee_.Add(&*image_);
         }
         if (options.trace) {
-            if (std::string reason = trace_.Open(*options.trace); !reason.empty())
-                return CannotWrite(*options.trace, reason);
+            TRY(Writing(*options.trace, trace_.Open(*options.trace)));
             traceStream_.emplace(trace_.fd());
-            if (traceStream_->file() == nullptr)
-                return CannotWrite(*options.trace, traceStream_->Finish());
+            if (traceStream_->file() == nullptr) {
+                ErrorOr<void> finished = traceStream_->Finish();
+                return CannotWrite(*options.trace,
+                                   finished.is_error() ? finished.error() : Error(std::string()));
+            }
             recording_.emplace(traceStream_->file(), options.size);
             tee_.Add(&*recording_);
         }
-        if (std::string fault = CheckDestinations(options); !fault.empty())
-            return fault;
+        TRY(CheckDestinations(options));
         if (options.stats) {
             stats_.emplace();
             tee_.Add(&*stats_);
@@ -52,15 +52,14 @@ public:
 
     TeeSurface &surface() { return tee_; }
 
-    // Puts the trace in place, prints the statistics and writes the picture; returns an empty
-    // string or one line of fault.
-    std::string Finish(const RenderOptions &options) {
+    // Puts the trace in place, prints the statistics and writes the picture; the error is one
+    // line of fault.
+    ErrorOr<void> Finish(const RenderOptions &options) {
         if (traceStream_) {
-            std::string reason = traceStream_->Finish();
-            if (reason.empty())
-                reason = trace_.Commit();
-            if (!reason.empty())
-                return CannotWrite(*options.trace, reason);
+            ErrorOr<void> finished = traceStream_->Finish();
+            if (!finished.is_error())
+                finished = trace_.Commit();
+            TRY(Writing(*options.trace, std::move(finished)));
         }
         if (stats_) {
             const GridStats totals = stats_->Totals();
@@ -69,30 +68,27 @@ public:
                         totals.cells, totals.redCells, totals.gridPixels, totals.redGridPixels);
         }
         if (image_) {
-            std::string reason = WritePng(image_->image(), picture_.fd());
-            if (reason.empty())
-                reason = picture_.Commit();
-            if (!reason.empty())
-                return CannotWrite(*options.output, reason);
+            ErrorOr<void> written = WritePng(image_->image(), picture_.fd());
+            if (!written.is_error())
+                written = picture_.Commit();
+            TRY(Writing(*options.output, std::move(written)));
             if (options.defaultOutput)
                 std::printf("egg-render: wrote %s\n", options.output->c_str());
         }
-        if (std::string reason = FlushStandardOutput(); !reason.empty())
-            return CannotWrite("standard output", reason);
-        return {};
+        return Writing("standard output", FlushStandardOutput());
     }
 
 private:
     // The faults of outputs that would write one file twice: the one written last would
     // replace the other, or the two would be mixed.
-    std::string CheckDestinations(const RenderOptions &options) const {
+    ErrorOr<void> CheckDestinations(const RenderOptions &options) const {
         const std::optional<OutputDestination> &picture = picture_.destination();
         if (picture && options.trace && picture == trace_.destination())
-            return "--output " + *options.output + " and --trace " + *options.trace +
-                   " would both write to the same file";
+            return Error("--output " + *options.output + " and --trace " + *options.trace +
+                         " would both write to the same file");
         if (picture && options.stats && picture == OutputFile::StandardOutput())
-            return "--output " + *options.output +
-                   " and --stats would both write to standard output";
+            return Error("--output " + *options.output +
+                         " and --stats would both write to standard output");
         return {};
     }
 
@@ -140,10 +136,10 @@ void Render(const RenderOptions &options, TeeSurface &surface) {
 
 int RenderPicture(const RenderOptions &options) {
     Outputs outputs;
-    if (std::string fault = outputs.Open(options); !fault.empty())
-        return FailRun(fault);
+    if (ErrorOr<void> opened = outputs.Open(options); opened.is_error())
+        return FailRun(opened.error());
     Render(options, outputs.surface());
-    if (std::string fault = outputs.Finish(options); !fault.empty())
-        return FailRun(fault);
+    if (ErrorOr<void> finished = outputs.Finish(options); finished.is_error())
+        return FailRun(finished.error());
     return 0;
 }

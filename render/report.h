@@ -4,11 +4,25 @@
 #include <cstdio>
 #include <string>
 
+#include "base/error_or.h"
+
 inline int FailRun(const std::string &message) {
     std::fprintf(stderr, "egg-render: %s\n", message.c_str());
     return 2;
 }
 
-inline std::string CannotWrite(const std::string &path, const std::string &reason) {
-    return "cannot write " + path + ": " + reason;
+inline int FailRun(const Error &error) {
+    return FailRun(error.message());
+}
+
+// The failure to write path, for the reason given.
+inline Error CannotWrite(const std::string &path, const Error &reason) {
+    return Error("cannot write " + path + ": " + reason.message());
+}
+
+// Gives result, or on failure the failure to write path for its reason.
+inline ErrorOr<void> Writing(const std::string &path, ErrorOr<void> result) {
+    if (result.is_error())
+        return CannotWrite(path, result.error());
+    return result;
 }

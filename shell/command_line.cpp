@@ -22,8 +22,8 @@ std::optional<int> ReadEggCommandLine(const std::vector<std::string> &arguments,
     options.push_back({"--help", nullptr, [&help](const std::string &) { return help = true; }});
     options.push_back(
         {"--version", nullptr, [&version](const std::string &) { return version = true; }});
-    if (const std::string fault = ParseCommandLine(arguments, options); !fault.empty()) {
-        std::fprintf(stderr, "egg: %s\nTry 'egg --help'.\n", fault.c_str());
+    if (ErrorOr<void> parsed = ParseCommandLine(arguments, options); parsed.is_error()) {
+        std::fprintf(stderr, "egg: %s\nTry 'egg --help'.\n", parsed.error().message().c_str());
         return 2;
     }
     if (!help && !version)
@@ -33,8 +33,9 @@ std::optional<int> ReadEggCommandLine(const std::vector<std::string> &arguments,
                     kSettingsHelp);
     else
         std::puts("egg " EGG_VERSION);
-    if (const std::string reason = FlushStandardOutput(); !reason.empty()) {
-        std::fprintf(stderr, "egg: cannot write standard output: %s\n", reason.c_str());
+    if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error()) {
+        std::fprintf(stderr, "egg: cannot write standard output: %s\n",
+                     flushed.error().message().c_str());
         return 2;
     }
     return 0;

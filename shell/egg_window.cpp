@@ -55,20 +55,13 @@ void CEggWindow::OnEquation() {
 
 namespace {
 
-// The picture as an 8-bit RGB PNG, by egg-render's rule for the files it writes: whole or not
-// at all. A FIFO that no one reads fails at once, for the window not to freeze waiting. Returns
-// an empty string, or the reason it failed.
-std::string WritePictureFile(const RasterImage &picture, const std::string &path) {
+// The picture as an 8-bit RGB PNG, by the rule for every output file: whole or not at all. A
+// FIFO that no one reads fails at once, for the window not to freeze waiting.
+ErrorOr<void> WritePictureFile(const RasterImage &picture, const std::string &path) {
     OutputFile file;
-    std::string reason =
-        file.Open(path, OutputFile::Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever);
-    if (reason.empty()) {
-        reason = WritePng(picture, file.fd(), PngColours::Rgb);
-    }
-    if (reason.empty()) {
-        reason = file.Commit();
-    }
-    return reason;
+    TRY(file.Open(path, OutputFile::Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever));
+    TRY(WritePng(picture, file.fd(), PngColours::kRgb));
+    return file.Commit();
 }
 
 }  // namespace
@@ -81,9 +74,9 @@ void CEggWindow::OnSavePicture() {
     if (!path) {
         return;
     }
-    const std::string fault = WritePictureFile(picture, *path);
-    if (!fault.empty()) {
-        const std::string text = "The picture could not be saved as " + *path + ": " + fault;
+    if (ErrorOr<void> saved = WritePictureFile(picture, *path); saved.is_error()) {
+        const std::string text =
+            "The picture could not be saved as " + *path + ": " + saved.error().message();
         MessageBoxA(this, text.c_str(), "Save Picture", MB_OK | MB_ICONHAND);
     }
 }

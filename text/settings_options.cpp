@@ -58,8 +58,8 @@ std::vector<CommandOption> SettingsOptions(EggSettingsRecord &s) {
     };
 }
 
-std::string ParseCommandLine(const std::vector<std::string> &arguments,
-                             const std::vector<CommandOption> &options) {
+ErrorOr<void> ParseCommandLine(const std::vector<std::string> &arguments,
+                               const std::vector<CommandOption> &options) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string name = arguments[i];
         std::string value;
@@ -71,24 +71,24 @@ std::string ParseCommandLine(const std::vector<std::string> &arguments,
         }
         const CommandOption *option = FindOption(options, name);
         if (option == nullptr)
-            return "unknown option '" + name + "'";
+            return Error("unknown option '" + name + "'");
         if (option->expects == nullptr) {
             if (inlineValue)
-                return name + " takes no value";
+                return Error(name + " takes no value");
         } else if (!inlineValue) {
             if (i + 1 >= arguments.size())
-                return name + " needs a value: " + option->expects;
+                return Error(name + " needs a value: " + option->expects);
             value = arguments[++i];
         }
         if (!option->read(value)) {
-            return name + " takes " + option->expects + ", not '" + value + "'";
+            return Error(name + " takes " + option->expects + ", not '" + value + "'");
         }
     }
     return {};
 }
 
-std::string FlushStandardOutput() {
+ErrorOr<void> FlushStandardOutput() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return std::strerror(errno);
+        return Error(std::strerror(errno));
     return {};
 }

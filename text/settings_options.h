@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_or.h"
 #include "core/settings.h"
 
 // One option: "--name VALUE" or "--name=VALUE", or a flag "--name" when it expects no value.
@@ -32,14 +33,14 @@ inline constexpr const char *kSettingsHelp =
     "  --modulus M      a cell is red when its value is a multiple of M (default 2)\n"
     "  --equation E     sine: Alpha*(sin(x) + sin(y)), squares: Alpha*((x*x) + (y*y))\n";
 
-// Reads the arguments (those after the program's name) by the options, in order. Returns an
-// empty string, or one line that names the fault.
-std::string ParseCommandLine(const std::vector<std::string> &arguments,
-                             const std::vector<CommandOption> &options);
+// Reads the arguments (those after the program's name) by the options, in order. The error is
+// one line that names the fault.
+ErrorOr<void> ParseCommandLine(const std::vector<std::string> &arguments,
+                               const std::vector<CommandOption> &options);
 
-// Writes out what the program printed on standard output. Returns an empty string, or the
-// system's reason it could not be written (a full disk, a closed descriptor).
-std::string FlushStandardOutput();
+// Writes out what the program printed on standard output. The error is the system's reason it
+// could not be written (a full disk, a closed descriptor).
+ErrorOr<void> FlushStandardOutput();
 
 // The value rules, exposed for other options. Each returns false on a bad text and leaves
 // value alone then. An integer is read as an integer field of the Parameters dialog reads it

@@ -25,11 +25,13 @@ FdStream::~FdStream() {
         std::fclose(file_);
 }
 
-std::string FdStream::Finish() {
+ErrorOr<void> FdStream::Finish() {
     if (file_ != nullptr && std::fclose(file_) != 0 && error_ == 0)
         error_ = errno != 0 ? errno : EIO;
     file_ = nullptr;
-    return error_ != 0 ? std::strerror(error_) : std::string();
+    if (error_ != 0)
+        return Error(std::strerror(error_));
+    return {};
 }
 
 ssize_t FdStream::Write(void *cookie, const char *data, size_t size) {

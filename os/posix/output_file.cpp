@@ -19,8 +19,8 @@ namespace {
 constexpr int kMaxSymlinkHops = 40;
 constexpr int kNameAttempts = 100;
 
-std::string Reason(int error) {
-    return std::strerror(error);
+Error Reason(int error) {
+    return Error(std::strerror(error));
 }
 
 // --- Temporaries with a name, and the signals that must not leave them behind.
@@ -114,30 +114,28 @@ struct Target {
     std::string path;       // kInPlace: the path to open
 };
 
-std::string ReadLinkAt(int folder, const std::string &name, std::string &link) {
+ErrorOr<std::string> ReadLinkAt(int folder, const std::string &name) {
     char buffer[PATH_MAX];
     const ssize_t n = readlinkat(folder, name.c_str(), buffer, sizeof buffer);
     if (n < 0)
         return Reason(errno);
     if (size_t(n) == sizeof buffer)
         return Reason(ENAMETOOLONG);
-    link.assign(buffer, size_t(n));
-    return {};
+    return std::string(buffer, size_t(n));
 }
 
 // Follows the symlinks of path to what it finally names. A folder inside /proc ends the walk:
 // its links (/proc/self/fd/1, which /dev/stdout names) lead to open files, pipes and
 // terminals that are written in place.
-std::string FindTarget(const std::string &path, Target &target) {
+ErrorOr<void> FindTarget(const std::string &path, Target &target) {
     std::string current = path;
     for (int hop = 0; hop <= kMaxSymlinkHops; ++hop) {
         const size_t slash = current.rfind('/');
         // The kernel resolves the folder part, ".." after a symlink included; it is kept as
         // written, so that a relative link target can be put after it.
         const std::string prefix = slash == std::string::npos ? "" : current.substr(0, slash + 1);
-        std::string name = current.substr(prefix.size());
-        if (name.empty())
-            name = ".";
+        const std::string name =
+            prefix.size() < current.size() ? current.substr(prefix.size()) : std::string(".");
         const int folder =
             open(prefix.empty() ? "." : prefix.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0)
@@ -162,11 +160,9 @@ std::string FindTarget(const std::string &path, Target &target) {
             return {};
         }
         if (S_ISLNK(status.st_mode)) {
-            std::string link;
-            const std::string fault = ReadLinkAt(folder, name, link);
+            ErrorOr<std::string> read = ReadLinkAt(folder, name);
             close(folder);
-            if (!fault.empty())
-                return fault;
+            std::string link = TRY(std::move(read));
             current = link.front() == '/' ? link : prefix + link;
             continue;
         }
@@ -204,7 +200,7 @@ OutputFile::~OutputFile() {
     Release();
 }
 
-std::string OutputFile::Open(const std::string &path, Temporary temporary, Waiting waiting) {
+ErrorOr<void> OutputFile::Open(const std::string &path, Temporary temporary, Waiting waiting) {
     Release();
     if (path == "-") {
         kind_ = Kind::kStandardOutput;
@@ -213,8 +209,7 @@ std::string OutputFile::Open(const std::string &path, Temporary temporary, Waiti
         return {};
     }
     Target target;
-    if (std::string fault = FindTarget(path, target); !fault.empty())
-        return fault;
+    TRY(FindTarget(path, target));
     if (target.what == Target::What::kInPlace) {
         // O_NOCTTY keeps a terminal from becoming this process's controlling one. Without
         // waiting, only the open is non-blocking: the writes then wait as they would anyway.
@@ -236,13 +231,13 @@ std::string OutputFile::Open(const std::string &path, Temporary temporary, Waiti
     const struct stat *existing = target.what == Target::What::kRegular ? &target.status : nullptr;
     destination_ = existing != nullptr ? OutputDestination{existing->st_dev, existing->st_ino, {}}
                                        : DestinationOfOpenFile(folder_, name_);
-    std::string fault = OpenRegular(existing, temporary);
-    if (!fault.empty())
+    ErrorOr<void> opened = OpenRegular(existing, temporary);
+    if (opened.is_error())
         Release();
-    return fault;
+    return opened;
 }
 
-std::string OutputFile::OpenRegular(const struct stat *existing, Temporary temporary) {
+ErrorOr<void> OutputFile::OpenRegular(const struct stat *existing, Temporary temporary) {
     // Replacing a file takes only a writable folder; a file the user may not write stays.
     if (existing != nullptr && faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0)
         return Reason(errno);
@@ -282,8 +277,8 @@ std::string OutputFile::OpenRegular(const struct stat *existing, Temporary tempo
     return {};
 }
 
-std::string OutputFile::Commit() {
-    std::string fault;
+ErrorOr<void> OutputFile::Commit() {
+    ErrorOr<void> fault;
     switch (kind_) {
         case Kind::kClosed:
             fault = Reason(EBADF);
@@ -306,7 +301,7 @@ std::string OutputFile::Commit() {
     return fault;
 }
 
-std::string OutputFile::CommitUnnamed() {
+ErrorOr<void> OutputFile::CommitUnnamed() {
     // The file gets a temporary name first and is then renamed over the target: a link
     // straight onto the target's name would fail where a file is already.
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -332,7 +327,7 @@ std::string OutputFile::CommitUnnamed() {
     return Reason(EEXIST);
 }
 
-std::string OutputFile::CommitNamed() {
+ErrorOr<void> OutputFile::CommitNamed() {
     const int closed = close(fd_);
     fd_ = -1;
     if (closed != 0)

@@ -46,11 +46,11 @@ private:
 // The atoms of the system's predefined control classes.
 WORD ClassAtomOf(ControlClass controlClass) {
     switch (controlClass) {
-        case ControlClass::Button:
+        case ControlClass::kButton:
             return 0x0080;
-        case ControlClass::Edit:
+        case ControlClass::kEdit:
             return 0x0081;
-        case ControlClass::Static:
+        case ControlClass::kStatic:
             return 0x0082;
     }
     return 0x0082;

@@ -56,9 +56,9 @@ std::string ChooseVectorIsa() {
     if (chosen == nullptr || *chosen == '\0')
         return {};
     const std::string_view name = chosen;
-    const std::optional<VectorIsa> isa = name == "baseline" ? VectorIsa::Baseline
-                                         : name == "avx2"   ? VectorIsa::Avx2
-                                         : name == "avx512" ? std::optional(VectorIsa::Avx512)
+    const std::optional<VectorIsa> isa = name == "baseline" ? VectorIsa::kBaseline
+                                         : name == "avx2"   ? VectorIsa::kAvx2
+                                         : name == "avx512" ? std::optional(VectorIsa::kAvx512)
                                                             : std::nullopt;
     if (!isa)
         return "EGG_VECTOR_ISA must be baseline, avx2 or avx512, not '" + std::string(name) + "'";
@@ -79,16 +79,16 @@ int main(int argc, char **argv) {
     if (std::string fault = ChooseVectorIsa(); !fault.empty())
         return FailWithHint(fault);
     RenderOptions options;
-    if (std::string fault = ParseRenderOptions(ProgramArguments(argc, argv), options);
-        !fault.empty())
-        return FailWithHint(fault);
+    if (ErrorOr<void> parsed = ParseRenderOptions(ProgramArguments(argc, argv), options);
+        parsed.is_error())
+        return FailWithHint(parsed.error().message());
     if (options.help || options.version) {
         if (options.help)
             PrintHelp();
         else
             std::puts("egg-render " EGG_VERSION);
-        if (std::string reason = FlushStandardOutput(); !reason.empty())
-            return FailRun(CannotWrite("standard output", reason));
+        if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error())
+            return FailRun(CannotWrite("standard output", flushed.error()));
         return 0;
     }
     if (options.frames > 0)

@@ -72,32 +72,32 @@ void AddSweeps(std::vector<CommandOption> &table, RenderOptions &options, std::s
 }
 
 // The rules that tie the animation options together.
-std::string CheckAnimation(const RenderOptions &options) {
+ErrorOr<void> CheckAnimation(const RenderOptions &options) {
     if (options.frames == 0) {
         if (options.sweep.Any())
-            return "FROM:TO sweeps a setting over frames; it needs --frames N";
+            return Error("FROM:TO sweeps a setting over frames; it needs --frames N");
         if (options.framesPerSecond)
-            return "--fps sets the rate of an animation; it needs --frames N";
+            return Error("--fps sets the rate of an animation; it needs --frames N");
         return {};
     }
     if (options.trace)
-        return "--trace records one picture; it cannot go with --frames";
+        return Error("--trace records one picture; it cannot go with --frames");
     if (options.output && ClassifyAnimationName(*options.output) == AnimationName::kNeither)
-        return "--output with --frames takes NAME.gif, or a name with one %d field such as "
-               "egg-%03d.png, not '" +
-               *options.output + "'";
+        return Error(
+            "--output with --frames takes NAME.gif, or a name with one %d field such as "
+            "egg-%03d.png, not '" +
+            *options.output + "'");
     return {};
 }
 
 // The faults of options that each read well but do not fit together.
-std::string CheckCombination(const RenderOptions &options) {
-    if (std::string fault = CheckAnimation(options); !fault.empty())
-        return fault;
+ErrorOr<void> CheckCombination(const RenderOptions &options) {
+    TRY(CheckAnimation(options));
     if (options.output && (options.size.width == 0 || options.size.height == 0))
-        return "--size must be at least 1x1 to write a picture";
+        return Error("--size must be at least 1x1 to write a picture");
     if (options.output == "-" && (options.trace == "-" || options.stats))
-        return std::string("--output - and ") + (options.stats ? "--stats" : "--trace -") +
-               " would both write to standard output";
+        return Error(std::string("--output - and ") + (options.stats ? "--stats" : "--trace -") +
+                     " would both write to standard output");
     return {};
 }
 
@@ -115,7 +115,8 @@ bool ParseSizeArgument(const std::string &text, ClientSize &size) {
     return true;
 }
 
-std::string ParseRenderOptions(const std::vector<std::string> &arguments, RenderOptions &options) {
+ErrorOr<void> ParseRenderOptions(const std::vector<std::string> &arguments,
+                                 RenderOptions &options) {
     std::vector<CommandOption> table = SettingsOptions(options.settings);
     table.insert(table.end(),
                  {
@@ -155,11 +156,12 @@ std::string ParseRenderOptions(const std::vector<std::string> &arguments, Render
                  });
     std::string refusedSweep;
     AddSweeps(table, options, &refusedSweep);
-    if (std::string fault = ParseCommandLine(arguments, table); !fault.empty()) {
+    if (ErrorOr<void> parsed = ParseCommandLine(arguments, table); parsed.is_error()) {
         if (!refusedSweep.empty())
-            return refusedSweep +
-                   " cannot sweep: only --resolution, --radius, --alpha and --modulus take FROM:TO";
-        return fault;
+            return Error(refusedSweep +
+                         " cannot sweep: only --resolution, --radius, --alpha and "
+                         "--modulus take FROM:TO");
+        return parsed;
     }
     if (options.help || options.version)
         return {};

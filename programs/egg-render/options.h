@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "base/error_or.h"
 #include "render/render_options.h"
 
-// Fills options from argv and checks that they fit together; returns an empty string, or one
-// line that names the fault. With none of --output, --trace and --stats, output is egg.png,
+// Fills options from argv and checks that they fit together; the error is one line that names
+// the fault. With none of --output, --trace and --stats, output is egg.png,
 // or egg.gif for an animation.
 // --help and --version stop the checks.
-std::string ParseRenderOptions(const std::vector<std::string> &arguments, RenderOptions &options);
+ErrorOr<void> ParseRenderOptions(const std::vector<std::string> &arguments, RenderOptions &options);
 
 // "WxH" with each side from 0 to kMaxRenderSide; false on any other text.
 bool ParseSizeArgument(const std::string &text, ClientSize &size);

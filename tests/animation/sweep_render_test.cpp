@@ -10,6 +10,7 @@
 #include "core/image_surface.h"
 #include "core/renderer.h"
 #include "core/stats_surface.h"
+#include "tests/support/failure_text.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(RenderSweep, HandsOverEveryFrameInOrderAsItWouldBeDrawnAlone) {
                              << name << ", " << threads << " threads, " << frames << " frames");
                 int64_t next = 0;
                 std::vector<uint8_t> before;
-                const std::string error = RenderSweep(job, [&](const SweepFrame &frame) {
+                const std::string error = FailureOf(RenderSweep(job, [&](const SweepFrame &frame) {
                     EXPECT_EQ(frame.index, next);
                     const EggSettingsRecord settings = job.sweep.Frame(job.base, next, frames);
                     EXPECT_EQ(frame.settings.alpha, settings.alpha);
@@ -87,12 +88,14 @@ TEST(RenderSweep, HandsOverEveryFrameInOrderAsItWouldBeDrawnAlone) {
                     }
                     // The bytes are those of the frame encoded against the one before it.
                     std::vector<uint8_t> encoded;
-                    EXPECT_EQ(EncodeGifFrame(*job.gif, next, before, alone.indices, encoded), "");
+                    EXPECT_EQ(
+                        FailureOf(EncodeGifFrame(*job.gif, next, before, alone.indices, encoded)),
+                        "");
                     EXPECT_TRUE(frame.encoded == encoded);
                     before = alone.indices;
                     ++next;
-                    return std::string();
-                });
+                    return ErrorOr<void>();
+                }));
                 EXPECT_EQ(error, "");
                 EXPECT_EQ(next, frames);
             }
@@ -103,12 +106,13 @@ TEST(RenderSweep, HandsOverEveryFrameInOrderAsItWouldBeDrawnAlone) {
 TEST(RenderSweep, StopsAtTheFirstFailure) {
     for (int threads : {1, 4}) {
         int64_t delivered = 0;
-        const std::string error = RenderSweep(SmallJob(threads, 20), [&](const SweepFrame &frame) {
-            if (frame.index == 6)
-                return std::string("frame 6 failed");
-            ++delivered;
-            return std::string();
-        });
+        const std::string error =
+            FailureOf(RenderSweep(SmallJob(threads, 20), [&](const SweepFrame &frame) {
+                if (frame.index == 6)
+                    return ErrorOr<void>(Error("frame 6 failed"));
+                ++delivered;
+                return ErrorOr<void>();
+            }));
         EXPECT_EQ(error, "frame 6 failed");
         EXPECT_EQ(delivered, 6);
     }

@@ -71,7 +71,7 @@ const EngineCase kCases[] = {
 
 std::vector<VectorIsa> SupportedIsas() {
     std::vector<VectorIsa> isas;
-    for (VectorIsa isa : {VectorIsa::Baseline, VectorIsa::Avx2, VectorIsa::Avx512}) {
+    for (VectorIsa isa : {VectorIsa::kBaseline, VectorIsa::kAvx2, VectorIsa::kAvx512}) {
         if (VectorIsaSupported(isa))
             isas.push_back(isa);
     }
@@ -79,7 +79,7 @@ std::vector<VectorIsa> SupportedIsas() {
 }
 
 const char *Name(VectorIsa isa) {
-    return isa == VectorIsa::Avx512 ? "AVX-512" : isa == VectorIsa::Avx2 ? "AVX2" : "baseline";
+    return isa == VectorIsa::kAvx512 ? "AVX-512" : isa == VectorIsa::kAvx2 ? "AVX2" : "baseline";
 }
 
 class EngineTest : public testing::Test {

@@ -105,7 +105,7 @@ TEST(ImageSurface, PixelLayoutIsOpaqueRgb) {
     EXPECT_EQ(kRed, 0xFFFF0000u);
     EXPECT_EQ(kWhite, 0xFFFFFFFFu);
     EXPECT_EQ(PixelFromColour(RGB(1, 2, 3)), 0xFF010203u);
-    EXPECT_EQ(PIXEL_BLACK, 0xFF000000u);
+    EXPECT_EQ(kPixelBlack, 0xFF000000u);
 }
 
 TEST(ImageSurface, LineLeavesOutItsEndPointAndMovesThePosition) {
@@ -119,8 +119,8 @@ TEST(ImageSurface, LineLeavesOutItsEndPointAndMovesThePosition) {
         EXPECT_EQ(At(s, x, 1), kWhite) << x;
     EXPECT_EQ(At(s, 4, 1), kWhite);  // start of the second line
     EXPECT_EQ(At(s, 4, 2), kWhite);
-    EXPECT_EQ(At(s, 4, 3), PIXEL_BLACK);  // end of the second line
-    EXPECT_EQ(At(s, 0, 1), PIXEL_BLACK);
+    EXPECT_EQ(At(s, 4, 3), kPixelBlack);  // end of the second line
+    EXPECT_EQ(At(s, 0, 1), kPixelBlack);
 }
 
 TEST(ImageSurface, FreshContextDrawsWithTheBlackPenAtTheOrigin) {
@@ -129,8 +129,8 @@ TEST(ImageSurface, FreshContextDrawsWithTheBlackPenAtTheOrigin) {
     s.SetPixel(0, 0, COLOUR_RED);
     s.MoveTo(0, 0);
     s.LineTo(3, 0);
-    EXPECT_EQ(At(s, 0, 0), PIXEL_BLACK);
-    EXPECT_EQ(At(s, 1, 0), PIXEL_BLACK);
+    EXPECT_EQ(At(s, 0, 0), kPixelBlack);
+    EXPECT_EQ(At(s, 1, 0), kPixelBlack);
 
     // A context set up by one draw is gone at the next.
     s.SetWindowOrigin(-4, -4);
@@ -138,7 +138,7 @@ TEST(ImageSurface, FreshContextDrawsWithTheBlackPenAtTheOrigin) {
     s.OpenDrawingContext();
     s.MoveTo(0, 2);
     s.LineTo(2, 2);
-    EXPECT_EQ(At(s, 0, 2), PIXEL_BLACK);
+    EXPECT_EQ(At(s, 0, 2), kPixelBlack);
 }
 
 TEST(ImageSurface, OriginMapsLogicalToClientPixels) {
@@ -167,7 +167,7 @@ TEST(ImageSurface, ClipsPixelsAndLinesWithoutWrapping) {
     const std::vector<Pixel> &pixels = s.image().pixels();
     for (size_t n = 0; n < pixels.size(); ++n) {
         // The line ends at client (0, 1), which it leaves out.
-        const Pixel expected = n == 15 ? kRed : n >= 5 && n < 8 ? kWhite : PIXEL_BLACK;
+        const Pixel expected = n == 15 ? kRed : n >= 5 && n < 8 ? kWhite : kPixelBlack;
         EXPECT_EQ(pixels[n], expected) << n;
     }
 }
@@ -178,7 +178,7 @@ TEST(ImageSurface, EraseBlanksTheImage) {
     s.SetPixel(1, 1, COLOUR_RED);
     s.EraseClientArea();
     for (Pixel p : s.image().pixels())
-        EXPECT_EQ(p, PIXEL_BLACK);
+        EXPECT_EQ(p, kPixelBlack);
 }
 
 TEST(RasterContext, DirtyRectangleBoundsWhatChanged) {
@@ -212,7 +212,7 @@ TEST(ImageSurface, DefaultEggPicture) {
     EXPECT_GE(white, 108921u - 65401u);
     EXPECT_LT(white, 108921u - 65401u + 400u);
     EXPECT_EQ(At(s, 200, 200 - 184), kRed);  // the pole
-    EXPECT_EQ(At(s, 200, 200 - 187), PIXEL_BLACK);
+    EXPECT_EQ(At(s, 200, 200 - 187), kPixelBlack);
 }
 
 TEST(ImageSurface, HugeRadiusDrawsQuickly) {

@@ -38,7 +38,7 @@ TEST_F(EquationDialogTest, OpensWithTheMarkOfTheStoredEquation) {
     }
 }
 
-enum class By { Mouse, Space };
+enum class By { kMouse, kSpace };
 
 // A session: the equation stored at opening, the boxes clicked in turn, how it is closed.
 struct Session {
@@ -63,7 +63,7 @@ TEST_P(EquationDialogSession, EachClickWritesAtOnceAndClosingKeepsIt) {
     CEquationDialog dialog(IDD_EQUATION, nullptr);
     std::vector<Step> steps;
     for (const int id : c.clicks) {
-        if (c.by == By::Mouse) {
+        if (c.by == By::kMouse) {
             steps.push_back(Click(id));
         } else {
             steps.push_back(FocusOn(id));
@@ -84,57 +84,57 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Session{"SquaresThenEscapeKeepsSquares",
                             EQUATION_SINE,
                             {IDC_EQUATION_SQUARES},
-                            By::Mouse,
+                            By::kMouse,
                             PressKey(Qt::Key_Escape),
                             IDCANCEL,
                             EQUATION_SQUARES},
                     Session{"SquaresThenSineThenEnter",
                             EQUATION_SINE,
                             {IDC_EQUATION_SQUARES, IDC_EQUATION_SINE},
-                            By::Mouse,
+                            By::kMouse,
                             PressKey(Qt::Key_Return),
                             IDOK,
                             EQUATION_SINE},
                     Session{"CheckedBoxStaysChecked",
                             EQUATION_SINE,
                             {IDC_EQUATION_SINE, IDC_EQUATION_SINE},
-                            By::Mouse,
+                            By::kMouse,
                             PressKey(Qt::Key_Escape),
                             IDCANCEL,
                             EQUATION_SINE},
                     Session{"ClickOnTheMarkedBoxWritesAgain",
                             5,
                             {IDC_EQUATION_SQUARES},
-                            By::Mouse,
+                            By::kMouse,
                             PressKey(Qt::Key_Escape),
                             IDCANCEL,
                             EQUATION_SQUARES},
                     Session{"SineThenTitleBarClose",
                             EQUATION_SQUARES,
                             {IDC_EQUATION_SINE},
-                            By::Mouse,
+                            By::kMouse,
                             CloseFromTitleBar(),
                             IDCANCEL,
                             EQUATION_SINE},
                     Session{"SpaceOnAFocusedBox",
                             EQUATION_SINE,
                             {IDC_EQUATION_SQUARES},
-                            By::Space,
+                            By::kSpace,
                             PressKey(Qt::Key_Escape),
                             IDCANCEL,
                             EQUATION_SQUARES},
                     Session{"SpaceBothWays",
                             EQUATION_SQUARES,
                             {IDC_EQUATION_SINE, IDC_EQUATION_SQUARES},
-                            By::Space,
+                            By::kSpace,
                             PressKey(Qt::Key_Return),
                             IDOK,
                             EQUATION_SQUARES},
-                    Session{"NoClickEnter", 5, {}, By::Mouse, PressKey(Qt::Key_Return), IDOK, 5},
+                    Session{"NoClickEnter", 5, {}, By::kMouse, PressKey(Qt::Key_Return), IDOK, 5},
                     Session{"NoClickEscape",
                             EQUATION_SQUARES,
                             {},
-                            By::Mouse,
+                            By::kMouse,
                             PressKey(Qt::Key_Escape),
                             IDCANCEL,
                             EQUATION_SQUARES}),

@@ -98,7 +98,7 @@ TEST_P(KeyboardOnX, StaysWithTheDialogWhenTheBlockedWindowIsClicked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, KeyboardOnX,
-    testing::Combine(testing::Values(Desktop::Bare, Desktop::Openbox),
+    testing::Combine(testing::Values(Desktop::kBare, Desktop::kOpenbox),
                      testing::Values(KeyCase{"ParametersEscape", 1, "Parameters", "Escape"},
                                      KeyCase{"ParametersEnter", 1, "Parameters", "Return"},
                                      KeyCase{"EquationEscape", 2, "Choose Equasion", "Escape"})),
@@ -163,7 +163,7 @@ TEST_P(DialogsOnX, ADialogDestroyedFromOutsideNoLongerBlocksTheMainWindow) {
     EXPECT_EQ(WaitForEgg({"--equation", "squares"}), "") << "the main window stayed blocked";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, DialogsOnX, testing::Values(Desktop::Bare, Desktop::Openbox),
+INSTANTIATE_TEST_SUITE_P(Desktops, DialogsOnX, testing::Values(Desktop::kBare, Desktop::kOpenbox),
                          DesktopName);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/win_types.h"
 #include "res/resource.h"
 #include "tests/e2e/egg_on_x.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
 namespace {
@@ -327,7 +328,7 @@ TEST_F(PictureOnWine, CtrlSWritesTheDrawnPictureAsAnRgbPng) {
     ASSERT_TRUE(WaitUntil(20s, [&] { return fs::exists(path); })) << "no " << path;
     ASSERT_TRUE(WaitUntilClosed(*dialog));
     RasterImage saved(0, 0);
-    EXPECT_EQ(ReadPngFile(path.string(), saved), "");
+    EXPECT_EQ(FailureOf(ReadPngFile(path.string(), saved)), "");
     EXPECT_EQ(Difference(saved, expected), "");
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;

@@ -10,13 +10,14 @@
 #include "formats/png_file.h"
 #include "res/resource.h"
 #include "res/resources.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
 using namespace std::chrono_literals;
 
 int ClientTop(const RasterImage &window) {
     int top = window.height();
-    while (top > 0 && window.pixel(0, top - 1) == PIXEL_BLACK) {
+    while (top > 0 && window.pixel(0, top - 1) == kPixelBlack) {
         --top;
     }
     return top;
@@ -38,7 +39,7 @@ RasterImage ClientPart(const RasterImage &window, int top) {
 
 bool AllBlack(const RasterImage &image) {
     return std::all_of(image.pixels().begin(), image.pixels().end(),
-                       [](Pixel p) { return p == PIXEL_BLACK; });
+                       [](Pixel p) { return p == kPixelBlack; });
 }
 
 RasterImage EggRenderPicture(int width, int height, const std::vector<std::string> &settings) {
@@ -49,7 +50,7 @@ RasterImage EggRenderPicture(int width, int height, const std::vector<std::strin
     argv.insert(argv.end(), settings.begin(), settings.end());
     const RunResult run = RunProcess(argv, {}, 60s);
     RasterImage picture(0, 0);
-    const std::string error = ReadPngFile(path, picture);
+    const std::string error = FailureOf(ReadPngFile(path, picture));
     std::filesystem::remove(path);
     EXPECT_TRUE(run.status.exited && run.status.code == 0) << run.err;
     EXPECT_EQ(error, "");
@@ -75,7 +76,7 @@ std::string Difference(const RasterImage &actual, const RasterImage &expected) {
 }
 
 std::string DesktopName(const testing::TestParamInfo<Desktop> &info) {
-    return info.param == Desktop::Openbox ? "Openbox" : "Bare";
+    return info.param == Desktop::kOpenbox ? "Openbox" : "Bare";
 }
 
 ScratchFolder::ScratchFolder(const std::string &prefix) {
@@ -109,7 +110,7 @@ std::vector<EnvChange> EggOnX::ProgramEnvironment() const {
 }
 
 void EggOnX::SetUp() {
-    if (desktop() == Desktop::Openbox && ownServer_ != nullptr) {
+    if (desktop() == Desktop::kOpenbox && ownServer_ != nullptr) {
         windowManager_ = std::make_unique<OpenboxSession>(display_);
     }
     std::vector<EnvChange> env = XClientEnvironment(display_);

@@ -27,7 +27,7 @@ RasterImage EggRenderPicture(int width, int height, const std::vector<std::strin
 std::string Difference(const RasterImage &actual, const RasterImage &expected);
 
 // Where the program runs: on a bare X server, or on one that openbox manages.
-enum class Desktop { Bare, Openbox };
+enum class Desktop { kBare, kOpenbox };
 std::string DesktopName(const testing::TestParamInfo<Desktop> &info);
 
 // A new folder in the temporary folder, removed with what it holds.
@@ -53,7 +53,7 @@ protected:
     // Starts the window manager, if any, then the program, and waits until its window shows
     // the menu bar over a black client.
     void SetUp() override;
-    virtual Desktop desktop() const { return Desktop::Bare; }
+    virtual Desktop desktop() const { return Desktop::kBare; }
     // What the program is started with after its name.
     virtual std::vector<std::string> ProgramArguments() const { return {}; }
     // The command that starts the program with those arguments, and the changes to its

@@ -113,7 +113,7 @@ TEST_P(NarrowWindowOnX, KeepsEveryMenuItemReachable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, NarrowWindowOnX,
-                         testing::Values(Desktop::Bare, Desktop::Openbox), DesktopName);
+                         testing::Values(Desktop::kBare, Desktop::kOpenbox), DesktopName);
 
 struct StartupCase {
     const char *name;

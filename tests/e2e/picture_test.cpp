@@ -11,6 +11,7 @@
 
 #include "formats/png_file.h"
 #include "tests/e2e/egg_on_x.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
 namespace {
@@ -119,13 +120,13 @@ protected:
             return picture;
         }
         std::ofstream(dir_ / "clipboard.png", std::ios::binary) << *png;
-        EXPECT_EQ(ReadPngFile((dir_ / "clipboard.png").string(), picture), "");
+        EXPECT_EQ(FailureOf(ReadPngFile((dir_ / "clipboard.png").string(), picture)), "");
         return picture;
     }
 
     RasterImage Saved(const fs::path &path) {
         RasterImage picture(0, 0);
-        EXPECT_EQ(ReadPngFile(path.string(), picture), "");
+        EXPECT_EQ(FailureOf(ReadPngFile(path.string(), picture)), "");
         return picture;
     }
 

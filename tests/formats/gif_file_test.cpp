@@ -1,6 +1,7 @@
 // The animated GIF writer, read back through giflib's own decoder.
 #include "formats/gif_file.h"
 
+#include "tests/support/failure_text.h"
 #include "tests/support/gif_decode.h"
 
 #include <fcntl.h>
@@ -39,8 +40,8 @@ protected:
         EXPECT_GE(fd, 0);
         GifAnimationWriter writer(fd, {width, height, kPalette, fps});
         for (const Frame &frame : frames)
-            EXPECT_EQ(writer.AddFrame(frame), "");
-        EXPECT_EQ(writer.Finish(), "");
+            EXPECT_EQ(FailureOf(writer.AddFrame(frame)), "");
+        EXPECT_EQ(FailureOf(writer.Finish()), "");
         ::close(fd);
         return path;
     }
@@ -164,9 +165,9 @@ TEST_F(GifFileTest, BytesReachTheFileBeforeTheLastFrame) {
     {
         GifAnimationWriter writer(fd, {512, 512, kPalette, 25.0});
         for (int f = 0; f < 4; ++f)
-            ASSERT_EQ(writer.AddFrame(RandomFrame(512, 512, random)), "");
+            ASSERT_EQ(FailureOf(writer.AddFrame(RandomFrame(512, 512, random))), "");
         EXPECT_GT(fs::file_size(path), 65536u);
-        EXPECT_EQ(writer.Finish(), "");
+        EXPECT_EQ(FailureOf(writer.Finish()), "");
     }
     ::close(fd);
     EXPECT_EQ(DecodeGif(path).shown.size(), 4u);
@@ -180,10 +181,10 @@ TEST_F(GifFileTest, AWriteFailureIsReportedWithTheSystemsReason) {
     {
         GifAnimationWriter writer(fd, {64, 64, kPalette, 25.0});
         for (int f = 0; f < 4 && error.empty(); ++f)
-            error = writer.AddFrame(RandomFrame(64, 64, random));
+            error = FailureOf(writer.AddFrame(RandomFrame(64, 64, random)));
         if (error.empty())
-            error = writer.Finish();
-        EXPECT_EQ(writer.Finish(), error);  // a failed writer stays failed
+            error = FailureOf(writer.Finish());
+        EXPECT_EQ(FailureOf(writer.Finish()), error);  // a failed writer stays failed
     }
     ::close(fd);
     EXPECT_EQ(error, std::strerror(ENOSPC));
@@ -209,8 +210,8 @@ TEST_F(GifFileTest, RefusesWhatAGifCannotHold) {
         ASSERT_GE(fd, 0);
         {
             GifAnimationWriter writer(fd, c.shape);
-            EXPECT_NE(writer.AddFrame(Frame(c.frameBytes, 0)), "");
-            EXPECT_NE(writer.Finish(), "");
+            EXPECT_NE(FailureOf(writer.AddFrame(Frame(c.frameBytes, 0))), "");
+            EXPECT_NE(FailureOf(writer.Finish()), "");
         }
         ::close(fd);
     }

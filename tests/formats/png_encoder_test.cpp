@@ -17,6 +17,7 @@
 
 #include "formats/png_file.h"
 #include "formats/png_used_colours.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
 namespace {
@@ -91,7 +92,7 @@ protected:
         const fs::path path = dir_ / name;
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         EXPECT_GE(fd, 0) << std::strerror(errno);
-        EXPECT_EQ(WritePngRows(rows, fd, encoding), "");
+        EXPECT_EQ(FailureOf(WritePngRows(rows, fd, encoding)), "");
         close(fd);
         return path;
     }
@@ -100,7 +101,7 @@ protected:
     // whole, check included, to rows of the expected size.
     void ExpectDecodesTo(const fs::path &path, const RasterImage &image, size_t rowBytes) {
         RasterImage back(0, 0);
-        ASSERT_EQ(ReadPngFile(path, back), "");
+        ASSERT_EQ(FailureOf(ReadPngFile(path, back)), "");
         ASSERT_EQ(back.width(), image.width());
         ASSERT_EQ(back.height(), image.height());
         EXPECT_TRUE(back.pixels() == image.pixels());
@@ -124,11 +125,11 @@ struct FormatCase {
 
 TEST_F(PngWriter, EveryBitDepthRoundTripsPixelForPixel) {
     const FormatCase cases[] = {
-        {1, PngColours::Fewest, 1, 3},   {2, PngColours::Fewest, 1, 3},
-        {3, PngColours::Fewest, 2, 3},   {4, PngColours::Fewest, 2, 3},
-        {5, PngColours::Fewest, 4, 3},   {16, PngColours::Fewest, 4, 3},
-        {17, PngColours::Fewest, 8, 3},  {256, PngColours::Fewest, 8, 3},
-        {257, PngColours::Fewest, 8, 2}, {3, PngColours::Rgb, 8, 2},
+        {1, PngColours::kFewest, 1, 3},   {2, PngColours::kFewest, 1, 3},
+        {3, PngColours::kFewest, 2, 3},   {4, PngColours::kFewest, 2, 3},
+        {5, PngColours::kFewest, 4, 3},   {16, PngColours::kFewest, 4, 3},
+        {17, PngColours::kFewest, 8, 3},  {256, PngColours::kFewest, 8, 3},
+        {257, PngColours::kFewest, 8, 2}, {3, PngColours::kRgb, 8, 2},
     };
     // 37 pixels leave a part-filled byte at the end of a row at every depth below 8.
     const int32_t width = 37, height = 23;
@@ -159,7 +160,7 @@ TEST_F(PngWriter, ColoursAnywhereInALargePictureAreFound) {
             const int32_t y = int32_t(int64_t(n) * (height - 1) / (colours - 1));
             buffer.at((n * 37) % width, y) = NthColour(n);
         }
-        const PngRows rows = RowsOf(image, PngColours::Fewest);
+        const PngRows rows = RowsOf(image, PngColours::kFewest);
         EXPECT_EQ(rows.palette.size(), colours <= 256 ? size_t(colours) : 0u);
         const int bits = colours <= 4 ? 2 : colours <= 16 ? 4 : 24;
         ExpectDecodesTo(Write(rows, {}, "large.png"), image, 1 + (size_t(width) * bits + 7) / 8);
@@ -220,17 +221,17 @@ TEST_F(PngWriter, AnIndexedImageGivesTheColoursPresentInTheOrderTheyAppear) {
         std::vector<COLORREF> palette;
     };
     const Case cases[] = {
-        {37, 23, {{5, 9, IndexedImage::kRed}}, {COLOUR_BLACK, COLOUR_RED}},
+        {37, 23, {{5, 9, IndexedImage::kRed}}, {kColourBlack, COLOUR_RED}},
         {1024,
          1100,
          {{5, 600, IndexedImage::kWhite}, {9, 1099, IndexedImage::kRed}},
-         {COLOUR_BLACK, COLOUR_WHITE, COLOUR_RED}},
-        {1024, 1100, {{1023, 1099, IndexedImage::kRed}}, {COLOUR_BLACK, COLOUR_RED}},
+         {kColourBlack, COLOUR_WHITE, COLOUR_RED}},
+        {1024, 1100, {{1023, 1099, IndexedImage::kRed}}, {kColourBlack, COLOUR_RED}},
         {1024,
          1100,
          {{0, 1000, IndexedImage::kWhite}, {3, 10, IndexedImage::kRed}},
-         {COLOUR_BLACK, COLOUR_RED, COLOUR_WHITE}},
-        {1024, 1100, {{0, 0, IndexedImage::kRed}}, {COLOUR_RED, COLOUR_BLACK}},
+         {kColourBlack, COLOUR_RED, COLOUR_WHITE}},
+        {1024, 1100, {{0, 0, IndexedImage::kRed}}, {COLOUR_RED, kColourBlack}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -263,7 +264,7 @@ TEST_F(PngWriter, BandsOnManyThreadsMakeTheSameFileAsOneThread) {
     for (const int colours : {2, 3, 300}) {
         SCOPED_TRACE(testing::Message() << colours << " colours");
         const RasterImage image = PictureOfColours(colours, width, height);
-        const PngRows rows = RowsOf(image, PngColours::Fewest);
+        const PngRows rows = RowsOf(image, PngColours::kFewest);
         const int bits = colours <= 2 ? 1 : colours <= 4 ? 2 : 24;
         const size_t rowBytes = 1 + (size_t(width) * bits + 7) / 8;
         // A band of a row or three: many bands, more than the threads have slots for.
@@ -297,7 +298,7 @@ TEST_F(PngWriter, AFailedWriteGivesTheSystemsReason) {
         SCOPED_TRACE(c.path);
         const int fd = open(c.path, c.flags);
         ASSERT_GE(fd, 0);
-        EXPECT_EQ(WritePng(image, fd), std::strerror(c.errorNumber));
+        EXPECT_EQ(FailureOf(WritePng(image, fd)), std::strerror(c.errorNumber));
         close(fd);
     }
 }
@@ -320,7 +321,7 @@ TEST_F(PngWriter, AWriteFailingMidPictureStopsTheHelpers) {
         }
         close(ends[0]);
     });
-    EXPECT_EQ(WritePngRows(RowsOf(image, PngColours::Fewest), ends[1], {4, 16384}),
+    EXPECT_EQ(FailureOf(WritePngRows(RowsOf(image, PngColours::kFewest), ends[1], {4, 16384})),
               std::strerror(EPIPE));
     reader.join();
     close(ends[1]);
@@ -328,7 +329,8 @@ TEST_F(PngWriter, AWriteFailingMidPictureStopsTheHelpers) {
 
 TEST_F(PngWriter, AnEmptyPictureIsRefused) {
     const RasterImage image(0, 5);
-    EXPECT_EQ(WritePng(image, STDOUT_FILENO), "a PNG needs at least one pixel in each direction");
+    EXPECT_EQ(FailureOf(WritePng(image, STDOUT_FILENO)),
+              "a PNG needs at least one pixel in each direction");
 }
 
 }  // namespace

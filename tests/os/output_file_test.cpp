@@ -15,6 +15,8 @@
 #include <future>
 #include <sstream>
 
+#include "tests/support/failure_text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,7 +49,7 @@ protected:
     }
     // Opens old.txt and writes "new" to it, not yet committed.
     void OpenAndWrite(OutputFile &file) const {
-        ASSERT_EQ(file.Open(dir_ / "old.txt", GetParam()), "");
+        ASSERT_EQ(FailureOf(file.Open(dir_ / "old.txt", GetParam())), "");
         ASSERT_EQ(write(file.fd(), "new", 3), 3);
     }
 
@@ -58,7 +60,7 @@ TEST_P(OutputFileTest, ACommitPutsTheWholeFileInPlaceWithTheOldMode) {
     OutputFile file;
     OpenAndWrite(file);
     EXPECT_EQ(Read("old.txt"), "old");
-    EXPECT_EQ(file.Commit(), "");
+    EXPECT_EQ(FailureOf(file.Commit()), "");
     EXPECT_EQ(Read("old.txt"), "new");
     EXPECT_EQ(fs::status(dir_ / "old.txt").permissions(), fs::perms(0604));
     EXPECT_EQ(Files(), std::vector<std::string>{"old.txt"});
@@ -103,7 +105,8 @@ TEST(OutputFileFifo, OpenedWithoutWaitingNeedsAReaderThere) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     OutputFile file;
     auto opened = std::async(std::launch::async, [&] {
-        return file.Open(fifo, Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever);
+        return FailureOf(
+            file.Open(fifo, Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever));
     });
     if (opened.wait_for(std::chrono::minutes(1)) == std::future_status::timeout) {
         // Lets the waiting open return, so that the test fails instead of hanging.
@@ -116,10 +119,12 @@ TEST(OutputFileFifo, OpenedWithoutWaitingNeedsAReaderThere) {
 
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    ASSERT_EQ(file.Open(fifo, Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever), "");
+    ASSERT_EQ(
+        FailureOf(file.Open(fifo, Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever)),
+        "");
     EXPECT_EQ(fcntl(file.fd(), F_GETFL) & O_NONBLOCK, 0) << "the writes wait as usual";
     EXPECT_EQ(write(file.fd(), "new", 3), 3);
-    EXPECT_EQ(file.Commit(), "");
+    EXPECT_EQ(FailureOf(file.Commit()), "");
     char bytes[8] = {};
     EXPECT_EQ(read(reader, bytes, sizeof bytes), 3);
     EXPECT_STREQ(bytes, "new");

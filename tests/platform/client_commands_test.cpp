@@ -149,7 +149,7 @@ TEST_F(ClientPicture, AnEraseStillDueIsPartOfIt) {
     RECT corner{0, 0, 10, 10};
     window_.InvalidateRect(&corner, TRUE);
     const RasterImage picture = GetClientPicture(window_);
-    EXPECT_EQ(picture.pixel(3, 4), PIXEL_BLACK);
+    EXPECT_EQ(picture.pixel(3, 4), kPixelBlack);
     EXPECT_EQ(picture.pixel(39, 29), PixelFromColour(COLOUR_WHITE));
 }
 

@@ -79,7 +79,7 @@ TEST_F(ClientDC, OnlyTheWhitePenChangesTheLineColour) {
     EXPECT_EQ(dc.SelectObject(GetStockObject(BLACK_BRUSH)), nullptr);
     dc.MoveTo(0, 1);
     dc.LineTo(10, 1);
-    EXPECT_EQ(ClientOf(frame_)->image().pixel(5, 1), PIXEL_BLACK);
+    EXPECT_EQ(ClientOf(frame_)->image().pixel(5, 1), kPixelBlack);
     EXPECT_EQ(dc.SelectObject(GetStockObject(WHITE_PEN)), nullptr) << "the first pen";
     EXPECT_EQ(dc.SelectObject(GetStockObject(WHITE_PEN)), GetStockObject(WHITE_PEN));
     dc.MoveTo(0, 2);

@@ -365,13 +365,13 @@ TEST_P(ClientResize, BlanksTheWholeClientAreaOnlyWhenTheClassAsksForIt) {
     // The screen shows the client area of the new size once it has been painted at that size.
     ASSERT_TRUE(ProcessEventsUntil([&] { return paintedResized; }));
 
-    const Pixel expected = c.kept ? kWhite : PIXEL_BLACK;
+    const Pixel expected = c.kept ? kWhite : kPixelBlack;
     EXPECT_EQ(ClientOf(frame)->image().pixel(3, 3), expected);
     EXPECT_EQ(ScreenOfClient(frame).pixel(3, 3), expected);
     if (c.grow.width() > 0 || c.grow.height() > 0) {
         const QPoint inNewPart(c.grow.width() > 0 ? size.width() : 0,
                                c.grow.height() > 0 ? size.height() : 0);
-        EXPECT_EQ(ClientOf(frame)->image().pixel(inNewPart), PIXEL_BLACK);
+        EXPECT_EQ(ClientOf(frame)->image().pixel(inNewPart), kPixelBlack);
     }
 }
 
@@ -416,8 +416,8 @@ TEST(ClientRestore, ComingBackFromMinimisedBlanksTheClientArea) {
     ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(20));
     EXPECT_EQ(ClientOf(frame)->image().pixel(3, 3), kWhite) << "minimising alone keeps it";
     frame.ShowWindow(SW_RESTORE);
-    ProcessEventsUntil([&] { return ClientOf(frame)->image().pixel(3, 3) == PIXEL_BLACK; });
-    EXPECT_EQ(ClientOf(frame)->image().pixel(3, 3), PIXEL_BLACK);
+    ProcessEventsUntil([&] { return ClientOf(frame)->image().pixel(3, 3) == kPixelBlack; });
+    EXPECT_EQ(ClientOf(frame)->image().pixel(3, 3), kPixelBlack);
 }
 
 TEST(ClientErase, InvalidateAndUpdateLeaveABlackClientAreaAtOnce) {
@@ -428,8 +428,8 @@ TEST(ClientErase, InvalidateAndUpdateLeaveABlackClientAreaAtOnce) {
     ASSERT_EQ(ScreenOfClient(frame).pixel(3, 3), kWhite);
     frame.InvalidateRect(nullptr, TRUE);
     frame.UpdateWindow();
-    EXPECT_EQ(ClientOf(frame)->image().pixel(3, 3), PIXEL_BLACK);
-    EXPECT_EQ(ScreenOfClient(frame).pixel(3, 3), PIXEL_BLACK);
+    EXPECT_EQ(ClientOf(frame)->image().pixel(3, 3), kPixelBlack);
+    EXPECT_EQ(ScreenOfClient(frame).pixel(3, 3), kPixelBlack);
 }
 
 TEST(ClientErase, InvalidateWithoutEraseRepaintsThePictureAsItIs) {

@@ -14,6 +14,7 @@
 #include "core/raster.h"
 #include "formats/png_file.h"
 #include "tests/programs/render_run.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/gif_decode.h"
 #include "tests/support/png_reader.h"
 
@@ -86,7 +87,7 @@ protected:
     }
     std::vector<uint32_t> PngPixels(const std::string &name) {
         RasterImage image(0, 0);
-        EXPECT_EQ(ReadPngFile(dir_ / name, image), "") << name;
+        EXPECT_EQ(FailureOf(ReadPngFile(dir_ / name, image)), "") << name;
         fs::remove(dir_ / name);
         return image.pixels();
     }

@@ -23,6 +23,7 @@
 #include "core/renderer.h"
 #include "formats/png_file.h"
 #include "tests/programs/render_run.h"
+#include "tests/support/failure_text.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::string ExpectedBytes(const std::string &flag) {
     ImageSurface image(90, 70);
     DrawEgg(image, settings);
     const int fd = memfd_create("png", 0);
-    EXPECT_EQ(WritePng(image.image(), fd), "");
+    EXPECT_EQ(FailureOf(WritePng(image.image(), fd)), "");
     std::string bytes(size_t(lseek(fd, 0, SEEK_CUR)), '\0');
     EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
     close(fd);

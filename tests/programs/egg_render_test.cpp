@@ -13,6 +13,7 @@
 #include "core/renderer.h"
 #include "formats/png_file.h"
 #include "tests/programs/render_run.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST_F(EggRender, PngIsTheRasterPicture) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.out.empty());
     RasterImage png(0, 0);
-    ASSERT_EQ(ReadPngFile(dir_ / "egg-test.png", png), "");
+    ASSERT_EQ(FailureOf(ReadPngFile(dir_ / "egg-test.png", png)), "");
 
     EggSettingsRecord settings;
     settings.resolution = 300;
@@ -104,7 +105,7 @@ TEST_F(EggRender, WritesEggPngByDefaultAndSaysSo) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("egg.png"), std::string::npos);
     RasterImage png(0, 0);
-    ASSERT_EQ(ReadPngFile(dir_ / "egg.png", png), "");
+    ASSERT_EQ(FailureOf(ReadPngFile(dir_ / "egg.png", png)), "");
     EXPECT_EQ(png.width(), 400);
     EXPECT_EQ(png.height(), 400);
 }

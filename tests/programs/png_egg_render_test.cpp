@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formats/png_file.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
 namespace {
@@ -37,8 +38,8 @@ TEST(EggRenderPng, DecodesToThePixelsOfTheRgbFixtures) {
             std::string(EGG_RENDER) + " " + f.arguments + " --output '" + out.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         RasterImage expected(0, 0), actual(0, 0);
-        ASSERT_EQ(ReadPngFile(fs::path(PNG_FIXTURES) / f.file, expected), "");
-        ASSERT_EQ(ReadPngFile(out, actual), "");
+        ASSERT_EQ(FailureOf(ReadPngFile(fs::path(PNG_FIXTURES) / f.file, expected)), "");
+        ASSERT_EQ(FailureOf(ReadPngFile(out, actual)), "");
         ASSERT_EQ(actual.width(), expected.width());
         ASSERT_EQ(actual.height(), expected.height());
         EXPECT_TRUE(actual.pixels() == expected.pixels());

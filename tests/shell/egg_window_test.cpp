@@ -55,7 +55,7 @@ protected:
     bool ClientIsBlack() const {
         const std::vector<Pixel> shown = PixelsOf(ScreenOfClient(*window_));
         const std::vector<Pixel> kept = PixelsOf(ClientOf(*window_)->image());
-        const auto black = [](Pixel p) { return p == PIXEL_BLACK; };
+        const auto black = [](Pixel p) { return p == kPixelBlack; };
         return std::all_of(shown.begin(), shown.end(), black) &&
                std::all_of(kept.begin(), kept.end(), black);
     }
@@ -92,7 +92,7 @@ TEST_F(EggWindow, StartsTitledBlackWithArrowCursorAndRoomForTheEgg) {
     QRect egg;
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            if (picture.pixel(x, y) != PIXEL_BLACK) {
+            if (picture.pixel(x, y) != kPixelBlack) {
                 egg |= QRect(x, y, 1, 1);
             }
         }

@@ -28,6 +28,7 @@
 #include "res/resource.h"
 #include "shell/egg_window.h"
 #include "tests/platform/qt_test_support.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
 namespace {
@@ -149,7 +150,7 @@ TEST_F(PictureCommands, SaveWritesThePictureTheWindowOwns) {
     Save();
     ASSERT_EQ(script.played(), 1u);
     RasterImage saved(0, 0);
-    ASSERT_EQ(ReadPngFile((dir_ / "picture.png").string(), saved), "");
+    ASSERT_EQ(FailureOf(ReadPngFile((dir_ / "picture.png").string(), saved)), "");
     EXPECT_EQ(PixelsOf(saved), DrawnPicture());
     EXPECT_EQ(fs::directory_iterator(dir_)->path().filename(), "picture.png")
         << "no temporary left beside it";

@@ -12,6 +12,7 @@
 
 #include "programs/egg-render/options.h"
 #include "shell/render_command.h"
+#include "tests/support/failure_text.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ RenderOptions ParsedBack(const std::string &command, std::string &error) {
     }
     EXPECT_EQ(args.at(0), "egg-render");
     RenderOptions options;
-    error = ParseRenderOptions({args.begin() + 1, args.end()}, options);
+    error = FailureOf(ParseRenderOptions({args.begin() + 1, args.end()}, options));
     return options;
 }
 

@@ -59,10 +59,10 @@ bool DecodeRows(std::FILE *file, std::vector<Pixel> &pixels, png_uint_32 &width,
 
 }  // namespace
 
-std::string ReadPngFile(const std::string &path, RasterImage &image) {
+ErrorOr<void> ReadPngFile(const std::string &path, RasterImage &image) {
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return std::strerror(errno);
+        return Error(std::strerror(errno));
     }
     std::vector<Pixel> pixels;
     png_uint_32 width = 0;
@@ -71,7 +71,7 @@ std::string ReadPngFile(const std::string &path, RasterImage &image) {
     const bool ok = DecodeRows(file, pixels, width, height, error);
     std::fclose(file);
     if (!ok) {
-        return error.message[0] != '\0' ? error.message : "not a PNG file";
+        return Error(error.message[0] != '\0' ? error.message : "not a PNG file");
     }
     image = RasterImage(int32_t(width), int32_t(height));
     PixelBuffer buffer = image.buffer();

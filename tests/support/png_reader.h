@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "base/error_or.h"
 #include "core/raster.h"
 
-// Reads a PNG of any colour type and bit depth back into pixels (for tests and comparisons).
-// Returns an empty string on success, otherwise what went wrong.
-std::string ReadPngFile(const std::string &path, RasterImage &image);
+// Reads a PNG of any colour type and bit depth back into image; the error says what went wrong.
+ErrorOr<void> ReadPngFile(const std::string &path, RasterImage &image);
