@@ -16,8 +16,12 @@ namespace {
 
 using Fn = double (*)(double);
 
-double Sin(double x) { return std::sin(x); }
-double Cos(double x) { return std::cos(x); }
+double Sin(double x) {
+    return std::sin(x);
+}
+double Cos(double x) {
+    return std::cos(x);
+}
 
 constexpr int32_t kMostInteger = 1 << 22;
 // Grid sizes whose angles (k / n) * 3.14159 the rows and columns turn through.
@@ -94,8 +98,8 @@ int Compare(const char *reference, const char *other) {
             differ += ulp != 0;
             worst = ulp > worst ? ulp : worst;
         }
-        std::printf("  %-32s %9zu results, %8zu differ, worst %llu ulp\n", what, to - from,
-                    differ, static_cast<unsigned long long>(worst));
+        std::printf("  %-32s %9zu results, %8zu differ, worst %llu ulp\n", what, to - from, differ,
+                    static_cast<unsigned long long>(worst));
     };
     const size_t integers = 2 * size_t(kMostInteger) + 1;
     report("sin(k), |k| <= 2^22", 0, integers);

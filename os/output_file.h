@@ -19,7 +19,7 @@ struct stat;
 struct OutputDestination {
     uint64_t device = 0;  // the file system
     uint64_t inode = 0;   // the file in it
-    std::string name;  // a new file's name in the folder device:inode; empty otherwise
+    std::string name;     // a new file's name in the folder device:inode; empty otherwise
     bool operator==(const OutputDestination &) const = default;
 };
 
@@ -65,10 +65,10 @@ private:
 
     Kind kind_ = Kind::kClosed;
     int fd_ = -1;
-    int folder_ = -1;        // the regular file's folder, for the temporary and the rename
-    std::string name_;       // the regular file's name in folder_
-    std::string temporary_;  // the named temporary's name in folder_
-    int slot_ = -1;          // the named temporary's entry for the signal handler
-    bool replacing_ = false; // the temporary replaces an existing file (where that differs)
+    int folder_ = -1;         // the regular file's folder, for the temporary and the rename
+    std::string name_;        // the regular file's name in folder_
+    std::string temporary_;   // the named temporary's name in folder_
+    int slot_ = -1;           // the named temporary's entry for the signal handler
+    bool replacing_ = false;  // the temporary replaces an existing file (where that differs)
     std::optional<OutputDestination> destination_;
 };

@@ -1,6 +1,8 @@
 #include "os/arguments.h"
 
+// shellapi.h needs the declarations of windows.h before it.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <algorithm>

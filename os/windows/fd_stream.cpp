@@ -28,11 +28,6 @@ FdStream::FdStream(int fd) : fd_(fd) {
         std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
 }
 
-FdStream::~FdStream() {
-    if (file_ != nullptr)
-        std::fclose(file_);
-}
-
 std::string FdStream::Finish() {
     if (file_ != nullptr) {
         errno = 0;

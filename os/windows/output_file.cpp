@@ -37,22 +37,23 @@ void Delete(LiveTemporary &t) {
     if (t.handle != INVALID_HANDLE_VALUE) {
         // Marked on the open handle, the file goes when the process's handles close.
         FILE_DISPOSITION_INFO disposition{TRUE};
-        SetFileInformationByHandle(t.handle, FileDispositionInfo, &disposition,
-                                   sizeof disposition);
+        SetFileInformationByHandle(t.handle, FileDispositionInfo, &disposition, sizeof disposition);
     } else {
         DeleteFileW(t.path.c_str());
     }
 }
 
-BOOL WINAPI RemoveTemporaries(DWORD event) {
-    const std::lock_guard lock(liveLock);
+// Ends the process as the system's own handler would, with the exit code of an interrupted
+// program: not every one (Wine's) reports the interruption, and a run that wrote nothing must
+// not end as if it had succeeded. The lock stays held, so no file is put in place after.
+BOOL WINAPI RemoveTemporaries(DWORD) {
+    liveLock.lock();
     for (LiveTemporary &t : liveTemporaries) {
         if (t.taken)
             Delete(t);
     }
-    // The next handler (in the end the system's) ends the process as it would have.
-    (void)event;
-    return FALSE;
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
 }
 
 int RegisterTemporary(HANDLE handle, const std::wstring &path) {
@@ -112,8 +113,8 @@ bool IsDeviceName(const std::wstring &path) {
     base = base.substr(0, base.find(L'.'));
     for (wchar_t &c : base)
         c = wchar_t(std::towupper(c));
-    static const wchar_t *const kDevices[] = {L"CON", L"NUL",     L"PRN",    L"AUX",
-                                              L"CONOUT$", L"CONIN$"};
+    static const wchar_t *const kDevices[] = {L"CON", L"NUL",     L"PRN",
+                                              L"AUX", L"CONOUT$", L"CONIN$"};
     for (const wchar_t *device : kDevices) {
         if (base == device)
             return true;

@@ -1,5 +1,7 @@
 #include "os/windows/wide.h"
 
+#include <windows.h>
+
 std::wstring WideFromUtf8(std::string_view utf8) {
     if (utf8.empty())
         return {};
@@ -20,12 +22,12 @@ std::string Utf8FromWide(std::wstring_view wide) {
     return utf8;
 }
 
-std::string SystemMessage(DWORD code) {
+std::string SystemMessage(unsigned long code) {
     wchar_t *text = nullptr;
     const DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t *>(&text),
-        0, nullptr);
+        nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+        reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     std::wstring message(text != nullptr ? text : L"", n);
     LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||

@@ -25,8 +25,9 @@ imports() {
 }
 
 pending=("$@")
+# The debugging information stays in the build folder.
 for exe in "$@"; do
-    cp "$exe" "$root/"
+    $host-strip -o "$root/$(basename "$exe")" "$exe"
 done
 while ((${#pending[@]})); do
     file=${pending[0]}
