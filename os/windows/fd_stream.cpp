@@ -28,7 +28,7 @@ FdStream::FdStream(int fd) : fd_(fd) {
         std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
 }
 
-std::string FdStream::Finish() {
+ErrorOr<void> FdStream::Finish() {
     if (file_ != nullptr) {
         errno = 0;
         const bool failed = std::ferror(file_) != 0;
@@ -36,5 +36,7 @@ std::string FdStream::Finish() {
             error_ = errno != 0 ? errno : EIO;
     }
     file_ = nullptr;
-    return error_ != 0 ? std::strerror(error_) : std::string();
+    if (error_ != 0)
+        return Error(std::strerror(error_));
+    return {};
 }

@@ -190,7 +190,7 @@ OutputFile::~OutputFile() {
     Release();
 }
 
-std::string OutputFile::Open(const std::string &path, Temporary, Waiting) {
+ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting) {
     Release();
     if (path == "-") {
         kind_ = Kind::kStandardOutput;
@@ -205,7 +205,7 @@ std::string OutputFile::Open(const std::string &path, Temporary, Waiting) {
         HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
-            return LastReason();
+            return Error(LastReason());
         destination_ = DestinationOfHandle(handle);
         fd_ = DescriptorOf(handle);
         kind_ = Kind::kInPlace;
@@ -213,7 +213,7 @@ std::string OutputFile::Open(const std::string &path, Temporary, Waiting) {
     }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return std::strerror(EISDIR);
+        return Error(std::strerror(EISDIR));
     std::wstring folder, name;
     DWORD kept = FILE_ATTRIBUTE_NORMAL;
     // An existing file is opened for writing only to learn whether the user may write it
@@ -231,20 +231,20 @@ std::string OutputFile::Open(const std::string &path, Temporary, Waiting) {
         const std::wstring real = FinalPath(existing, wide);
         CloseHandle(existing);
         if (!SplitPath(real, folder, name))
-            return LastReason();
+            return Error(LastReason());
         kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
         replacing_ = true;
     } else {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND)
-            return SystemMessage(error);
+            return Error(SystemMessage(error));
         if (!SplitPath(wide, folder, name))
-            return LastReason();
+            return Error(LastReason());
         HANDLE folderHandle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, share, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (folderHandle == INVALID_HANDLE_VALUE)
-            return LastReason();
+            return Error(LastReason());
         destination_ = DestinationOfHandle(folderHandle, FoldedName(name));
         CloseHandle(folderHandle);
     }
@@ -270,14 +270,14 @@ std::string OutputFile::Open(const std::string &path, Temporary, Waiting) {
         UnregisterTemporary(slot_);
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
             Release();
-            return SystemMessage(error);
+            return Error(SystemMessage(error));
         }
     }
     Release();
-    return SystemMessage(ERROR_FILE_EXISTS);
+    return Error(SystemMessage(ERROR_FILE_EXISTS));
 }
 
-std::string OutputFile::Commit() {
+ErrorOr<void> OutputFile::Commit() {
     std::string fault;
     switch (kind_) {
         case Kind::kClosed:
@@ -292,18 +292,21 @@ std::string OutputFile::Commit() {
             break;
         case Kind::kUnnamed:
         case Kind::kNamed:
-            fault = CommitNamed();
+            if (ErrorOr<void> committed = CommitNamed(); committed.is_error())
+                fault = committed.error().message();
             break;
     }
     Release();
-    return fault;
+    if (!fault.empty())
+        return Error(fault);
+    return {};
 }
 
-std::string OutputFile::CommitNamed() {
+ErrorOr<void> OutputFile::CommitNamed() {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
     // The bytes reach the disk before the name does.
     if (!FlushFileBuffers(handle))
-        return LastReason();
+        return Error(LastReason());
     const std::wstring temporary = WideFromUtf8(temporary_);
     const std::wstring target = WideFromUtf8(name_);
     // Held from the close to the rename, so that Ctrl+C finds the temporary either in its
@@ -314,12 +317,12 @@ std::string OutputFile::CommitNamed() {
     const int closed = _close(fd_);
     fd_ = -1;
     if (closed != 0)
-        return std::strerror(errno);
+        return Error(std::strerror(errno));
     if (replacing_) {
         // The replaced file's security, attributes and creation time pass to the new one.
         if (!ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-            return LastReason();
+            return Error(LastReason());
         // The new name written through to the disk as MoveFileEx would.
         HANDLE placed = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -329,7 +332,7 @@ std::string OutputFile::CommitNamed() {
         }
     } else if (!MoveFileExW(temporary.c_str(), target.c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return LastReason();
+        return Error(LastReason());
     }
     temporary_.clear();
     if (slot_ >= 0)

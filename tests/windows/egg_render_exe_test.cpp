@@ -29,7 +29,7 @@ struct IsaCase {
     VectorIsa isa;
 };
 constexpr IsaCase kIsas[] = {
-    {"baseline", VectorIsa::Baseline}, {"avx2", VectorIsa::Avx2}, {"avx512", VectorIsa::Avx512}};
+    {"baseline", VectorIsa::kBaseline}, {"avx2", VectorIsa::kAvx2}, {"avx512", VectorIsa::kAvx512}};
 
 std::vector<EnvChange> WineEnvironment() {
     return {{"WINEPREFIX", EGG_WINE_PREFIX},
