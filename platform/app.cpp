@@ -93,6 +93,11 @@ BOOL CWinApp::OnIdle(LONG) {
     return FALSE;
 }
 
+// Qt's widgets have no classes of the system's: the layer's own registry is the whole of it.
+bool RegisterSystemClass(const char *, const WindowClass &) {
+    return true;
+}
+
 void ConnectWindowSystem(const char *modulePath) {
     if (QCoreApplication::instance() == nullptr) {
         StartQt(modulePath);

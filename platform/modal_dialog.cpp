@@ -214,17 +214,6 @@ public:
     bool ended = false;
 };
 
-const CommandMapEntry CModalDialog::messageEntries[] = {
-    OnCommand<CModalDialog>(IDOK, &CModalDialog::OnOK),
-    OnCommand<CModalDialog>(IDCANCEL, &CModalDialog::OnCancel),
-};
-const CommandMap CModalDialog::messageMap{&rootMap, messageEntries};
-
-CModalDialog::CModalDialog(int templateId, CWnd *parent)
-    : templateId_(templateId), parent_(parent) {}
-
-CModalDialog::~CModalDialog() = default;
-
 int CModalDialog::DoModal() {
     const DialogTemplate *dialog = FindDialogTemplate(AfxGetResources().dialogs, templateId_);
     if (dialog == nullptr) {
@@ -270,10 +259,6 @@ int CModalDialog::DoModal() {
     return loop.result;
 }
 
-BOOL CModalDialog::OnInitDialog() {
-    return TRUE;
-}
-
 void CModalDialog::EndDialog(int result) {
     if (loop_ == nullptr) {
         return;
@@ -282,14 +267,6 @@ void CModalDialog::EndDialog(int result) {
     loop_->ended = true;
     loop_->events.exit();
     widget_->hide();
-}
-
-void CModalDialog::OnOK() {
-    EndDialog(IDOK);
-}
-
-void CModalDialog::OnCancel() {
-    EndDialog(IDCANCEL);
 }
 
 HWND CModalDialog::GetDlgItem(int id) const {
@@ -302,10 +279,6 @@ HWND CModalDialog::GetDlgItem(int id) const {
         }
     }
     return nullptr;
-}
-
-void CModalDialog::SetDlgItemInt(int id, int value) {
-    SetDlgItemTextA(id, FormatIntegerField(value).c_str());
 }
 
 int CModalDialog::GetDlgItemInt(int id) const {

@@ -13,7 +13,7 @@ struct WindowClass {
 
 // Registers a class with these attributes unless one is registered already, and returns its
 // name, "Afx:<style>:<cursor>:<brush>:<icon>" with the values in hexadecimal. The name stays
-// valid, unchanged, for the rest of the run.
+// valid, unchanged, for the rest of the run. Null when the window system refuses the class.
 const char *AfxRegisterWndClass(UINT style, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
                                 HICON icon = nullptr);
 

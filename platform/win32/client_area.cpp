@@ -10,7 +10,7 @@ namespace {
 Pixel PixelOfBrush(HBRUSH brush) {
     LOGBRUSH description{};
     if (brush == nullptr || GetObjectW(brush, sizeof description, &description) == 0) {
-        return PIXEL_BLACK;
+        return kPixelBlack;
     }
     const auto colour = static_cast<uint32_t>(description.lbColor);
     return PixelFromColour(colour & 0xFFFFFF);
@@ -91,7 +91,7 @@ void ClientArea::MakePicture(int width, int height, bool keep) {
         }
         // A 32-bit DIB row is whole pixels; its unused top byte takes the picture's 0xFF.
         fresh.pixels = {static_cast<Pixel *>(bits), width, height, width};
-        FillPixels(fresh.pixels, {0, 0, width, height}, fills_ ? background_ : PIXEL_BLACK);
+        FillPixels(fresh.pixels, {0, 0, width, height}, fills_ ? background_ : kPixelBlack);
         if (keep && picture_.bitmap != nullptr) {
             for (int32_t y = 0; y < std::min(height, picture_.pixels.height); ++y) {
                 std::copy_n(&picture_.pixels.at(0, y), std::min(width, picture_.pixels.width),

@@ -1,6 +1,5 @@
 #include "platform/file_dialog.h"
 
-
 #include <string>
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/app.h"
+#include "platform/frame_request.h"
 #include "platform/resource_table.h"
 #include "platform/win32/frame_widget.h"
 #include "platform/win32/text.h"
@@ -35,26 +36,12 @@ CFrameWnd::~CFrameWnd() {
 
 BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD style, const RECT &rect,
                        CWnd *parent, const char *menuName) {
-    if (widget_ != nullptr) {
-        AfxReportError("cannot create a window: this object has one already");
+    const std::optional<FrameRequest> request = FindFrameRequest(*this, className, menuName);
+    if (!request) {
         return FALSE;
     }
-    const WindowClass *windowClass = FindWindowClass(className);
-    if (windowClass == nullptr) {
-        AfxReportError(std::string("cannot create a window: no window class \"") +
-                       (className != nullptr ? className : "") + "\"");
-        return FALSE;
-    }
-    std::span<const MenuItemTemplate> menuItems;
-    if (menuName != nullptr) {
-        const MenuTemplate *menu = FindMenuTemplate(AfxGetResources().menus, menuName);
-        menuItems = menu != nullptr ? MenuItemsOf(*menu) : menuItems;
-        if (menuItems.empty()) {
-            AfxReportError(std::string("cannot create a window: no usable menu \"") + menuName +
-                           "\" in the program's resources");
-            return FALSE;
-        }
-    }
+    const WindowClass *windowClass = request->windowClass;
+    const std::span<const MenuItemTemplate> menuItems = request->menu;
 
     HMENU menu = menuItems.empty() ? nullptr : MenuBarOf(menuItems);
     // Width and height wrap as 32-bit values, so rectDefault yields CW_USEDEFAULT for both.

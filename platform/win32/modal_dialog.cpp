@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/exceptions.h"
-#include "text/int_field.h"
 #include "platform/resource_table.h"
 #include "platform/win32/text.h"
+#include "text/int_field.h"
 
 namespace {
 
@@ -46,11 +46,11 @@ private:
 // The atoms of the system's predefined control classes.
 WORD ClassAtomOf(ControlClass controlClass) {
     switch (controlClass) {
-        case ControlClass::Button:
+        case ControlClass::kButton:
             return 0x0080;
-        case ControlClass::Edit:
+        case ControlClass::kEdit:
             return 0x0081;
-        case ControlClass::Static:
+        case ControlClass::kStatic:
             return 0x0082;
     }
     return 0x0082;
@@ -123,17 +123,6 @@ private:
     }
 };
 
-const CommandMapEntry CModalDialog::messageEntries[] = {
-    OnCommand<CModalDialog>(IDOK, &CModalDialog::OnOK),
-    OnCommand<CModalDialog>(IDCANCEL, &CModalDialog::OnCancel),
-};
-const CommandMap CModalDialog::messageMap{&rootMap, messageEntries};
-
-CModalDialog::CModalDialog(int templateId, CWnd *parent)
-    : templateId_(templateId), parent_(parent) {}
-
-CModalDialog::~CModalDialog() = default;
-
 int CModalDialog::DoModal() {
     const DialogTemplate *dialog = FindDialogTemplate(AfxGetResources().dialogs, templateId_);
     if (dialog == nullptr) {
@@ -153,10 +142,6 @@ int CModalDialog::DoModal() {
     return loop.ended ? loop.result : -1;
 }
 
-BOOL CModalDialog::OnInitDialog() {
-    return TRUE;
-}
-
 void CModalDialog::EndDialog(int result) {
     if (loop_ == nullptr || widget_ == nullptr) {
         return;
@@ -166,20 +151,8 @@ void CModalDialog::EndDialog(int result) {
     ::EndDialog(widget_, result);
 }
 
-void CModalDialog::OnOK() {
-    EndDialog(IDOK);
-}
-
-void CModalDialog::OnCancel() {
-    EndDialog(IDCANCEL);
-}
-
 HWND CModalDialog::GetDlgItem(int id) const {
     return widget_ != nullptr ? ::GetDlgItem(widget_, id) : nullptr;
-}
-
-void CModalDialog::SetDlgItemInt(int id, int value) {
-    SetDlgItemTextA(id, FormatIntegerField(value).c_str());
 }
 
 namespace {

@@ -1,7 +1,5 @@
 #include "platform/win32/text.h"
 
-#include "platform/win32/windows_api.h"
-
 std::wstring WideFromLatin1(std::string_view text) {
     std::wstring wide;
     wide.reserve(text.size());

@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
-// UTF-8 to UTF-16 and back (WideFromUtf8, Utf8FromWide): the system layer's.
+// The system's headers as the layer takes them, before the operating-system room's, which
+// gives UTF-8 to UTF-16 and back (WideFromUtf8, Utf8FromWide).
+#include "platform/win32/windows_api.h"
+//
 #include "os/windows/wide.h"
 
 // Latin-1, one byte a character, as the dialogs' "A" calls take it; a character beyond it
