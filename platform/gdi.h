@@ -2,7 +2,20 @@
 // contexts refer to by handle. On Windows they are the system's own.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/win_types.h"
+
+// An icon as the program draws it: square pictures of several sizes, 0xAARRGGBB pixels row by
+// row, from which the window system takes the size it shows.
+struct IconResource {
+    struct Image {
+        int32_t side;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Image> images;
+};
 
 #if !defined(_WIN32)
 #include "core/colour.h"

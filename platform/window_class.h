@@ -17,5 +17,13 @@ struct WindowClass {
 const char *AfxRegisterWndClass(UINT style, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
                                 HICON icon = nullptr);
 
+#if defined(_WIN32)
+struct IconResource;
+// The same for an icon the program draws (as on Linux, where HICON is one), which becomes the
+// system's own icon once and then stays.
+const char *AfxRegisterWndClass(UINT style, HCURSOR cursor, HBRUSH background,
+                                const IconResource *icon);
+#endif
+
 // The class of that name, or null when none is registered.
 const WindowClass *FindWindowClass(const char *name);
