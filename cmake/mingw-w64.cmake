@@ -38,11 +38,12 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Standard libraries come after every target's own, and before the compiler's runtime (libssp
 # holds MinGW's checked buffer functions, which _FORTIFY_SOURCE calls). The
 # Windows platform files set them unless the cache holds them already: so it does, with
-# their usual list after musl's sin and cos.
+# their usual list after musl's sin and cos, forced so that a build folder made before takes
+# a change of this list.
 foreach(lang C CXX)
     set(CMAKE_${lang}_STANDARD_LIBRARIES
         "\"${EGG_WINDOWS_DEPS}/lib/libmusl-trig.a\" -lssp -lkernel32 -luser32 -lgdi32 -lwinspool -lshell32 -lole32 -loleaut32 -luuid -lcomdlg32 -ladvapi32"
-        CACHE STRING "Libraries every program links, after its own")
+        CACHE STRING "Libraries every program links, after its own" FORCE)
 endforeach()
 # The Windows platform files put .dll.a first again: FindZLIB has its own switch.
 set(ZLIB_USE_STATIC_LIBS ON)
