@@ -10,7 +10,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
     xvfb xdotool xclip openbox x11-utils libxcb1-dev time
     desktop-file-utils dpkg-dev fakeroot groff-base
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis
 )
 
 missing=()

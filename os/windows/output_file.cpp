@@ -16,8 +16,12 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 
-std::string LastReason() {
-    return SystemMessage(GetLastError());
+Error LastReason() {
+    return Error(SystemMessage(GetLastError()));
+}
+
+Error Reason(DWORD code) {
+    return Error(SystemMessage(code));
 }
 
 // --- Temporaries, and the console events that must not leave them behind.
@@ -205,7 +209,7 @@ ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting) {
         HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
-            return Error(LastReason());
+            return LastReason();
         destination_ = DestinationOfHandle(handle);
         fd_ = DescriptorOf(handle);
         kind_ = Kind::kInPlace;
@@ -231,20 +235,20 @@ ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting) {
         const std::wstring real = FinalPath(existing, wide);
         CloseHandle(existing);
         if (!SplitPath(real, folder, name))
-            return Error(LastReason());
+            return LastReason();
         kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
         replacing_ = true;
     } else {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND)
-            return Error(SystemMessage(error));
+            return Reason(error);
         if (!SplitPath(wide, folder, name))
-            return Error(LastReason());
+            return LastReason();
         HANDLE folderHandle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, share, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (folderHandle == INVALID_HANDLE_VALUE)
-            return Error(LastReason());
+            return LastReason();
         destination_ = DestinationOfHandle(folderHandle, FoldedName(name));
         CloseHandle(folderHandle);
     }
@@ -270,43 +274,40 @@ ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting) {
         UnregisterTemporary(slot_);
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
             Release();
-            return Error(SystemMessage(error));
+            return Reason(error);
         }
     }
     Release();
-    return Error(SystemMessage(ERROR_FILE_EXISTS));
+    return Reason(ERROR_FILE_EXISTS);
 }
 
 ErrorOr<void> OutputFile::Commit() {
-    std::string fault;
+    ErrorOr<void> fault;
     switch (kind_) {
         case Kind::kClosed:
-            fault = std::strerror(EBADF);
+            fault = Error(std::strerror(EBADF));
             break;
         case Kind::kStandardOutput:
             break;
         case Kind::kInPlace:
             if (_close(fd_) != 0)
-                fault = std::strerror(errno);
+                fault = Error(std::strerror(errno));
             fd_ = -1;
             break;
         case Kind::kUnnamed:
         case Kind::kNamed:
-            if (ErrorOr<void> committed = CommitNamed(); committed.is_error())
-                fault = committed.error().message();
+            fault = CommitNamed();
             break;
     }
     Release();
-    if (!fault.empty())
-        return Error(fault);
-    return {};
+    return fault;
 }
 
 ErrorOr<void> OutputFile::CommitNamed() {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
     // The bytes reach the disk before the name does.
     if (!FlushFileBuffers(handle))
-        return Error(LastReason());
+        return LastReason();
     const std::wstring temporary = WideFromUtf8(temporary_);
     const std::wstring target = WideFromUtf8(name_);
     // Held from the close to the rename, so that Ctrl+C finds the temporary either in its
@@ -322,7 +323,7 @@ ErrorOr<void> OutputFile::CommitNamed() {
         // The replaced file's security, attributes and creation time pass to the new one.
         if (!ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-            return Error(LastReason());
+            return LastReason();
         // The new name written through to the disk as MoveFileEx would.
         HANDLE placed = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -332,7 +333,7 @@ ErrorOr<void> OutputFile::CommitNamed() {
         }
     } else if (!MoveFileExW(temporary.c_str(), target.c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return Error(LastReason());
+        return LastReason();
     }
     temporary_.clear();
     if (slot_ >= 0)

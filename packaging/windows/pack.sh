@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Packs the Windows programs into a zip that runs where it is unpacked.
-#   pack.sh ZIP README DEPS_PREFIX PROGRAM.exe...
+# Packs the Windows programs into a zip that runs where it is unpacked, and into an installer
+# made with NSIS when INSTALLER is not "-".
+#   pack.sh ZIP INSTALLER README DEPS_PREFIX VERSION PROGRAM.exe...
 # Every DLL a program (or a DLL it brings) imports is looked up among the cross toolchain's own;
 # one found there goes into the zip, one that is not must be part of Windows itself, or the
 # packing fails, so that a zip never lacks a DLL.
 set -euo pipefail
 
-zip=$1 readme=$2 deps=$3
-shift 3
+zip=$1 installer=$2 readme=$3 deps=$4 version=$5
+shift 5
 host=x86_64-w64-mingw32
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -64,3 +65,25 @@ fi
 rm -f "$zip.part"
 (cd "$stage" && cmake -E tar cf "$zip.part" --format=zip egg)
 mv "$zip.part" "$zip"
+
+[[ $installer != - ]] || exit 0
+# The installer's file list, for installing and for uninstalling exactly those files.
+files=$stage/files.nsh
+{
+    echo '!ifdef INSTALL_FILES'
+    echo 'SetOutPath "$INSTDIR"'
+    for f in "$root"/*; do [[ -f $f ]] && echo "File \"$f\""; done
+    if [[ -d $root/licences ]]; then
+        echo 'SetOutPath "$INSTDIR\licences"'
+        for f in "$root"/licences/*; do echo "File \"$f\""; done
+    fi
+    echo '!else'
+    (cd "$root" && find . -type f | sed 's|^\./||; s|/|\\|g' | sort) |
+        while read -r f; do echo "Delete \"\$INSTDIR\\$f\""; done
+    echo '!endif'
+} >"$files"
+rm -f "$installer.part"
+makensis -V2 -DVERSION="$version" -DFILES="$files" -DOUTFILE="$installer.part" \
+    "$(dirname "${BASH_SOURCE[0]}")/installer.nsi" >"$stage/makensis.log" ||
+    { cat "$stage/makensis.log" >&2; exit 1; }
+mv "$installer.part" "$installer"

@@ -50,8 +50,8 @@ int FailWithHint(const std::string &message) {
 }
 
 // EGG_VECTOR_ISA=baseline|avx2|avx512 makes the fast paths use that instruction set, so that
-// a test can hold each against the others on one machine. Returns a fault, or an empty string.
-std::string ChooseVectorIsa() {
+// a test can hold each against the others on one machine.
+ErrorOr<void> ChooseVectorIsa() {
     const char *chosen = std::getenv("EGG_VECTOR_ISA");
     if (chosen == nullptr || *chosen == '\0')
         return {};
@@ -61,9 +61,11 @@ std::string ChooseVectorIsa() {
                                          : name == "avx512" ? std::optional(VectorIsa::kAvx512)
                                                             : std::nullopt;
     if (!isa)
-        return "EGG_VECTOR_ISA must be baseline, avx2 or avx512, not '" + std::string(name) + "'";
+        return Error("EGG_VECTOR_ISA must be baseline, avx2 or avx512, not '" + std::string(name) +
+                     "'");
     if (!VectorIsaSupported(*isa))
-        return "this processor lacks the instructions of EGG_VECTOR_ISA=" + std::string(name);
+        return Error("this processor lacks the instructions of EGG_VECTOR_ISA=" +
+                     std::string(name));
     OverrideVectorIsa(*isa);
     return {};
 }
@@ -76,8 +78,8 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (std::string fault = ChooseVectorIsa(); !fault.empty())
-        return FailWithHint(fault);
+    if (ErrorOr<void> chosen = ChooseVectorIsa(); chosen.is_error())
+        return FailWithHint(chosen.error().message());
     RenderOptions options;
     if (ErrorOr<void> parsed = ParseRenderOptions(ProgramArguments(argc, argv), options);
         parsed.is_error())
