@@ -370,4 +370,24 @@ TEST_F(PictureOnWine, TheContextMenuCopiesTheRenderCommand) {
                   " --output egg.png");
 }
 
+// The dialog's own loop runs while it is open: the window's keys do nothing. Ctrl+C goes to
+// the focused field instead, whose selected text takes the clipboard.
+TEST_F(PictureOnWine, NoneActsWhileADialogIsOpen) {
+    ClickMenuItem(1);
+    const XWindow parameters = WaitForDialog("Parameters");
+    ASSERT_NE(parameters, 0u);
+    ASSERT_TRUE(WaitUntil(10s, [&] { return x_.IsInside(x_.InputFocus(), parameters); }))
+        << "the dialog never got the keyboard";
+    tool_.Key("ctrl+s");
+    tool_.Key("ctrl+c");
+    std::optional<std::string> text;
+    WaitUntil(10s, [&] { return (text = Clipboard("UTF8_STRING")) == "450"; });
+    EXPECT_EQ(text, "450") << "the field's selected text is not on the clipboard";
+    tool_.Key("Escape");
+    ASSERT_TRUE(WaitUntilClosed(parameters)) << "Esc did not close the dialog";
+    // The keys were handled in order before the Escape that closed the dialog.
+    EXPECT_FALSE(tool_.FindWindow("^Save Picture$", 500ms));
+    EXPECT_FALSE(Clipboard("image/bmp"));
+}
+
 }  // namespace
