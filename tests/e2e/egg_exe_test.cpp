@@ -99,6 +99,31 @@ TEST_F(EggExe, DrawShowsEggRenderPictureAndCloseRequestEndsWithZero) {
     ExpectCloseRequestEndsWithZero();
 }
 
+// The class redraws on every change of width or height: the picture goes black, and the next
+// DRAW fits the new size.
+TEST_F(EggExe, ResizeBlanksTheClientAreaAndTheNextDrawFitsTheNewSize) {
+    ClickDraw();
+    ASSERT_EQ(WaitForEgg(), "");
+    const XGeometry old = *x_.Geometry(window_);
+    tool_.Resize(window_, old.width + 61, old.height + 37);
+    ASSERT_TRUE(WaitUntil(20s, [&] {
+        const RasterImage client = GrabClient();
+        return client.width() == old.width + 61 &&
+               client.height() == old.height + 37 - menuHeight_ && AllBlack(client);
+    })) << "the client area is not a black one of the new size";
+    // A click that comes while openbox is still busy with the resize can be lost on its way
+    // (by hand, a moment later, the first one draws): the click is given again until the
+    // picture changes.
+    bool drawn = false;
+    for (int click = 0; click < 3 && !drawn; ++click) {
+        ClickDraw();
+        drawn = WaitUntil(10s, [&] { return !AllBlack(GrabClient()); });
+    }
+    ASSERT_TRUE(drawn) << "DRAW drew nothing after the resize";
+    EXPECT_EQ(WaitForEgg(), "");
+    EXPECT_EQ(tool_.WindowName(window_), kFinished);
+}
+
 // A draw long enough for the screen to be read several times while it goes on.
 constexpr const char *kLongResolution = "120000";
 
