@@ -4,6 +4,8 @@ BUILD_TYPE ?= RelWithDebInfo
 EGG_WERROR ?= OFF
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# An earlier build of egg-render for the benchmarks to compare with, when given.
+BASELINE ?=
 
 CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DEGG_WERROR=$(EGG_WERROR)
 
@@ -34,6 +36,7 @@ bench: build
 	@$(BUILD_DIR)/bin/egg-png-bench
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/process-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh
+	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_RENDER_BASELINE=$(BASELINE) bench/output-durability.sh
 
 # DESTDIR, when set, is honoured by cmake --install as by any staged install.
 install: build

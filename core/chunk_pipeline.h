@@ -40,6 +40,10 @@ public:
     // The threads that work, this one included; this one is the last, threads() - 1.
     int threads() const { return int(helpers_.size()) + 1; }
 
+    // Ends the phase under way early, from any of its threads: no thread takes another index,
+    // and ForEach or InOrder returns once the calls under way have ended.
+    void Stop() { Release(); }
+
     // Calls work(index, thread) once for every index below count, spread over all threads,
     // and returns once every call has ended. The first exception a call throws is thrown
     // here, after the other threads have stopped taking work.
@@ -228,13 +232,18 @@ private:
         }
     }
 
-    // Keeps the first failure and releases every thread that waits within the phase.
+    // Keeps the first failure and ends the phase.
     void Fail(std::exception_ptr failure) {
         {
             std::lock_guard lock(failureMutex_);
             if (!failure_)
                 failure_ = failure;
         }
+        Release();
+    }
+
+    // Releases every thread that waits within the phase.
+    void Release() {
         // Stopped first: a thread woken by what follows sees it.
         stopped_.store(true);
         delivered_.store(kReleased);

@@ -214,15 +214,26 @@ int ComputingThreads(int threads, int32_t n, bool inOrder) {
     return int(std::min<int64_t>({chosen, most, GridJob::Chunks(n)}));
 }
 
+// Whether the draw is to stop; the pipeline then takes no further chunk.
+bool Cancelled(ChunkPipeline<GridChunk> &pipeline, const Cancellation *cancel) {
+    if (cancel == nullptr || !cancel->requested())
+        return false;
+    pipeline.Stop();
+    return true;
+}
+
 // Plays every chunk onto the surface in order, from whichever thread computed it, and
 // returns the pixel of the last cell.
 IntPoint PlayInOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
-                     std::vector<Scratch> &scratch, DrawingSurface &surface) {
+                     std::vector<Scratch> &scratch, DrawingSurface &surface,
+                     const Cancellation *cancel) {
     const int self = pipeline.threads() - 1;
     IntPoint last{};
     pipeline.InOrder(
         job.chunks(),
         [&](int64_t index, GridChunk &chunk, int thread) {
+            if (Cancelled(pipeline, cancel))
+                return;
             Scratch &own = scratch[size_t(thread)];
             if (thread == self) {
                 job.ComputeChunk(index, chunk.Unpacked(), own);
@@ -232,6 +243,8 @@ IntPoint PlayInOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
             chunk.Hold(own.entries, cells, job.kernels());
         },
         [&](int64_t, const GridChunk &chunk) {
+            if (Cancelled(pipeline, cancel))
+                return;
             const Entries &entries = chunk.Open(scratch[size_t(self)].entries, job.kernels());
             surface.SetPixels(entries.run());
             last = LastPixel(entries);
@@ -248,7 +261,8 @@ constexpr std::chrono::milliseconds kProgressInterval{4};
 // stay with one core. The drawing thread tells the surface of progress after each of its
 // takes, a few milliseconds of work at most, and while it waits for the others.
 IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
-                        std::vector<Scratch> &scratch, DrawingSurface &surface) {
+                        std::vector<Scratch> &scratch, DrawingSurface &surface,
+                        const Cancellation *cancel) {
     const int64_t chunks = job.chunks();
     const int64_t perTake = std::clamp<int64_t>(
         chunks / (int64_t(kTakesPerThread) * pipeline.threads()), 1, kMostChunksPerTake);
@@ -258,6 +272,8 @@ IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
                          Scratch &own = scratch[size_t(thread)];
                          const int64_t end = std::min(chunks, (take + 1) * perTake);
                          for (int64_t index = take * perTake; index < end; ++index) {
+                             if (Cancelled(pipeline, cancel))
+                                 return;
                              job.ComputeChunk(index, own);
                              surface.SetPixels(own.entries.run());
                              if (index == chunks - 1)
@@ -275,7 +291,7 @@ int DefaultRenderThreads() {
 }
 
 void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
-              int threads) {
+              int threads, const Cancellation *cancel) {
     const int32_t n = settings.resolution;
     if (n <= 0) {
         return;
@@ -288,13 +304,17 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     pipeline.ForEach(job.colours().rows(), [&](int64_t row, int thread) {
         job.colours().FillRow(int32_t(row), scratch[size_t(thread)].red);
     });
-    const IntPoint last = anyOrder ? PlayInAnyOrder(pipeline, job, scratch, surface)
-                                   : PlayInOrder(pipeline, job, scratch, surface);
+    const IntPoint last = anyOrder ? PlayInAnyOrder(pipeline, job, scratch, surface, cancel)
+                                   : PlayInOrder(pipeline, job, scratch, surface, cancel);
+    if (cancel != nullptr && cancel->requested())
+        return;
     PositionPasses *const positions = surface.GetPositionPasses();
     const int64_t passes =
         1 + (positions != nullptr ? std::max<int64_t>(0, positions->MorePositionPasses()) : 0);
     for (int64_t pass = 1; pass < passes; ++pass) {
         pipeline.ForEach(job.chunks(), [&](int64_t index, int thread) {
+            if (Cancelled(pipeline, cancel))
+                return;
             Scratch &own = scratch[size_t(thread)];
             job.ComputeChunk(index, own, false);
             PixelRun run = own.entries.run();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/cancellation.h"
 #include "core/drawing_surface.h"
 #include "core/settings.h"
 
@@ -14,6 +15,7 @@ int DefaultRenderThreads();
 // colour the per-cell formulas give, and leaves the last cell's projection in currentPoint as
 // they do. The cells come in row order, or straight from every computing thread to a surface
 // that takes them in any order; then the passes of positions the surface asks for. Threads 0
-// means DefaultRenderThreads(), as many of them as the grid's cells pay for.
+// means DefaultRenderThreads(), as many of them as the grid's cells pay for. Once cancel (if
+// any) is requested, no further chunk is computed or played and the draw ends early.
 void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
-              int threads);
+              int threads, const Cancellation *cancel = nullptr);

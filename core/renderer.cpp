@@ -89,7 +89,8 @@ void DrawGridPlain(DrawingSurface &surface, const EggSettingsRecord &settings, d
 
 // The steps of a draw around its grid, which the given function plays.
 template <typename Grid>
-void DrawEggWith(DrawingSurface &surface, const EggSettingsRecord &settings, Grid &&grid) {
+void DrawEggWith(DrawingSurface &surface, const EggSettingsRecord &settings, Grid &&grid,
+                 const Cancellation *cancel = nullptr) {
     surface.SetCaption(BUSY_CAPTION);
     DrawingContextScope context(surface);
     const ClientSize size = surface.GetClientSize();
@@ -104,7 +105,8 @@ void DrawEggWith(DrawingSurface &surface, const EggSettingsRecord &settings, Gri
         grid(surface, settings, radius);
         surface.EndGrid();
     }
-    surface.SetCaption(FINISHED_CAPTION);
+    if (cancel == nullptr || !cancel->requested())
+        surface.SetCaption(FINISHED_CAPTION);
 }
 
 }  // namespace
@@ -118,6 +120,16 @@ void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int thr
                 [threads](DrawingSurface &s, const EggSettingsRecord &e, double radius) {
                     DrawGrid(s, e, radius, threads);
                 });
+}
+
+void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads,
+             const Cancellation &cancel) {
+    DrawEggWith(
+        surface, settings,
+        [threads, &cancel](DrawingSurface &s, const EggSettingsRecord &e, double radius) {
+            DrawGrid(s, e, radius, threads, &cancel);
+        },
+        &cancel);
 }
 
 void DrawEggPlain(DrawingSurface &surface, const EggSettingsRecord &settings) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/cancellation.h"
 #include "core/cell_formulas.h"
 #include "core/drawing_surface.h"
 #include "core/settings.h"
@@ -15,6 +16,10 @@ inline constexpr const char *FINISHED_CAPTION = "***** FINISHED *****";
 // called on this thread only, unless it takes pixels in any order.
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings);
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads);
+// The same, abandoned between chunks of the grid once cancel is requested: the grid is then
+// partly drawn and the caption stays the busy one.
+void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads,
+             const Cancellation &cancel);
 
 // The same egg computed one cell at a time, every sine and cosine called as the formulas
 // read: the yardstick the fast grid is measured and checked against.

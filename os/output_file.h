@@ -1,18 +1,18 @@
 // A file that the programs write, by one rule for every kind of path. A regular file, new or
-// existing, also one reached through symlinks, is written to a temporary in its folder and put
-// in place whole at the end, with an existing file's mode and owner: a failure or a signal at
-// any moment leaves the old file whole and no temporary behind, and the links stay links.
-// Anything else (a device, a FIFO, a terminal, "-" for standard output, a path into /proc such
-// as /dev/stdout) is written in place and never unlinked, renamed or replaced.
+// existing, also one reached through symlinks, is written to a temporary in its folder, its
+// data made durable, and put in place whole at the end with an existing file's mode, owner and
+// access list: a failure or a signal at any moment leaves the old file whole and no temporary
+// behind, and the links stay links. A path that names one of the process's own descriptors
+// ("-", /dev/stdout, /dev/fd/N) is written through that descriptor; anything else (a device, a
+// FIFO, a terminal) is written in place. Neither is ever unlinked, renamed or replaced.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "base/error_or.h"
-
-struct stat;
 
 // The file that an output writes, alike for every path that reaches it: an existing file or
 // node itself, or for a new file its folder and name.
@@ -25,15 +25,16 @@ struct OutputDestination {
 
 class OutputFile {
 public:
-    // How a regular file's temporary is made. An unnamed one (O_TMPFILE) vanishes by itself
-    // whatever ends the process; the file systems that lack it get a short-named one, which is
-    // removed on failure and on SIGINT, SIGTERM, SIGHUP and SIGPIPE.
+    // How a regular file's temporary is made. An unnamed one vanishes by itself whatever ends
+    // the process. A named one is removed on failure and on the signals that end a process; it
+    // can be closed before it is finished (see Close), and is what the file systems without
+    // unnamed ones get.
     enum class Temporary { kUnnamedWherePossible, kNamed };
 
-    OutputFile() = default;
+    OutputFile();
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
-    ~OutputFile();  // drops what was not committed
+    ~OutputFile();  // drops what was not put in place
 
     // Whether opening a FIFO waits for its reader, as the shell's redirection does, or fails at
     // once where there is none ("No such device or address"), as a window must, which would
@@ -41,34 +42,39 @@ public:
     enum class Waiting { kForAReader, kNever };
 
     // Opens path for writing ("-" is standard output), before anything is written, so that a
-    // bad path fails at once. The error is the system's reason.
+    // bad path fails at once.
     ErrorOr<void> Open(const std::string &path,
                        Temporary temporary = Temporary::kUnnamedWherePossible,
                        Waiting waiting = Waiting::kForAReader);
+    // Whether Open would succeed on path, creating nothing and opening no device or FIFO: for
+    // the files of an output that are opened one after another, checked before any is written.
+    static ErrorOr<void> Check(const std::string &path);
+
     // Where to write, once opened.
-    int fd() const { return fd_; }
+    int fd() const;
     // What the opened path writes, or nullopt when the system cannot tell.
-    const std::optional<OutputDestination> &destination() const { return destination_; }
+    const std::optional<OutputDestination> &destination() const;
     // What standard output writes, or nullopt when it is closed.
     static std::optional<OutputDestination> StandardOutput();
-    // Puts what was written in place. The error is the system's reason.
+
+    // Puts what was written in place for good: Finish, Place and SyncFolder in turn.
     ErrorOr<void> Commit();
+    // The steps of Commit, for several files put in place together. Finish makes the written
+    // file durable (a device, a FIFO or a terminal needs nothing); files may be finished on
+    // several threads at once.
+    ErrorOr<void> Finish();
+    // Puts the finished file in place, where a signal cannot come between its steps.
+    ErrorOr<void> Place();
+    // Makes the placing durable; the first call for a folder after files were placed in it
+    // does it for all of them.
+    ErrorOr<void> SyncFolder();
+
+    // For the many files of one output: once a named temporary is written, starts its data on
+    // the way to the disk and closes its descriptor, which Finish opens again. No file then
+    // holds a descriptor while the next ones are written, and Finish waits for little.
+    ErrorOr<void> Close();
 
 private:
-    enum class Kind { kClosed, kStandardOutput, kInPlace, kUnnamed, kNamed };
-
-    // Opens the temporary of the regular file name_ in folder_, existing (its status) or new.
-    ErrorOr<void> OpenRegular(const struct stat *existing, Temporary temporary);
-    ErrorOr<void> CommitUnnamed();
-    ErrorOr<void> CommitNamed();
-    void Release();
-
-    Kind kind_ = Kind::kClosed;
-    int fd_ = -1;
-    int folder_ = -1;         // the regular file's folder, for the temporary and the rename
-    std::string name_;        // the regular file's name in folder_
-    std::string temporary_;   // the named temporary's name in folder_
-    int slot_ = -1;           // the named temporary's entry for the signal handler
-    bool replacing_ = false;  // the temporary replaces an existing file (where that differs)
-    std::optional<OutputDestination> destination_;
+    struct State;
+    std::unique_ptr<State> state_;
 };

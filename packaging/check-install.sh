@@ -16,8 +16,9 @@ root=$scratch/root$prefix
 for file in bin/egg bin/egg-render; do
     [[ -x $root/$file ]] || fail "$file is not installed as an executable"
 done
-for file in share/applications/egg.desktop \
-    share/icons/hicolor/48x48/apps/egg.png share/icons/hicolor/256x256/apps/egg.png \
+sides=(16 22 24 32 48 64 128 256 512)
+for file in share/applications/egg.desktop share/metainfo/example.quellbrook.egg.metainfo.xml \
+    share/doc/egg/copyright share/doc/egg/changelog.gz \
     share/man/man1/egg.1.gz share/man/man1/egg-render.1.gz; do
     [[ -s $root/$file ]] || fail "$file is missing or empty"
 done
@@ -32,11 +33,15 @@ exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root/share/applications/egg.desk
 # An icon is a PNG of its own size: the signature, then IHDR's width and height.
 png_size() { od -An -tx1 -j16 -N8 "$1" | tr -d ' \n'; }
 png_signature() { od -An -tx1 -N8 "$1" | tr -d ' \n'; }
-for side in 48 256; do
+# Colour type 6, RGB with alpha: the egg on a transparent ground.
+png_colour_type() { od -An -tu1 -j25 -N1 "$1" | tr -d ' \n'; }
+for side in "${sides[@]}"; do
     file=$root/share/icons/hicolor/${side}x${side}/apps/egg.png
+    [[ -s $file ]] || fail "no ${side}x${side} icon"
     [[ $(png_signature "$file") == 89504e470d0a1a0a ]] || fail "the ${side}x${side} icon is no PNG"
     expected=$(printf '%08x%08x' "$side" "$side")
     [[ $(png_size "$file") == "$expected" ]] || fail "the ${side}x${side} icon is $(png_size "$file")"
+    [[ $(png_colour_type "$file") == 6 ]] || fail "the ${side}x${side} icon has no alpha channel"
 done
 
 # The man pages read without a roff warning.

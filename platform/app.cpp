@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/window_system.h"
+#include "platform/platform_plugins.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // In a build with AddressSanitizer, the leak checker passes over memory that system libraries
@@ -23,11 +25,26 @@ namespace {
 
 QApplication *application = nullptr;
 
-// One pixel of a picture is one pixel of the screen: no scaling for high-density displays.
-void KeepOnePixelPerPixel() {
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+// A high-density screen scales the window by a whole factor, as Wayland compositors do, so
+// that every pixel of a picture is a square block of the screen's; a user's own rounding
+// policy stays.
+void ScaleByWholeFactors() {
+    if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR_ROUNDING_POLICY")) {
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+            Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    }
+}
+
+// The Debian package that holds a Qt platform plugin Qt reports it could not find.
+std::string PackageHint(const QString &reason) {
+    static const QRegularExpression missing(
+        QStringLiteral("Could not find the Qt platform plugin \"([^\"]*)\""));
+    const QRegularExpressionMatch match = missing.match(reason);
+    if (!match.hasMatch()) {
+        return "";
+    }
+    const std::string package = PlatformPluginPackage(match.captured(1).toStdString());
+    return package.empty() ? "" : "; install the package " + package;
 }
 
 // While Qt connects to the window system, its platform messages are held back: on success
@@ -46,7 +63,8 @@ void HoldPlatformMessage(QtMsgType type, const QMessageLogContext &context, cons
     const std::string category = context.category != nullptr ? context.category : "";
     if (type == QtFatalMsg) {
         const QString reason = heldMessages.empty() ? text : heldMessages.front().text;
-        AfxReportError("cannot start: no usable display (" + reason.trimmed().toStdString() + ")");
+        AfxReportError("cannot start: no usable display (" + reason.trimmed().toStdString() +
+                       PackageHint(reason) + ")");
         std::fflush(stderr);
         std::_Exit(255);
     }
@@ -64,7 +82,7 @@ void StartQt(const char *modulePath) {
     argument = modulePath != nullptr ? modulePath : "";
     arguments[0] = argument.data();
 
-    KeepOnePixelPerPixel();
+    ScaleByWholeFactors();
     passOn = qInstallMessageHandler(HoldPlatformMessage);
     // Only the program's name goes to Qt: the program takes nothing from its command line.
     application = new QApplication(count, arguments);

@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QWindowStateChangeEvent>
 
+#include "platform/close_request.h"
 #include "platform/exceptions.h"
 #include "platform/menu_bar.h"
 #include "platform/wnd.h"
@@ -34,8 +35,13 @@ void FrameWidget::SetMenu(std::span<const MenuItemTemplate> items) {
 }
 
 void FrameWidget::closeEvent(QCloseEvent *event) {
-    // The window object decides; by default it destroys the window.
+    // The window object decides; by default it destroys the window. Not while the program is
+    // busy with it, as in a draw: that ends first.
     event->ignore();
+    if (ReadingPastInput()) {
+        closeAsked_ = true;
+        return;
+    }
     if (CWnd *window = CWnd::FromHandlePermanent(this)) {
         CallFromEventLoop([window] { window->SendMessage(WM_CLOSE); });
     }

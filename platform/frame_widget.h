@@ -13,6 +13,9 @@ public:
     FrameWidget(const WindowClass &windowClass, QSize defaultClientSize, QWidget *parent);
 
     ClientArea *client() const { return client_; }
+    // Whether a close request came while the program was busy, to be handled once it is not.
+    bool closeAsked() const { return closeAsked_; }
+    void AskToClose() { closeAsked_ = true; }
     // Fills the menu bar with one action per item; choosing one posts its command.
     void SetMenu(std::span<const MenuItemTemplate> items);
 
@@ -23,4 +26,5 @@ protected:
 
 private:
     ClientArea *client_;
+    bool closeAsked_ = false;
 };

@@ -1,13 +1,17 @@
 #include "platform/frame_wnd.h"
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QScreen>
 #include <string>
 
 #include "platform/app.h"
 #include "platform/frame_request.h"
 #include "platform/frame_widget.h"
+#include "platform/gdi.h"
 #include "platform/modal_focus.h"
 #include "platform/outside_destruction.h"
 #include "platform/resource_table.h"
@@ -18,6 +22,16 @@ namespace {
 // The client size a window of default size gets: room for the egg of the default settings
 // (about 373 pixels across) with a margin all round.
 constexpr QSize kDefaultClientSize(520, 460);
+
+QIcon IconOf(const IconResource &resource) {
+    QIcon icon;
+    for (const IconResource::Image &image : resource.images) {
+        const QImage picture(reinterpret_cast<const uchar *>(image.pixels.data()), image.side,
+                             image.side, image.side * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(picture.copy()));
+    }
+    return icon;
+}
 
 void PlaceWindow(FrameWidget *frame, const RECT &rect) {
     // Width and height wrap as 32-bit values, so rectDefault yields CW_USEDEFAULT for both.
@@ -60,6 +74,9 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
     auto *frame = new FrameWidget(*windowClass, kDefaultClientSize,
                                   parent != nullptr ? parent->GetQWidget() : nullptr);
     frame->setWindowTitle(QString::fromUtf8(windowName != nullptr ? windowName : ""));
+    if (windowClass->icon != nullptr) {
+        frame->setWindowIcon(IconOf(*windowClass->icon));
+    }
     if (!menuItems.empty()) {
         frame->SetMenu(menuItems);
     }

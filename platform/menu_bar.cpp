@@ -9,6 +9,8 @@
 
 WrappingMenuBar::WrappingMenuBar(QWidget *parent) : QMenuBar(parent) {
     setMouseTracking(true);
+    // Qt repaints only where its own layout puts an item the keyboard moves to.
+    connect(this, &QMenuBar::hovered, this, [this] { update(); });
     // Qt's bar lays itself out on one row and shows its fold button whenever that row is
     // full; this bar lays out and paints its items itself, so the button never takes room.
     if (auto *fold = findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"))) {
@@ -101,11 +103,20 @@ void WrappingMenuBar::paintEvent(QPaintEvent *) {
         initStyleOption(&option, items[qsizetype(i)]);
         option.rect = rects[i];
         option.state &= ~(QStyle::State_Selected | QStyle::State_Sunken);
-        if (int(i) == hovered_ || int(i) == pressed_) {
-            option.state |= QStyle::State_Selected;
-        }
-        if (int(i) == pressed_) {
-            option.state |= QStyle::State_Sunken;
+        // The keyboard's item (after Alt, moved by the arrows) is Qt's active action, shown as
+        // a pressed one is, for styles draw a selected item of a menu bar alike only then.
+        const QAction *keyboard = activeAction();
+        if (keyboard != nullptr) {
+            if (items[qsizetype(i)] == keyboard) {
+                option.state |= QStyle::State_Selected | QStyle::State_Sunken;
+            }
+        } else {
+            if (int(i) == hovered_ || int(i) == pressed_) {
+                option.state |= QStyle::State_Selected;
+            }
+            if (int(i) == pressed_) {
+                option.state |= QStyle::State_Sunken;
+            }
         }
         painter.drawControl(QStyle::CE_MenuBarItem, option);
     }

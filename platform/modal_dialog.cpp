@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/client_area.h"
+#include "platform/fixed_frame.h"
 #include "platform/modal_focus.h"
 #include "platform/resource_table.h"
 #include "text/int_field.h"
@@ -241,6 +242,7 @@ int CModalDialog::DoModal() {
     }
     const QRect frame = ToPixels(dialog->rect, units);
     window.setFixedSize(frame.size());
+    AskForFixedFrame(window, (dialog->style & WS_SYSMENU) != 0);
     const QPoint origin = owner != nullptr ? ClientOriginOf(*parent_, owner) : QPoint(0, 0);
     window.move(origin + frame.topLeft());
     window.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);

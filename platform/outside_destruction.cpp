@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/close_request.h"
 #include "platform/exceptions.h"
+#include "platform/frame_widget.h"
 #include "platform/wnd.h"
 
 namespace {
@@ -36,11 +38,20 @@ private:
     // A window of a window object goes as DestroyWindow takes it, without a close request
     // that could be refused; any other (a modal dialog, a message box) is closed as from its
     // title bar, so that its modal loop ends and the window under it takes input again.
+    // While the program is busy with the window, as in a draw, that ends first: the window
+    // counts as asked to close.
     static void EndWindowObject(QWidget *widget) {
         QMetaObject::invokeMethod(
             widget,
             [target = QPointer<QWidget>(widget)] {
                 if (target == nullptr) {
+                    return;
+                }
+                if (ReadingPastInput()) {
+                    if (auto *frame = dynamic_cast<FrameWidget *>(target.data())) {
+                        frame->AskToClose();
+                    }
+                    EndWindowObject(target.data());
                     return;
                 }
                 if (CWnd *window = CWnd::FromHandlePermanent(target.data())) {

@@ -6,6 +6,7 @@
 
 #include "platform/app.h"
 #include "platform/client_area.h"
+#include "platform/close_request.h"
 #include "platform/exceptions.h"
 
 namespace {
@@ -25,6 +26,12 @@ void CWnd::SetWindowText(const char *text) {
         client->FlushOpenContexts();
     }
     widget_->setWindowTitle(QString::fromUtf8(text != nullptr ? text : ""));
+    // Where Qt draws the title bar itself (Wayland), the new caption shows with the window's
+    // next frame, which a busy program would not make until it next paints: one pixel of the
+    // window painted now brings the caption with it. Elsewhere this costs one pixel's paint.
+    if (widget_->isVisible()) {
+        widget_->repaint(0, 0, 1, 1);
+    }
 }
 
 std::string CWnd::GetWindowText() const {
@@ -112,18 +119,33 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return WindowProc(message, wParam, lParam);
 }
 
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (widget_ == nullptr) {
-        return FALSE;
-    }
-    QPointer<QWidget> target = widget_;
+namespace {
+
+void PostTo(QWidget *widget, UINT message, WPARAM wParam, LPARAM lParam) {
+    QPointer<QWidget> target = widget;
     QMetaObject::invokeMethod(
-        widget_,
+        widget,
         [target, message, wParam, lParam] {
-            if (CWnd *window = FromHandlePermanent(target.data())) {
+            // A message posted before a draw waits for its end, as input does.
+            if (ReadingPastInput()) {
+                if (!target.isNull()) {
+                    PostTo(target.data(), message, wParam, lParam);
+                }
+                return;
+            }
+            if (CWnd *window = CWnd::FromHandlePermanent(target.data())) {
                 CallFromEventLoop([&] { window->SendMessage(message, wParam, lParam); });
             }
         },
         Qt::QueuedConnection);
+}
+
+}  // namespace
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (widget_ == nullptr) {
+        return FALSE;
+    }
+    PostTo(widget_, message, wParam, lParam);
     return TRUE;
 }

@@ -13,6 +13,7 @@
 #include "animation/frame_names.h"
 #include "animation/sweep_render.h"
 #include "core/grid_engine.h"
+#include "files/output_set.h"
 #include "formats/gif_file.h"
 #include "formats/png_encoder.h"
 #include "os/descriptor.h"
@@ -96,39 +97,43 @@ ErrorOr<void> WriteFramePng(const SweepFrame &frame, ClientSize size, int fd) {
     return WritePngRows(rows, fd);
 }
 
-// One PNG a frame, each put in place whole as it is written.
+// One PNG a frame, all of them one output: every frame is written whole before any is put in
+// place, and a failure replaces none of the old ones.
 class NumberedPngs {
 public:
-    NumberedPngs(FrameNamePattern pattern, ClientSize size)
-        : pattern_(std::move(pattern)), size_(size) {}
+    NumberedPngs(FrameNamePattern pattern, int64_t frames, ClientSize size, OutputSet &files)
+        : pattern_(std::move(pattern)), frames_(frames), size_(size), files_(files) {}
 
-    // Opens the first frame's file, so that a bad folder fails before anything is drawn.
-    ErrorOr<void> Open() { return OpenFrame(0); }
-
-    ErrorOr<void> Write(const SweepFrame &frame) {
-        if (frame.index != opened_)
-            TRY(OpenFrame(frame.index));
-        ErrorOr<void> written = WriteFramePng(frame, size_, file_->fd());
-        if (!written.is_error())
-            written = file_->Commit();
-        file_.reset();
-        opened_ = -1;
-        return Writing(pattern_.Name(frame.index), std::move(written));
-    }
-
-private:
-    ErrorOr<void> OpenFrame(int64_t frame) {
-        file_.emplace();
-        const std::string name = pattern_.Name(frame);
-        TRY(Writing(name, file_->Open(name)));
-        opened_ = frame;
+    // Checks every frame's file, so that a bad one fails before anything is drawn.
+    ErrorOr<void> Check() const {
+        for (int64_t frame = 0; frame < frames_; ++frame) {
+            const std::string name = pattern_.Name(frame);
+            TRY(Told(Writing(name, OutputFile::Check(name))));
+        }
         return {};
     }
 
+    ErrorOr<void> Write(const SweepFrame &frame) {
+        const std::string name = pattern_.Name(frame.index);
+        // A named temporary holds no descriptor once written, its data on the way to the disk.
+        OutputFile *file = TRY(Told(files_.Open(name, OutputFile::Temporary::kNamed)));
+        TRY(Told(Writing(name, WriteFramePng(frame, size_, file->fd()))));
+        return Told(Writing(name, file->Close()));
+    }
+
+    // The result, a failure saying what it did to the old frames.
+    template <typename T>
+    ErrorOr<T> Told(ErrorOr<T> result) const {
+        if (!result.is_error() || files_.placedAny())
+            return result;
+        return Error(result.error().message() + "; no frame was replaced");
+    }
+
+private:
     FrameNamePattern pattern_;
+    int64_t frames_;
     ClientSize size_;
-    std::optional<OutputFile> file_;
-    int64_t opened_ = -1;
+    OutputSet &files_;
 };
 
 }  // namespace
@@ -148,20 +153,21 @@ int RenderAnimation(const RenderOptions &options) {
     job.counts = options.stats;
     job.pictures = !output.empty();
 
-    // Every file is opened before anything is drawn.
-    OutputFile gifFile;
+    // Every file is opened or checked before anything is drawn.
+    OutputSet files;
     std::optional<GifAnimationWriter> gif;
     std::optional<NumberedPngs> pngs;
     if (kind == AnimationName::kGif) {
-        if (ErrorOr<void> opened = Writing(output, gifFile.Open(output)); opened.is_error())
-            return FailRun(opened.error());
+        ErrorOr<OutputFile *> gifFile = files.Open(output);
+        if (gifFile.is_error())
+            return FailRun(gifFile.error());
         job.gif = GifAnimationShape{options.size.width, options.size.height, kEggPalette,
                                     options.framesPerSecond.value_or(kDefaultFramesPerSecond)};
-        gif.emplace(gifFile.fd(), *job.gif);
+        gif.emplace(gifFile.value()->fd(), *job.gif);
     } else if (kind == AnimationName::kNumberedPngs) {
-        pngs.emplace(*FrameNamePattern::Parse(output), options.size);
-        if (ErrorOr<void> opened = pngs->Open(); opened.is_error())
-            return FailRun(opened.error());
+        pngs.emplace(*FrameNamePattern::Parse(output), options.frames, options.size, files);
+        if (ErrorOr<void> checked = pngs->Check(); checked.is_error())
+            return FailRun(checked.error());
     }
 
     const StatsTable table(options.sweep);
@@ -181,12 +187,14 @@ int RenderAnimation(const RenderOptions &options) {
     if (rendered.is_error())
         return FailRun(rendered.error());
     if (gif) {
-        ErrorOr<void> finished = gif->Finish();
-        if (!finished.is_error())
-            finished = gifFile.Commit();
-        if (finished.is_error())
-            return FailRun(CannotWrite(output, finished.error()));
+        if (ErrorOr<void> finished = Writing(output, gif->Finish()); finished.is_error())
+            return FailRun(finished.error());
     }
+    // What went to standard output is whole before the files go in place.
+    if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error())
+        return FailRun(CannotWrite("standard output", flushed.error()));
+    if (ErrorOr<void> committed = files.Commit(); committed.is_error())
+        return FailRun(pngs ? pngs->Told(std::move(committed)).error() : committed.error());
     if (options.defaultOutput)
         std::printf("egg-render: wrote %s\n", output.c_str());
     if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error())

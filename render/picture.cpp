@@ -11,6 +11,8 @@
 #include "core/renderer.h"
 #include "core/stats_surface.h"
 #include "core/tee_surface.h"
+#include "files/output_set.h"
+#include "formats/gif_file.h"
 #include "formats/png_file.h"
 #include "os/descriptor.h"
 #include "os/fd_stream.h"
@@ -20,20 +22,31 @@
 
 namespace {
 
-// Where one run's results go: the files, opened before the render, and the surfaces that
-// fill them.
+// The picture as a GIF of one frame, in its own palette.
+ErrorOr<void> WriteOneFrameGif(const IndexedImage &image, int fd) {
+    GifAnimationShape shape{image.width(), image.height(), {}, kDefaultFramesPerSecond};
+    for (const Pixel colour : image.Palette())
+        shape.palette.push_back(uint32_t(colour) & 0xFFFFFF);
+    GifAnimationWriter gif(fd, std::move(shape));
+    TRY(gif.AddFrame(
+        std::span<const uint8_t>(image.row(0), size_t(image.width()) * size_t(image.height()))));
+    return gif.Finish();
+}
+
+// Where one run's results go: the files, opened before the render and put in place together
+// once all are whole, and the surfaces that fill them.
 class Outputs {
 public:
     // Opens every file the options name; the error is one line of fault.
     ErrorOr<void> Open(const RenderOptions &options) {
         if (options.output) {
-            TRY(Writing(*options.output, picture_.Open(*options.output)));
+            picture_ = TRY(files_.Open(*options.output));
             image_.emplace(options.size.width, options.size.height);
             tee_.Add(&*image_);
         }
         if (options.trace) {
-            TRY(Writing(*options.trace, trace_.Open(*options.trace)));
-            traceStream_.emplace(trace_.fd());
+            trace_ = TRY(files_.Open(*options.trace));
+            traceStream_.emplace(trace_->fd());
             if (traceStream_->file() == nullptr) {
                 ErrorOr<void> finished = traceStream_->Finish();
                 return CannotWrite(*options.trace,
@@ -52,29 +65,26 @@ public:
 
     TeeSurface &surface() { return tee_; }
 
-    // Puts the trace in place, prints the statistics and writes the picture; the error is one
-    // line of fault.
+    // Writes the trace, the statistics and the picture, and puts the files in place once all
+    // of them are whole; the error is one line of fault.
     ErrorOr<void> Finish(const RenderOptions &options) {
-        if (traceStream_) {
-            ErrorOr<void> finished = traceStream_->Finish();
-            if (!finished.is_error())
-                finished = trace_.Commit();
-            TRY(Writing(*options.trace, std::move(finished)));
-        }
+        if (traceStream_)
+            TRY(Writing(*options.trace, traceStream_->Finish()));
         if (stats_) {
             const GridStats totals = stats_->Totals();
             std::printf("cells %" PRIu64 "\nred_cells %" PRIu64 "\ngrid_pixels %" PRIu64
                         "\nred_grid_pixels %" PRIu64 "\n",
                         totals.cells, totals.redCells, totals.gridPixels, totals.redGridPixels);
         }
-        if (image_) {
-            ErrorOr<void> written = WritePng(image_->image(), picture_.fd());
-            if (!written.is_error())
-                written = picture_.Commit();
-            TRY(Writing(*options.output, std::move(written)));
-            if (options.defaultOutput)
-                std::printf("egg-render: wrote %s\n", options.output->c_str());
-        }
+        if (image_)
+            TRY(Writing(*options.output,
+                        options.pictureFormat == PictureFormat::kGif
+                            ? WriteOneFrameGif(image_->image(), picture_->fd())
+                            : WritePng(image_->image(), picture_->fd())));
+        TRY(Writing("standard output", FlushStandardOutput()));
+        TRY(files_.Commit());
+        if (options.defaultOutput)
+            std::printf("egg-render: wrote %s\n", options.output->c_str());
         return Writing("standard output", FlushStandardOutput());
     }
 
@@ -82,8 +92,10 @@ private:
     // The faults of outputs that would write one file twice: the one written last would
     // replace the other, or the two would be mixed.
     ErrorOr<void> CheckDestinations(const RenderOptions &options) const {
-        const std::optional<OutputDestination> &picture = picture_.destination();
-        if (picture && options.trace && picture == trace_.destination())
+        if (picture_ == nullptr)
+            return {};
+        const std::optional<OutputDestination> &picture = picture_->destination();
+        if (picture && trace_ != nullptr && picture == trace_->destination())
             return Error("--output " + *options.output + " and --trace " + *options.trace +
                          " would both write to the same file");
         if (picture && options.stats && picture == OutputFile::StandardOutput())
@@ -92,8 +104,9 @@ private:
         return {};
     }
 
-    OutputFile picture_;
-    OutputFile trace_;
+    OutputSet files_;
+    OutputFile *picture_ = nullptr;
+    OutputFile *trace_ = nullptr;
     std::optional<IndexedImageSurface> image_;
     std::optional<FdStream> traceStream_;
     std::optional<RecordingSurface> recording_;

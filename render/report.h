@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/error_or.h"
+#include "files/output_set.h"
 
 inline int FailRun(const std::string &message) {
     std::fprintf(stderr, "egg-render: %s\n", message.c_str());
@@ -13,11 +14,6 @@ inline int FailRun(const std::string &message) {
 
 inline int FailRun(const Error &error) {
     return FailRun(error.message());
-}
-
-// The failure to write path, for the reason given.
-inline Error CannotWrite(const std::string &path, const Error &reason) {
-    return Error("cannot write " + path + ": " + reason.message());
 }
 
 // Gives result, or on failure the failure to write path for its reason.

@@ -7,10 +7,12 @@ packages=(
     g++ clang libclang-rt-14-dev cmake make ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libgmp-dev libgif-dev
     libspng-dev libdeflate-dev
-    qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+    qt6-base-dev qt6-base-private-dev qt6-qpa-plugins fonts-dejavu-core
     xvfb xdotool xclip openbox x11-utils libxcb1-dev time
+    xfsprogs
     desktop-file-utils dpkg-dev fakeroot groff-base
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis
+    weston qt6-wayland lintian appstream
 )
 
 missing=()

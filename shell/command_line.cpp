@@ -11,6 +11,12 @@ constexpr const char *kUsageRest = "\n           [--help] [--version]\n";
 constexpr const char *kHelpIntro =
     "Opens Orbelin's egg in a window; DRAW paints it. The settings start from these values,\n"
     "and the Parameters and Equasion dialogs change them.\n\n";
+constexpr const char *kHelpEnd =
+    "\nIn the window, Ctrl+S saves the picture as a PNG, Ctrl+C copies it, and a right-click\n"
+    "on it opens a menu with both and \"Copy egg-render Command\". Closing the window ends\n"
+    "the program, also during a draw.\n\n"
+    "Exit status: 0 once the window is closed, 2 for a bad option, 255 when there is no\n"
+    "display to show the window on, 3 when the window system fails the program.\n";
 
 }  // namespace
 
@@ -29,8 +35,8 @@ std::optional<int> ReadEggCommandLine(const std::vector<std::string> &arguments,
     if (!help && !version)
         return std::nullopt;
     if (help)
-        std::printf("%s%s%s%s%s", kUsageStart, kSettingsUsage, kUsageRest, kHelpIntro,
-                    kSettingsHelp);
+        std::printf("%s%s%s%s%s%s", kUsageStart, kSettingsUsage, kUsageRest, kHelpIntro,
+                    kSettingsHelp, kHelpEnd);
     else
         std::puts("egg " EGG_VERSION);
     if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error()) {

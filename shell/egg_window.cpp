@@ -15,6 +15,7 @@
 #include "platform/window_class.h"
 #include "res/picture_commands.h"
 #include "res/resource.h"
+#include "shell/egg_icon.h"
 #include "shell/render_command.h"
 #include "shell/window_surface.h"
 
@@ -32,7 +33,7 @@ const CommandMap CEggWindow::messageMap{&CFrameWnd::messageMap, messageEntries};
 CEggWindow::CEggWindow() {
     const auto brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     const HCURSOR cursor = LoadCursorA(nullptr, IDC_ARROW);
-    const char *className = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, cursor, brush, nullptr);
+    const char *className = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, cursor, brush, &EggIcon());
     Create(className, EGG_WINDOW_TITLE, WS_OVERLAPPEDWINDOW, rectDefault, nullptr, "MainMenu");
     // Without a window this does nothing.
     SetClientCommands(*this, PictureKeys(), PictureMenu());
@@ -40,7 +41,12 @@ CEggWindow::CEggWindow() {
 
 void CEggWindow::OnDrawEgg() {
     WindowSurface surface(*this);
-    DrawEgg(surface, EggSettings);
+    DrawEgg(surface, EggSettings, 0, surface.cancellation());
+    // A draw can take longer than anyone waits, so a close request ends it; the request itself
+    // is then handled at once, the input that came before it never.
+    if (surface.abandoned()) {
+        SendMessage(WM_CLOSE);
+    }
 }
 
 void CEggWindow::OnParameters() {

@@ -1,5 +1,6 @@
 #include "shell/window_surface.h"
 
+#include "platform/close_request.h"
 #include "platform/gdi.h"
 #include "platform/wnd.h"
 
@@ -22,4 +23,15 @@ void WindowSurface::SelectWhitePen() {
     if (dc_) {
         dc_->SelectObject(GetStockObject(WHITE_PEN));
     }
+}
+
+void WindowSurface::GridProgress() {
+    if (dc_)
+        dc_->ShowIfDue();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastCloseCheck_ < kCloseCheckInterval || cancellation_.requested())
+        return;
+    lastCloseCheck_ = now;
+    if (CloseRequestWaiting(window_))
+        cancellation_.Request();
 }

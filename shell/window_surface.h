@@ -2,8 +2,10 @@
 // and erase; a client-area drawing context, open for one draw, serves the rest.
 #pragma once
 
+#include <chrono>
 #include <optional>
 
+#include "core/cancellation.h"
 #include "core/drawing_surface.h"
 #include "platform/client_dc.h"
 
@@ -47,10 +49,8 @@ public:
         if (dc_)
             dc_->BeginPixelsFromAnyThread();
     }
-    void GridProgress() override {
-        if (dc_)
-            dc_->ShowIfDue();
-    }
+    // A close request that arrives meanwhile abandons the draw: the grid's cost has no bound.
+    void GridProgress() override;
     void EndGrid() override {
         if (dc_)
             dc_->EndPixelsFromAnyThread();
@@ -59,7 +59,16 @@ public:
     void OpenDrawingContext() override { dc_.emplace(&window_); }
     void CloseDrawingContext() override { dc_.reset(); }
 
+    // Requested once a close request waits; the draw then ends early.
+    const Cancellation &cancellation() const { return cancellation_; }
+    bool abandoned() const { return cancellation_.requested(); }
+
 private:
+    // How often, at most, a grid draw looks for a close request.
+    static constexpr std::chrono::milliseconds kCloseCheckInterval{10};
+
     CWnd &window_;
+    Cancellation cancellation_;
+    std::chrono::steady_clock::time_point lastCloseCheck_{};
     std::optional<CClientDC> dc_;
 };

@@ -2,131 +2,129 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "os/posix/temporaries.h"
+#include "os/signals.h"
 
 namespace {
 
 constexpr int kMaxSymlinkHops = 40;
 constexpr int kNameAttempts = 100;
+// The access list, kept on a replaced file as cp --preserve keeps it.
+constexpr const char *kAccessList = "system.posix_acl_access";
 
 Error Reason(int error) {
     return Error(std::strerror(error));
 }
 
-// --- Temporaries with a name, and the signals that must not leave them behind.
+// --- Folders, shared by the files in them: a thousand frames hold one descriptor of their
+// folder, and it is synced once for all of them.
 
-struct NamedTemporary {
-    volatile sig_atomic_t live = 0;  // read by the handler
-    bool taken = false;
-    int folder = -1;
-    char name[32] = "";
+struct Folder {
+    explicit Folder(int fd) : fd(fd) {}
+    ~Folder() { close(fd); }
+    const int fd;                     // opened with O_PATH
+    std::atomic<bool> placed{false};  // a file was put in place since the last sync
 };
-NamedTemporary namedTemporaries[4];
-constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-extern "C" void RemoveNamedTemporaries(int signal) {
-    for (NamedTemporary &t : namedTemporaries) {
-        if (t.live)
-            unlinkat(t.folder, t.name, 0);
+std::shared_ptr<Folder> ShareFolder(int fd) {
+    static std::mutex lock;
+    static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<Folder>> open;
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        return std::make_shared<Folder>(fd);
+    const std::lock_guard guard(lock);
+    std::weak_ptr<Folder> &slot = open[{status.st_dev, status.st_ino}];
+    if (std::shared_ptr<Folder> shared = slot.lock()) {
+        close(fd);
+        return shared;
     }
-    // The handler was reset on entry and the signal is held until it returns: raised again,
-    // it then ends the process as it would have.
-    raise(signal);
+    std::erase_if(open, [](const auto &entry) { return entry.second.expired(); });
+    std::shared_ptr<Folder> folder = std::make_shared<Folder>(fd);
+    open[{status.st_dev, status.st_ino}] = folder;
+    return folder;
 }
 
-void InstallCleanup() {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    for (const int signal : kCleanedSignals) {
-        struct sigaction old {};
-        sigaction(signal, nullptr, &old);
-        if (old.sa_handler != SIG_DFL)
-            continue;  // an ignored signal stays ignored
-        struct sigaction action {};
-        action.sa_handler = RemoveNamedTemporaries;
-        action.sa_flags = SA_RESETHAND;
-        sigfillset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
-}
-
-// Makes the handler remove folder/name from now on; returns the entry, or -1 when all are
-// taken (there are more than any run has outputs).
-int RegisterTemporary(int folder, const std::string &name) {
-    InstallCleanup();
-    for (NamedTemporary &t : namedTemporaries) {
-        if (t.taken || name.size() >= sizeof t.name)
-            continue;
-        t.taken = true;
-        t.folder = folder;
-        std::memcpy(t.name, name.c_str(), name.size() + 1);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        t.live = 1;
-        return int(&t - namedTemporaries);
-    }
-    return -1;
-}
-
-void UnregisterTemporary(int &slot) {
-    if (slot < 0)
-        return;
-    namedTemporaries[slot].live = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    namedTemporaries[slot].taken = false;
-    slot = -1;
-}
-
-// A short name that no one else is likely to use; a clash only costs another attempt.
-std::string TemporaryName() {
+// A temporary's name says whose it is and what: ".egg.png.egg-partial-k3x9q2" is being
+// written and may be incomplete; ".egg.png.egg-whole-k3x9q2" is a whole new egg.png, left
+// only where the process was killed between its two last steps. A clash costs an attempt.
+std::string TemporaryName(const std::string &target, const char *what) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static unsigned counter = 0;
-    unsigned char bytes[8];
+    static std::atomic<unsigned> counter{0};
+    unsigned char bytes[6];
     if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
         const unsigned mixed = unsigned(getpid()) * 2654435761u + ++counter * 40503u;
         for (size_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = (unsigned char)(mixed >> (i * 4 % 32));
+            bytes[i] = (unsigned char)(mixed >> (i * 5 % 32));
     }
-    std::string name = ".egg-render-";
+    std::string suffix = std::string(".egg-") + what + "-";
     for (const unsigned char b : bytes)
-        name += kLetters[b % (sizeof kLetters - 1)];
-    return name;
+        suffix += kLetters[b % (sizeof kLetters - 1)];
+    const size_t room = NAME_MAX - 1 - suffix.size();
+    return "." + target.substr(0, room) + suffix;
 }
 
 // --- What a path names.
 
 struct Target {
-    enum class What { kMissing, kRegular, kInPlace } what = What::kMissing;
+    enum class What { kMissing, kRegular, kInPlace, kDescriptor } what = What::kMissing;
     int folder = -1;        // kMissing, kRegular: the folder, opened with O_PATH (the caller's)
     std::string name;       // kMissing, kRegular: the name in it
     struct stat status {};  // kRegular
     std::string path;       // kInPlace: the path to open
+    int descriptor = -1;    // kDescriptor
 };
 
-ErrorOr<std::string> ReadLinkAt(int folder, const std::string &name) {
+ErrorOr<void> ReadLinkAt(int folder, const std::string &name, std::string &link) {
     char buffer[PATH_MAX];
     const ssize_t n = readlinkat(folder, name.c_str(), buffer, sizeof buffer);
     if (n < 0)
         return Reason(errno);
     if (size_t(n) == sizeof buffer)
         return Reason(ENAMETOOLONG);
-    return std::string(buffer, size_t(n));
+    link.assign(buffer, size_t(n));
+    return {};
+}
+
+// The descriptor that name in folder (a folder of /proc) stands for, where it is one this
+// process was given: folder is its own descriptor table, and the descriptor outlives exec.
+// The descriptors the process opens itself are all closed on exec, and a path to one of them
+// is left to name what it names.
+std::optional<int> OwnDescriptor(int folder, const std::string &name) {
+    int number = -1;
+    const char *end = name.data() + name.size();
+    if (name.empty() || name.size() > 9 || std::from_chars(name.data(), end, number).ptr != end)
+        return std::nullopt;
+    std::string table;
+    if (ReadLinkAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(folder), table).is_error())
+        return std::nullopt;
+    const std::string self = "/proc/" + std::to_string(getpid());
+    if (table != self + "/fd" && table != self + "/task/" + std::to_string(gettid()) + "/fd")
+        return std::nullopt;
+    const int flags = fcntl(number, F_GETFD);
+    if (flags < 0 || (flags & FD_CLOEXEC) != 0)
+        return std::nullopt;
+    return number;
 }
 
 // Follows the symlinks of path to what it finally names. A folder inside /proc ends the walk:
 // its links (/proc/self/fd/1, which /dev/stdout names) lead to open files, pipes and
-// terminals that are written in place.
+// terminals that are written in place, through the descriptor itself where it is one of ours.
 ErrorOr<void> FindTarget(const std::string &path, Target &target) {
     std::string current = path;
     for (int hop = 0; hop <= kMaxSymlinkHops; ++hop) {
@@ -134,17 +132,24 @@ ErrorOr<void> FindTarget(const std::string &path, Target &target) {
         // The kernel resolves the folder part, ".." after a symlink included; it is kept as
         // written, so that a relative link target can be put after it.
         const std::string prefix = slash == std::string::npos ? "" : current.substr(0, slash + 1);
-        const std::string name =
-            prefix.size() < current.size() ? current.substr(prefix.size()) : std::string(".");
+        std::string name = current.substr(prefix.size());
+        if (name.empty())
+            name = ".";
         const int folder =
             open(prefix.empty() ? "." : prefix.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0)
             return Reason(errno);
         struct statfs fileSystem {};
         if (fstatfs(folder, &fileSystem) == 0 && fileSystem.f_type == PROC_SUPER_MAGIC) {
+            const std::optional<int> descriptor = OwnDescriptor(folder, name);
             close(folder);
-            target.what = Target::What::kInPlace;
-            target.path = current;
+            if (descriptor) {
+                target.what = Target::What::kDescriptor;
+                target.descriptor = *descriptor;
+            } else {
+                target.what = Target::What::kInPlace;
+                target.path = current;
+            }
             return {};
         }
         struct stat status {};
@@ -160,9 +165,10 @@ ErrorOr<void> FindTarget(const std::string &path, Target &target) {
             return {};
         }
         if (S_ISLNK(status.st_mode)) {
-            ErrorOr<std::string> read = ReadLinkAt(folder, name);
+            std::string link;
+            const ErrorOr<void> read = ReadLinkAt(folder, name, link);
             close(folder);
-            std::string link = TRY(std::move(read));
+            TRY(read);
             current = link.front() == '/' ? link : prefix + link;
             continue;
         }
@@ -183,6 +189,16 @@ ErrorOr<void> FindTarget(const std::string &path, Target &target) {
     return Reason(ELOOP);
 }
 
+// Whether a file may be replaced, or made, in the folder: the folder must take a new name,
+// and an existing file must be one the user may write.
+ErrorOr<void> CheckReplaceable(int folder, const std::string &name, bool exists) {
+    if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return Reason(errno);
+    if (exists && faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0)
+        return Reason(errno);
+    return {};
+}
+
 std::optional<OutputDestination> DestinationOfOpenFile(int fd, const std::string &name = {}) {
     struct stat status {};
     if (fstat(fd, &status) != 0)
@@ -190,167 +206,324 @@ std::optional<OutputDestination> DestinationOfOpenFile(int fd, const std::string
     return OutputDestination{status.st_dev, status.st_ino, name};
 }
 
+// Gives the temporary fd the access list of name in folder, if it has one.
+ErrorOr<void> CopyAccessList(int folder, const std::string &name, int fd) {
+    const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + name;
+    std::vector<char> list;
+    ssize_t size = -1;
+    while (size < 0) {  // the list may grow between asking its size and reading it
+        const ssize_t needed = lgetxattr(path.c_str(), kAccessList, nullptr, 0);
+        if (needed < 0)
+            return errno == ENODATA || errno == ENOTSUP ? ErrorOr<void>() : Reason(errno);
+        list.resize(size_t(needed));
+        size = lgetxattr(path.c_str(), kAccessList, list.data(), list.size());
+        if (size < 0 && errno != ERANGE)
+            return Reason(errno);
+    }
+    if (fsetxattr(fd, kAccessList, list.data(), size_t(size), 0) != 0)
+        return Reason(errno);
+    return {};
+}
+
+int SyncData(int fd) {
+    while (fdatasync(fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
 }  // namespace
+
+struct OutputFile::State {
+    enum class Kind { kClosed, kDescriptor, kInPlace, kUnnamed, kNamed, kPlaced };
+
+    ErrorOr<void> OpenRegular(const struct stat *existing, Temporary how);
+    ErrorOr<void> FinishNamed();
+    ErrorOr<void> LinkAndRename();
+    void Release();
+
+    Kind kind = Kind::kClosed;
+    int fd = -1;
+    bool finished = false;
+    // An existing file's mode, given with its access list to a named temporary once written:
+    // till then the temporary is the owner's to open again, whatever the mode.
+    std::optional<mode_t> lateMode;
+    std::shared_ptr<Folder> folder;  // a regular file's folder, for the temporary and the rename
+    std::string name;                // the regular file's name in the folder
+    std::string temporary;           // the named temporary's name in the folder
+    RegisteredTemporary *entry = nullptr;  // the named temporary, for the signal handler
+    std::optional<OutputDestination> destination;
+};
+
+OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
+
+OutputFile::~OutputFile() {
+    state_->Release();
+}
+
+int OutputFile::fd() const {
+    return state_->fd;
+}
+
+const std::optional<OutputDestination> &OutputFile::destination() const {
+    return state_->destination;
+}
 
 std::optional<OutputDestination> OutputFile::StandardOutput() {
     return DestinationOfOpenFile(STDOUT_FILENO);
 }
 
-OutputFile::~OutputFile() {
-    Release();
+ErrorOr<void> OutputFile::Check(const std::string &path) {
+    if (path == "-")
+        return {};
+    Target target;
+    TRY(FindTarget(path, target));
+    if (target.folder < 0)
+        return {};
+    const ErrorOr<void> fault =
+        CheckReplaceable(target.folder, target.name, target.what == Target::What::kRegular);
+    close(target.folder);
+    return fault;
 }
 
 ErrorOr<void> OutputFile::Open(const std::string &path, Temporary temporary, Waiting waiting) {
-    Release();
+    State &s = *state_;
+    s.Release();
+    InstallSignalHandlers();
+    Target target;
     if (path == "-") {
-        kind_ = Kind::kStandardOutput;
-        fd_ = STDOUT_FILENO;
-        destination_ = StandardOutput();
+        target.what = Target::What::kDescriptor;
+        target.descriptor = STDOUT_FILENO;
+    } else {
+        TRY(FindTarget(path, target));
+    }
+    if (target.what == Target::What::kDescriptor) {
+        const int mode = fcntl(target.descriptor, F_GETFL);
+        if (path != "-" && (mode < 0 || (mode & O_ACCMODE) == O_RDONLY))
+            return Reason(EBADF);
+        s.kind = State::Kind::kDescriptor;
+        s.fd = target.descriptor;
+        s.destination = DestinationOfOpenFile(s.fd);
         return {};
     }
-    Target target;
-    TRY(FindTarget(path, target));
     if (target.what == Target::What::kInPlace) {
         // O_NOCTTY keeps a terminal from becoming this process's controlling one. Without
         // waiting, only the open is non-blocking: the writes then wait as they would anyway.
         const int nonBlocking = waiting == Waiting::kNever ? O_NONBLOCK : 0;
-        fd_ = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | nonBlocking);
-        if (fd_ < 0)
+        s.fd = open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | nonBlocking);
+        if (s.fd < 0)
             return Reason(errno);
-        kind_ = Kind::kInPlace;
-        if (nonBlocking != 0 && fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
+        s.kind = State::Kind::kInPlace;
+        if (nonBlocking != 0 && fcntl(s.fd, F_SETFL, fcntl(s.fd, F_GETFL) & ~O_NONBLOCK) != 0) {
             const int error = errno;
-            Release();
+            s.Release();
             return Reason(error);
         }
-        destination_ = DestinationOfOpenFile(fd_);
+        s.destination = DestinationOfOpenFile(s.fd);
         return {};
     }
-    folder_ = target.folder;
-    name_ = target.name;
+    s.folder = ShareFolder(target.folder);
+    s.name = target.name;
     const struct stat *existing = target.what == Target::What::kRegular ? &target.status : nullptr;
-    destination_ = existing != nullptr ? OutputDestination{existing->st_dev, existing->st_ino, {}}
-                                       : DestinationOfOpenFile(folder_, name_);
-    ErrorOr<void> opened = OpenRegular(existing, temporary);
+    s.destination = existing != nullptr ? OutputDestination{existing->st_dev, existing->st_ino, {}}
+                                        : DestinationOfOpenFile(s.folder->fd, s.name);
+    ErrorOr<void> opened = s.OpenRegular(existing, temporary);
     if (opened.is_error())
-        Release();
+        s.Release();
     return opened;
 }
 
-ErrorOr<void> OutputFile::OpenRegular(const struct stat *existing, Temporary temporary) {
+ErrorOr<void> OutputFile::State::OpenRegular(const struct stat *existing, Temporary how) {
     // Replacing a file takes only a writable folder; a file the user may not write stays.
-    if (existing != nullptr && faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0)
+    if (existing != nullptr && faccessat(folder->fd, name.c_str(), W_OK, AT_EACCESS) != 0)
         return Reason(errno);
     const mode_t mode = existing != nullptr ? existing->st_mode & 07777 : 0666;
-    if (temporary == Temporary::kUnnamedWherePossible) {
-        fd_ = openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (fd_ >= 0) {
-            kind_ = Kind::kUnnamed;
-        } else if (errno != EOPNOTSUPP && errno != EISDIR) {
+    if (how == Temporary::kUnnamedWherePossible) {
+        fd = openat(folder->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd >= 0)
+            kind = Kind::kUnnamed;
+        else if (errno != EOPNOTSUPP && errno != EISDIR)
             return Reason(errno);
-        }
     }
-    for (int attempt = 0; kind_ != Kind::kUnnamed && attempt < kNameAttempts; ++attempt) {
-        const std::string name = TemporaryName();
-        slot_ = RegisterTemporary(folder_, name);
-        fd_ = openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd_ >= 0) {
-            kind_ = Kind::kNamed;
-            temporary_ = name;
+    for (int attempt = 0; kind != Kind::kUnnamed && attempt < kNameAttempts; ++attempt) {
+        const std::string candidate = TemporaryName(name, "partial");
+        entry = RegisterTemporary(folder->fd, candidate.c_str());
+        fd = openat(folder->fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    existing != nullptr ? 0600 : mode);
+        if (fd >= 0) {
+            kind = Kind::kNamed;
+            temporary = candidate;
             break;
         }
         const int error = errno;
-        UnregisterTemporary(slot_);
+        UnregisterTemporary(entry);
         if (error != EEXIST)
             return Reason(error);
     }
-    if (fd_ < 0)
+    if (fd < 0)
         return Reason(EEXIST);
     if (existing != nullptr) {
         // The owner first, since a change of owner clears the set-id bits. Only root may give
         // a file away; anyone else keeps the file as theirs.
         if (existing->st_uid != geteuid() || existing->st_gid != getegid())
-            (void)!fchown(fd_, existing->st_uid, existing->st_gid);
-        if (fchmod(fd_, mode) != 0)
+            (void)!fchown(fd, existing->st_uid, existing->st_gid);
+        if (kind == Kind::kNamed) {
+            lateMode = mode;
+            return {};
+        }
+        if (fchmod(fd, mode) != 0)
             return Reason(errno);
+        TRY(CopyAccessList(folder->fd, name, fd));
     }
     return {};
 }
 
 ErrorOr<void> OutputFile::Commit() {
-    ErrorOr<void> fault;
-    switch (kind_) {
-        case Kind::kClosed:
-            fault = Reason(EBADF);
-            break;
-        case Kind::kStandardOutput:
-            break;
-        case Kind::kInPlace:
-            if (close(fd_) != 0)
-                fault = Reason(errno);
-            fd_ = -1;
-            break;
-        case Kind::kUnnamed:
-            fault = CommitUnnamed();
-            break;
-        case Kind::kNamed:
-            fault = CommitNamed();
-            break;
-    }
-    Release();
-    return fault;
+    TRY(Finish());
+    TRY(Place());
+    return SyncFolder();
 }
 
-ErrorOr<void> OutputFile::CommitUnnamed() {
-    // The file gets a temporary name first and is then renamed over the target: a link
-    // straight onto the target's name would fail where a file is already.
+ErrorOr<void> OutputFile::Finish() {
+    State &s = *state_;
+    if (s.finished)
+        return {};
+    if (s.kind == State::Kind::kClosed || s.kind == State::Kind::kPlaced)
+        return Reason(EBADF);
+    if (s.kind == State::Kind::kNamed) {
+        TRY(s.FinishNamed());
+        s.finished = true;
+        return {};
+    }
+    // A device, a FIFO or a terminal keeps nothing to sync; a file behind a descriptor does.
+    struct stat status {};
+    const bool regular = fstat(s.fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular) {
+        if (const int error = SyncData(s.fd); error != 0)
+            return Reason(error);
+    }
+    if (s.kind == State::Kind::kInPlace) {
+        const int closed = close(s.fd);
+        s.fd = -1;
+        if (closed != 0)
+            return Reason(errno);
+    }
+    s.finished = true;
+    return {};
+}
+
+ErrorOr<void> OutputFile::State::FinishNamed() {
+    if (fd < 0) {
+        fd = openat(folder->fd, temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return Reason(errno);
+    }
+    if (lateMode) {
+        if (fchmod(fd, *lateMode) != 0)
+            return Reason(errno);
+        TRY(CopyAccessList(folder->fd, name, fd));
+    }
+    // All of the inode, for the mode and the access list given just now.
+    while (fsync(fd) != 0) {
+        if (errno != EINTR)
+            return Reason(errno);
+    }
+    const int closed = close(fd);
+    fd = -1;
+    if (closed != 0)
+        return Reason(errno);
+    return {};
+}
+
+ErrorOr<void> OutputFile::Close() {
+    State &s = *state_;
+    if (s.kind != State::Kind::kNamed || s.fd < 0)
+        return {};
+    // Only starts the writing; a failure of it shows when Finish syncs.
+    sync_file_range(s.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    const int closed = close(s.fd);
+    s.fd = -1;
+    if (closed != 0)
+        return Reason(errno);
+    return {};
+}
+
+ErrorOr<void> OutputFile::Place() {
+    State &s = *state_;
+    if (s.kind != State::Kind::kUnnamed && s.kind != State::Kind::kNamed)
+        return {};
+    TRY(Finish());
+    const HeldSignals held;
+    if (s.kind == State::Kind::kUnnamed)
+        TRY(s.LinkAndRename());
+    else if (renameat(s.folder->fd, s.temporary.c_str(), s.folder->fd, s.name.c_str()) != 0)
+        return Reason(errno);
+    s.temporary.clear();
+    UnregisterTemporary(s.entry);
+    s.folder->placed = true;
+    s.kind = State::Kind::kPlaced;
+    return {};
+}
+
+ErrorOr<void> OutputFile::State::LinkAndRename() {
+    // The file gets a name of its own first and is then renamed over the target, at once: a
+    // link straight onto the target's name would fail where a file is already.
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string name = TemporaryName();
-        slot_ = RegisterTemporary(folder_, name);
-        int linked = linkat(fd_, "", folder_, name.c_str(), AT_EMPTY_PATH);
+        const std::string candidate = TemporaryName(name, "whole");
+        entry = RegisterTemporary(folder->fd, candidate.c_str());
+        int linked = linkat(fd, "", folder->fd, candidate.c_str(), AT_EMPTY_PATH);
         if (linked != 0 && errno != EEXIST) {
             // AT_EMPTY_PATH needs a capability; the link through /proc does not.
             char self[32];
-            std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
-            linked = linkat(AT_FDCWD, self, folder_, name.c_str(), AT_SYMLINK_FOLLOW);
+            std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+            linked = linkat(AT_FDCWD, self, folder->fd, candidate.c_str(), AT_SYMLINK_FOLLOW);
         }
         if (linked == 0) {
-            temporary_ = name;
-            kind_ = Kind::kNamed;
-            return CommitNamed();
+            temporary = candidate;
+            if (renameat(folder->fd, temporary.c_str(), folder->fd, name.c_str()) != 0)
+                return Reason(errno);
+            close(fd);
+            fd = -1;
+            return {};
         }
         const int error = errno;
-        UnregisterTemporary(slot_);
+        UnregisterTemporary(entry);
         if (error != EEXIST)
             return Reason(error);
     }
     return Reason(EEXIST);
 }
 
-ErrorOr<void> OutputFile::CommitNamed() {
-    const int closed = close(fd_);
-    fd_ = -1;
-    if (closed != 0)
-        return Reason(errno);
-    if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0)
-        return Reason(errno);
-    temporary_.clear();
-    UnregisterTemporary(slot_);
+ErrorOr<void> OutputFile::SyncFolder() {
+    State &s = *state_;
+    if (!s.folder || !s.folder->placed.exchange(false))
+        return {};
+    const int folder = openat(s.folder->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder the user may not read cannot be synced; its new names are on their way to the
+    // disk all the same.
+    if (folder < 0)
+        return errno == EACCES ? ErrorOr<void>() : Reason(errno);
+    const int synced = fsync(folder);
+    const int error = errno;
+    close(folder);
+    if (synced != 0)
+        return Reason(error);
     return {};
 }
 
-void OutputFile::Release() {
-    if (fd_ >= 0 && kind_ != Kind::kStandardOutput)
-        close(fd_);
-    fd_ = -1;
-    if (!temporary_.empty())
-        unlinkat(folder_, temporary_.c_str(), 0);
-    temporary_.clear();
-    UnregisterTemporary(slot_);
-    if (folder_ >= 0)
-        close(folder_);
-    folder_ = -1;
-    name_.clear();
-    kind_ = Kind::kClosed;
-    destination_.reset();
+void OutputFile::State::Release() {
+    if (fd >= 0 && kind != Kind::kDescriptor)
+        close(fd);
+    fd = -1;
+    if (!temporary.empty())
+        unlinkat(folder->fd, temporary.c_str(), 0);
+    temporary.clear();
+    UnregisterTemporary(entry);
+    folder.reset();
+    name.clear();
+    kind = Kind::kClosed;
+    finished = false;
+    lateMode.reset();
+    destination.reset();
 }

@@ -19,7 +19,7 @@ namespace {
 constexpr const char *kUsageStart = "usage: egg-render ";
 constexpr const char *kUsageRest =
     "\n"
-    "                  [--size WxH] [--output FILE.png|-] [--trace FILE|-] [--stats]\n"
+    "                  [--size WxH] [--output FILE.png|FILE.gif|-] [--trace FILE|-] [--stats]\n"
     "                  [--threads N] [--plain] [--help] [--version]\n"
     "       egg-render --frames N [--fps F] [the options above, with --resolution, --radius,\n"
     "                  --alpha and --modulus as FROM:TO] [--output FILE.gif|NAME%03d.png]\n";
@@ -27,7 +27,8 @@ constexpr const char *kUsageRest =
 constexpr const char *kHelpIntro = "Draws Orbelin's egg without a window.\n\n";
 constexpr const char *kHelpRest =
     "  --size WxH       client size in pixels (default 400x400, at most 16384 each way)\n"
-    "  --output FILE|-  write the picture as a PNG ('-' is stdout)\n"
+    "  --output FILE|-  write the picture as a PNG ('-' is stdout), or as a GIF for a name\n"
+    "                   ending in .gif; names of other picture formats are refused\n"
     "  --trace FILE|-   write every drawing operation, one a line ('-' is stdout)\n"
     "  --stats          print cells, red_cells, grid_pixels and red_grid_pixels\n"
     "  --threads N      compute on N threads (default: all cores)\n"

@@ -1,6 +1,10 @@
 #include "programs/egg-render/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <iterator>
+#include <string_view>
 
 #include "animation/frame_names.h"
 #include "text/settings_options.h"
@@ -91,8 +95,44 @@ ErrorOr<void> CheckAnimation(const RenderOptions &options) {
 }
 
 // The faults of options that each read well but do not fit together.
-ErrorOr<void> CheckCombination(const RenderOptions &options) {
+// The extension of a file name: from its last dot on, in the last part of the path, unless
+// that part starts with its only dot (".config"); lower case.
+std::string ExtensionOf(const std::string &name) {
+    const size_t slash = name.find_last_of('/');
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    const size_t dot = base.find_last_of('.');
+    if (dot == std::string::npos || dot == 0)
+        return "";
+    std::string extension = base.substr(dot);
+    for (char &c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// Extensions of picture formats egg-render has no writer for.
+constexpr std::string_view kOtherPictureExtensions[] = {
+    ".apng", ".avif", ".bmp",  ".dib", ".exr", ".heic", ".heif", ".ico",  ".j2k", ".jfif",
+    ".jp2",  ".jpe",  ".jpeg", ".jpg", ".jxl", ".pbm",  ".pcx",  ".pdf",  ".pgm", ".pnm",
+    ".ppm",  ".psd",  ".qoi",  ".svg", ".tga", ".tif",  ".tiff", ".webp", ".xbm", ".xpm",
+};
+
+// The format a picture's name asks for, without --frames: GIF for .gif, PNG for .png and for
+// every name that names no picture format ("-", no extension, .out, .tmp), as always. A name
+// of another picture format is refused rather than given bytes a viewer would not expect.
+ErrorOr<PictureFormat> PictureFormatOf(const std::string &name) {
+    const std::string extension = ExtensionOf(name);
+    if (extension == ".gif")
+        return PictureFormat::kGif;
+    if (std::ranges::find(kOtherPictureExtensions, extension) != std::end(kOtherPictureExtensions))
+        return Error("--output " + name + ": egg-render writes .png and .gif pictures, not " +
+                     extension);
+    return PictureFormat::kPng;
+}
+
+ErrorOr<void> CheckCombination(RenderOptions &options) {
     TRY(CheckAnimation(options));
+    if (options.output && options.frames == 0)
+        options.pictureFormat = TRY(PictureFormatOf(*options.output));
     if (options.output && (options.size.width == 0 || options.size.height == 0))
         return Error("--size must be at least 1x1 to write a picture");
     if (options.output == "-" && (options.trace == "-" || options.stats))

@@ -2,6 +2,11 @@
 // before any window and so need no X server.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
 #include "tests/e2e/egg_on_x.h"
 
 namespace {
@@ -81,6 +86,36 @@ TEST(EggCommandLine, BadInputEndsBeforeAnyWindowWithExitCode2) {
             EXPECT_EQ(run.err.rfind(err.substr(0, err.size() - 3), 0), 0u) << run.err;
         else
             EXPECT_EQ(run.err, err);
+    }
+}
+
+// What a user looks for first: the keys, the right-click menu and what each exit status means,
+// in --help and in the man page alike.
+TEST(EggCommandLine, HelpAndTheManPageNameTheKeysTheMenuAndEveryExitStatus) {
+    const RunResult help = RunProcess({EGG_BINARY, "--help"}, {}, 60s);
+    ASSERT_TRUE(help.status.exited && help.status.code == 0) << help.err;
+    std::ifstream in(EGG_MAN_PAGE);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(page.empty()) << EGG_MAN_PAGE;
+    // The page as read: roff's escaped hyphens are hyphens.
+    for (size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at))
+        page.erase(at, 1);
+    for (const char *term : {"Ctrl+S", "Ctrl+C", "right-click", "Copy egg-render Command"}) {
+        EXPECT_NE(help.out.find(term), std::string::npos) << term << " missing from --help";
+        EXPECT_NE(page.find(term), std::string::npos) << term << " missing from the man page";
+    }
+    const auto statuses = [](const std::string &text) {
+        const size_t from = text.find("xit status") != std::string::npos ? text.find("xit status")
+                                                                         : text.find("EXIT STATUS");
+        return from == std::string::npos ? std::string() : text.substr(from);
+    };
+    for (const std::string &text : {statuses(help.out), statuses(page)}) {
+        ASSERT_FALSE(text.empty()) << "no exit statuses in:\n" << help.out;
+        for (const char *code : {"0", "2", "3", "255"}) {
+            EXPECT_TRUE(std::regex_search(text, std::regex(std::string("\\b") + code + "\\b")))
+                << "exit status " << code << " missing from:\n"
+                << text;
+        }
     }
 }
 

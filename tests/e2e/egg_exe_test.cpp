@@ -156,8 +156,9 @@ TEST_F(EggExe, ALongDrawShowsThePictureGrowingAndInputWaits) {
     EXPECT_EQ(WaitForEgg({"--resolution", kLongResolution, "--alpha", "2.7182818"}), "");
 }
 
-TEST_F(EggExe, ACloseRequestDuringADrawEndsItWithZero) {
-    SetResolutionAndRadius(kLongResolution, "23");
+// A draw at this resolution would run for years: only the close request can end it.
+TEST_F(EggExe, ACloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
+    SetResolutionAndRadius("2000000000", "23");
     ClickDraw();
     ASSERT_TRUE(WaitUntil(60s, [&] { return tool_.WindowName(window_) == kBusy; }))
         << "the busy caption never showed";

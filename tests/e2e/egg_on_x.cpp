@@ -42,6 +42,16 @@ bool AllBlack(const RasterImage &image) {
                        [](Pixel p) { return p == kPixelBlack; });
 }
 
+RasterImage Scaled(const RasterImage &picture, int scale) {
+    RasterImage scaled(scale * picture.width(), scale * picture.height());
+    for (int y = 0; y < scaled.height(); ++y) {
+        for (int x = 0; x < scaled.width(); ++x) {
+            scaled.buffer().at(x, y) = picture.pixel(x / scale, y / scale);
+        }
+    }
+    return scaled;
+}
+
 RasterImage EggRenderPicture(int width, int height, const std::vector<std::string> &settings) {
     const std::string path = "/tmp/egg-e2e-" + std::to_string(getpid()) + ".png";
     std::vector<std::string> argv{EGG_RENDER_BINARY, "--size",
@@ -94,6 +104,10 @@ ScratchFolder::~ScratchFolder() {
 
 EggOnX::EggOnX() : ownServer_(std::make_unique<XvfbServer>()), display_(ownServer_->display()) {}
 
+EggOnX::EggOnX(int screenWidth, int screenHeight)
+    : ownServer_(std::make_unique<XvfbServer>(screenWidth, screenHeight)),
+      display_(ownServer_->display()) {}
+
 EggOnX::EggOnX(std::string sharedDisplay) : display_(std::move(sharedDisplay)) {}
 
 std::vector<std::string> EggOnX::ProgramCommand() const {
@@ -105,17 +119,14 @@ std::vector<std::string> EggOnX::ProgramCommand() const {
     return argv;
 }
 
-std::vector<EnvChange> EggOnX::ProgramEnvironment() const {
-    return {{"XDG_CONFIG_HOME", config_.path().string()}};
-}
-
 void EggOnX::SetUp() {
     if (desktop() == Desktop::kOpenbox && ownServer_ != nullptr) {
         windowManager_ = std::make_unique<OpenboxSession>(display_);
     }
     std::vector<EnvChange> env = XClientEnvironment(display_);
-    for (EnvChange &change : ProgramEnvironment())
-        env.push_back(std::move(change));
+    env.push_back({"XDG_CONFIG_HOME", config_.path().string()});
+    for (const EnvChange &change : ProgramEnvironment())
+        env.push_back(change);
     egg_ = std::make_unique<Process>(ProgramCommand(), env);
     const std::optional<XWindow> found = tool_.FindWindow("^Orbelin's Egg", 20s);
     ASSERT_TRUE(found)
@@ -189,6 +200,10 @@ std::vector<std::pair<int, int>> MenuItemCentres(const RasterImage &window, int 
 }
 
 }  // namespace
+
+std::vector<std::pair<int, int>> EggOnX::MenuItemMiddles() {
+    return MenuItemCentres(x_.Grab(window_), menuHeight_);
+}
 
 void EggOnX::ClickMenuItem(int index) {
     const std::vector<std::pair<int, int>> centres = MenuItemCentres(x_.Grab(window_), menuHeight_);

@@ -19,6 +19,8 @@ RasterImage ClientPart(const RasterImage &window);
 // The part of the window below `top`.
 RasterImage ClientPart(const RasterImage &window, int top);
 bool AllBlack(const RasterImage &image);
+// Each pixel of the picture as a scale x scale block, as a scaled screen shows it.
+RasterImage Scaled(const RasterImage &picture, int scale);
 
 // egg-render's picture of a client area of this size, for the settings given as its options.
 RasterImage EggRenderPicture(int width, int height, const std::vector<std::string> &settings = {});
@@ -45,8 +47,10 @@ private:
 
 class EggOnX : public testing::Test {
 protected:
-    // On an X server of the test's own.
+    // On an X server of the test's own, of the default size or of this one: room for a window
+    // that a scale factor has made larger.
     EggOnX();
+    EggOnX(int screenWidth, int screenHeight);
     // On an X server that a suite shares, whose window manager, if any, runs already.
     explicit EggOnX(std::string sharedDisplay);
 
@@ -56,10 +60,10 @@ protected:
     virtual Desktop desktop() const { return Desktop::kBare; }
     // What the program is started with after its name.
     virtual std::vector<std::string> ProgramArguments() const { return {}; }
-    // The command that starts the program with those arguments, and the changes to its
-    // environment beside the display's.
+    // The command that starts the program with those arguments, and what the program's
+    // environment has beyond the display's and its own configuration folder.
     virtual std::vector<std::string> ProgramCommand() const;
-    virtual std::vector<EnvChange> ProgramEnvironment() const;
+    virtual std::vector<EnvChange> ProgramEnvironment() const { return {}; }
     // The keys that select the whole text of a focused field.
     virtual const char *SelectAllKeys() const { return "ctrl+a"; }
 
@@ -71,6 +75,8 @@ protected:
     // "Equasion".
     void ClickMenuItem(int index);
     void ClickDraw() { ClickMenuItem(0); }
+    // The middles of the menu bar's items, from the left, as the window shows them now.
+    std::vector<std::pair<int, int>> MenuItemMiddles();
 
     // Waits until the client area shows egg-render's picture of its size for these settings.
     std::string WaitForEgg(const std::vector<std::string> &settings = {});

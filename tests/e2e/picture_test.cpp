@@ -35,6 +35,9 @@ enum class Desktop { kBare, kOpenbox };
 
 class PictureOnX : public EggOnX, public testing::WithParamInterface<Desktop> {
 protected:
+    PictureOnX() = default;
+    PictureOnX(int screenWidth, int screenHeight) : EggOnX(screenWidth, screenHeight) {}
+
     std::vector<std::string> ProgramArguments() const override { return kSettings; }
 
     void SetUp() override {
@@ -215,6 +218,43 @@ TEST_P(PictureOnX, NoneActsWhileADialogIsOpen) {
     EXPECT_FALSE(tool_.FindWindow("^Save Picture$", 500ms));
     EXPECT_FALSE(Clipboard("image/png"));
 }
+
+// A high-density screen as X11 sets it up: Qt scales the whole window by 2.
+class PictureAtScale2 : public PictureOnX {
+protected:
+    PictureAtScale2() : PictureOnX(2048, 1536) {}
+
+    std::vector<EnvChange> ProgramEnvironment() const override {
+        return {{"QT_SCALE_FACTOR", "2"}};
+    }
+};
+
+// The window doubles and every pixel of the picture is a clean 2x2 block of egg-render's,
+// while Save and Copy give the picture at its own size, egg-render's pixel for pixel.
+TEST_P(PictureAtScale2, ThePictureDoublesOnScreenWhileSaveAndCopyKeepItsSize) {
+    ClickDraw();
+    ASSERT_TRUE(WaitUntil(30s, [&] { return tool_.WindowName(window_) == "***** FINISHED *****"; }))
+        << "the draw did not finish";
+    const RasterImage shown = GrabClient();
+    EXPECT_EQ(shown.width(), 2 * 520) << "the default client area, 520 wide, doubled";
+    ASSERT_EQ(shown.width() % 2, 0);
+    ASSERT_EQ(shown.height() % 2, 0);
+    const RasterImage picture = EggRenderPicture(shown.width() / 2, shown.height() / 2, kSettings);
+    EXPECT_EQ(Difference(shown, Scaled(picture, 2)), "");
+
+    FocusClient();
+    tool_.Key("ctrl+c");
+    EXPECT_EQ(Difference(ClipboardPicture(), picture), "");
+    const fs::path path = dir_ / "drawn.png";
+    ASSERT_TRUE(SaveWithKeys(path));
+    EXPECT_EQ(Difference(Saved(path), picture), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PictureAtScale2,
+                         testing::Values(Desktop::kBare, Desktop::kOpenbox),
+                         [](const testing::TestParamInfo<Desktop> &info) {
+                             return info.param == Desktop::kBare ? "Bare" : "Openbox";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Desktops, PictureOnX, testing::Values(Desktop::kBare, Desktop::kOpenbox),
                          [](const testing::TestParamInfo<Desktop> &info) {

@@ -116,6 +116,58 @@ TEST_F(Animation, EveryGifFrameIsTheStillOfItsSettings) {
     EXPECT_TRUE(Files().empty());
 }
 
+// Without --frames a name ending in .gif is one picture as a GIF: the still of its settings.
+TEST_F(Animation, WithoutFramesAGifNameGetsAOneFrameGifOfThePicture) {
+    const std::vector<std::string> settings = {"--radius", "9", "--equation", "squares"};
+    for (const char *name : {"y.gif", "Y.GIF"}) {
+        SCOPED_TRACE(name);
+        const Result r = Run(Join(settings, {"--size", kSize, "--output", name}));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        const Decoded gif = DecodeGif(dir_ / name);
+        EXPECT_EQ(gif.width, 120);
+        EXPECT_EQ(gif.height, 90);
+        ASSERT_EQ(gif.shown.size(), 1u);
+        EXPECT_TRUE(FramePixels(gif, gif.shown[0]) == Still(settings, kSize));
+        fs::remove(dir_ / name);
+    }
+}
+
+struct PictureNameCase {
+    const char *name;
+    const char *refusedExtension;  // null: written as a PNG
+};
+
+// The extension chooses the writer: one of a picture format egg-render has no writer for is
+// refused before anything is written, not filled with PNG bytes; a name that names no format
+// is a PNG, as it always was.
+TEST_F(Animation, ThePicturesNameChoosesItsFormatOrIsRefused) {
+    fs::create_directory(dir_ / "dir.d");
+    const PictureNameCase cases[] = {
+        {"x.png", nullptr},      {"x.PNG", nullptr},      {"noextension", nullptr},
+        {".hidden", nullptr},    {"x.out", nullptr},      {"dir.d/picture", nullptr},
+        {"x.jpg.part", nullptr}, {"x.jpg", ".jpg"},       {"X.JPEG", ".jpeg"},
+        {"x.webp", ".webp"},     {"dir.d/x.bmp", ".bmp"},
+    };
+    for (const PictureNameCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Run({"--size", "16x16", "--output", c.name});
+        if (c.refusedExtension == nullptr) {
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(ReadAll(dir_ / c.name).substr(0, 8), "\x89PNG\r\n\x1a\n");
+            fs::remove(dir_ / c.name);
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, std::string("egg-render: --output ") + c.name +
+                             ": egg-render writes .png and .gif pictures, not " +
+                             c.refusedExtension + "\nTry 'egg-render --help'.\n");
+        EXPECT_FALSE(fs::exists(dir_ / c.name));
+    }
+    fs::remove(dir_ / "dir.d");
+    EXPECT_TRUE(Files().empty());
+}
+
 TEST_F(Animation, EveryNumberedPngIsTheStillOfItsSettings) {
     for (const SweepCase &c : SweepCases()) {
         SCOPED_TRACE(c.name);
@@ -287,14 +339,16 @@ TEST_F(Animation, SigtermMidwayLeavesTheOldAnimationWhole) {
     EXPECT_EQ(Files(), std::vector<std::string>{"a.gif"});
 }
 
-TEST_F(Animation, AFrameThatCannotBeWrittenStopsTheRunAndKeepsTheFramesBefore) {
+// The frames are one output: a frame that cannot be written fails the run before any is.
+TEST_F(Animation, AFrameThatCannotBeWrittenFailsTheRunBeforeAnyFrameIsWritten) {
     // Frame 0 goes into d0, which is there; frame 1 into d1, which is not.
     fs::create_directories(dir_ / "d0");
     const Result r =
         Run({"--frames", "3", "--resolution", "100", "--size", "50x40", "--output", "d%d/egg.png"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "egg-render: cannot write d1/egg.png: No such file or directory\n");
-    EXPECT_TRUE(PngPixels("d0/egg.png") == Still({"--resolution", "100"}, "50x40"));
+    EXPECT_EQ(r.err,
+              "egg-render: cannot write d1/egg.png: No such file or directory; no frame "
+              "was replaced\n");
     EXPECT_EQ(Files(), std::vector<std::string>{"d0"});
     EXPECT_TRUE(fs::is_empty(dir_ / "d0"));
 }

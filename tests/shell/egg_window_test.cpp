@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -151,29 +153,50 @@ TEST_F(EggWindow, ALongDrawShowsTheBusyCaptionAndThePictureAsItGrows) {
     EXPECT_EQ(window_->GetWindowText(), FINISHED_CAPTION);
 }
 
-TEST_F(EggWindow, InputDuringADrawWaitsUntilTheDrawHasEnded) {
+TEST_F(EggWindow, ACommandPostedDuringADrawWaitsUntilTheDrawHasEnded) {
     EggSettings.resolution = 1000;
+    QApplication::clipboard()->clear();
     bool posted = false;
     const PaintWatcher watcher(ClientOf(*window_), [&] {
         if (!posted && window_->GetWindowText() == BUSY_CAPTION) {
             posted = true;
-            // A close request and a second draw, as the window system would queue them.
+            window_->PostMessage(WM_COMMAND, IDM_COPY_COMMAND, 0);
+        }
+    });
+    Draw();
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(window_->GetWindowText(), FINISHED_CAPTION);
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty()) << "the command ran within the draw";
+    ProcessEventsUntil([] { return !QApplication::clipboard()->text().isEmpty(); });
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("egg-render --resolution 1000"));
+}
+
+// A draw's cost has no bound, so a close request does not wait for its end: the draw stops
+// where it is, and the window goes as soon as it has returned.
+TEST_F(EggWindow, ACloseRequestDuringADrawAbandonsItAndTheWindowGoes) {
+    EggSettings.resolution = 100000;  // seconds of work, were it drawn to the end
+    bool posted = false;
+    const PaintWatcher watcher(ClientOf(*window_), [&] {
+        if (!posted && window_->GetWindowText() == BUSY_CAPTION) {
+            posted = true;
+            // A close request and a command behind it, as the window system would queue them.
             QCoreApplication::postEvent(frame_, new QCloseEvent);
-            window_->PostMessage(WM_COMMAND, IDM_EQUATION, 0);
+            window_->PostMessage(WM_COMMAND, IDM_COPY_COMMAND, 0);
         }
     });
     theApp.m_pMainWnd = window_;
+    QApplication::clipboard()->clear();
     Draw();
     ASSERT_TRUE(posted);
-    EXPECT_FALSE(frame_.isNull());
-    EXPECT_EQ(window_->GetWindowText(), FINISHED_CAPTION);
-    EXPECT_EQ(theApp.m_pMainWnd, window_) << "the close request waited";
-
-    ProcessEventsUntil([&] { return frame_.isNull(); });
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr) << "the window was not destroyed";
+    ASSERT_FALSE(frame_.isNull());
+    EXPECT_EQ(frame_->windowTitle().toStdString(), BUSY_CAPTION) << "the draw was not abandoned";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame_.isNull());
-    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
-    // The window posted the quit message as the main window; let it go unused.
+    // The window posted the quit message as the main window; let it go unused. The command
+    // behind the close request found no window.
     QCoreApplication::processEvents();
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
 }
 
 TEST_F(EggWindow, CaptionNeverShowsTheTitleAgainAfterTheFirstDraw) {

@@ -1,0 +1,18 @@
+// The program's icon: the default egg drawn by the renderer onto a transparent square, the
+// outline touching its sides.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct IconResource;
+
+// The radius that makes the egg's outline fill a square of this side.
+double EggIconRadius(int32_t side);
+
+// The egg on a square of this side, 0xAARRGGBB row by row: the picture egg-render draws for
+// that size and radius, its black background transparent.
+std::vector<uint32_t> EggIconPixels(int32_t side);
+
+// The window's icon, in the sizes window managers show; drawn once, kept for the run.
+const IconResource &EggIcon();

@@ -1,0 +1,263 @@
+// A power cut right after successful runs: on a file system that the test stops dead, as a
+// power cut would, every file that egg-render reported as written is there whole afterwards,
+// the files it replaced included, and nothing else is.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/programs/render_run.h"
+
+namespace {
+
+// The shutdown request that ext4 and XFS share. Without the log flush the journal loses what
+// it had not committed, as after a power cut.
+constexpr unsigned long kShutdown = _IOR('X', 125, uint32_t);
+constexpr uint32_t kShutdownWithoutLogFlush = 2;
+
+// A file system of its own kind in an image file, on a loop device, mounted for one test.
+// Whatever this machine does not allow (not root, no loop device, no mkfs) leaves it unmounted,
+// with the reason.
+class LoopFileSystem {
+public:
+    LoopFileSystem(const fs::path &image, fs::path at, const std::string &type)
+        : image_(image), at_(std::move(at)), type_(type) {
+        // XFS wants 300 MB at least; the image is sparse, and the file systems write little.
+        const int file = open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (file < 0 || ftruncate(file, off_t(320) << 20) != 0) {
+            reason_ = "cannot make " + image.string() + ": " + std::strerror(errno);
+            if (file >= 0)
+                close(file);
+            return;
+        }
+        const std::string mkfs = type == "xfs" ? "mkfs.xfs -q -f " : "mkfs.ext4 -q -F ";
+        int status = -1;
+        const std::string said = ReadCommandOutput(mkfs + image.string() + " 2>&1", &status);
+        if (status != 0) {
+            reason_ = "cannot make an " + type + " file system: " + said;
+            close(file);
+            return;
+        }
+        loop_ = Attach(file);
+        close(file);
+        if (loop_ < 0)
+            return;
+        fs::create_directories(at_);
+        Mount();
+    }
+    ~LoopFileSystem() {
+        if (mounted_)
+            umount2(at_.c_str(), MNT_DETACH);
+        if (loop_ >= 0)
+            close(loop_);  // the device lets go of the image when its last user does
+        fs::remove(image_);
+    }
+    LoopFileSystem(const LoopFileSystem &) = delete;
+    LoopFileSystem &operator=(const LoopFileSystem &) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string &reason() const { return reason_; }
+
+    // Stops the file system at once, its journal not written out, and mounts it again, which
+    // replays what the journal had committed.
+    void CutPower() {
+        const int root = open(at_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(root, 0) << std::strerror(errno);
+        uint32_t flags = kShutdownWithoutLogFlush;
+        const int cut = ioctl(root, kShutdown, &flags);
+        const int error = errno;
+        close(root);
+        ASSERT_EQ(cut, 0) << "cannot shut " << type_ << " down: " << std::strerror(error);
+        ASSERT_EQ(umount2(at_.c_str(), 0), 0) << std::strerror(errno);
+        mounted_ = false;
+        Mount();
+        ASSERT_TRUE(mounted_) << reason_;
+    }
+
+private:
+    // Puts the image on a free loop device; returns the device, held open, or -1.
+    int Attach(int file) {
+        const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        if (control < 0) {
+            reason_ = std::string("no loop devices here: ") + std::strerror(errno);
+            return -1;
+        }
+        int device = -1;
+        // Another process may take the free device between the two requests; take the next.
+        for (int attempt = 0; attempt < 20 && device < 0; ++attempt) {
+            const int number = ioctl(control, LOOP_CTL_GET_FREE);
+            if (number < 0) {
+                reason_ = std::string("no free loop device: ") + std::strerror(errno);
+                break;
+            }
+            const std::string path = "/dev/loop" + std::to_string(number);
+            device = open(path.c_str(), O_RDWR | O_CLOEXEC);
+            if (device < 0) {
+                reason_ = "cannot open " + path + ": " + std::strerror(errno);
+                break;
+            }
+            loop_config config{};
+            config.fd = uint32_t(file);
+            config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+            if (ioctl(device, LOOP_CONFIGURE, &config) != 0) {
+                reason_ = "cannot attach " + path + ": " + std::strerror(errno);
+                close(device);
+                device = -1;
+                if (errno != EBUSY)
+                    break;
+            }
+            devicePath_ = path;
+        }
+        close(control);
+        return device;
+    }
+
+    void Mount() {
+        mounted_ = mount(devicePath_.c_str(), at_.c_str(), type_.c_str(), 0, nullptr) == 0;
+        if (!mounted_)
+            reason_ = "cannot mount " + devicePath_ + ": " + std::strerror(errno);
+    }
+
+    fs::path image_;
+    fs::path at_;
+    std::string type_;
+    std::string devicePath_;
+    int loop_ = -1;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+void WriteBytes(const fs::path &path, const std::string &bytes) {
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+// Makes what is in the folder's file system durable, as the old files of a user would be.
+void SyncFileSystem(const fs::path &dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(syncfs(fd), 0);
+    close(fd);
+}
+
+// A run, the files that are there before it and the files it writes.
+struct PowerCutRun {
+    const char *name;
+    std::vector<std::string> args;
+    std::vector<std::string> old;      // files there before, each with old bytes
+    std::vector<std::string> written;  // files the run writes, new or replacing old ones
+};
+
+const std::vector<std::string> kSmall = {"--resolution", "60", "--size", "90x70"};
+
+std::vector<std::string> With(std::vector<std::string> args) {
+    args.insert(args.begin(), kSmall.begin(), kSmall.end());
+    return args;
+}
+
+std::vector<std::string> Frames(int from, int to) {
+    std::vector<std::string> names;
+    for (int i = from; i < to; ++i)
+        names.push_back((i < 10 ? "f0" : "f") + std::to_string(i) + ".png");
+    return names;
+}
+
+const PowerCutRun kRuns[] = {
+    {"a picture over an old one, a new trace",
+     With({"--output", "old.png", "--trace", "new.txt"}),
+     {"old.png"},
+     {"old.png", "new.txt"}},
+    {"a trace over an old one", With({"--trace", "old.txt"}), {"old.txt"}, {"old.txt"}},
+    {"numbered frames, some over old ones",
+     With({"--frames", "12", "--alpha", "2:4", "--output", "f%02d.png"}), Frames(0, 8),
+     Frames(0, 12)},
+    {"an animated GIF over an old one",
+     With({"--frames", "6", "--alpha", "2:4", "--output", "a.gif"}),
+     {"a.gif"},
+     {"a.gif"}},
+};
+
+class PowerCut : public EggRender {
+protected:
+    // Runs every case on a file system of the type, cuts its power and looks at what is left.
+    void RunAndCut(const std::string &type);
+};
+
+TEST_F(PowerCut, OnExt4LeavesEveryFileThatASuccessfulRunWroteWhole) {
+    RunAndCut("ext4");
+}
+
+TEST_F(PowerCut, OnXfsLeavesEveryFileThatASuccessfulRunWroteWhole) {
+    RunAndCut("xfs");
+}
+
+void PowerCut::RunAndCut(const std::string &type) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file system on a loop device needs root";
+    // What each run writes, made on the test's own folder.
+    std::map<std::string, std::string> expected;
+    const fs::path reference = dir_ / "reference";
+    fs::create_directories(reference);
+    for (const PowerCutRun &run : kRuns) {
+        const Result r = ::Run(run.args, reference);
+        ASSERT_EQ(r.exitCode, 0) << run.name << ": " << r.err;
+        for (const std::string &name : run.written)
+            expected[name] = ReadAll(reference / name);
+    }
+
+    LoopFileSystem disk(dir_ / "image", dir_ / "disk", type);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no " << type << " file system to cut the power of: " << disk.reason();
+    const fs::path at = dir_ / "disk";
+    const std::string oldBytes(100000, 'o');
+    for (const PowerCutRun &run : kRuns) {
+        for (const std::string &name : run.old)
+            WriteBytes(at / name, oldBytes);
+    }
+    SyncFileSystem(at);
+    for (const PowerCutRun &run : kRuns) {
+        const Result r = ::Run(run.args, at);
+        ASSERT_EQ(r.exitCode, 0) << run.name << ": " << r.err;
+    }
+    // Another program's fsync commits the journal, with whatever the runs left in it.
+    WriteBytes(at / "unrelated", "unrelated");
+    const int unrelated = open((at / "unrelated").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(unrelated, 0);
+    EXPECT_EQ(fsync(unrelated), 0);
+    close(unrelated);
+
+    disk.CutPower();
+
+    for (const PowerCutRun &run : kRuns) {
+        for (const std::string &name : run.written) {
+            SCOPED_TRACE(std::string(run.name) + ": " + name);
+            const std::string now = ReadAll(at / name);
+            EXPECT_TRUE(now == expected[name])
+                << now.size() << " bytes, where the run wrote " << expected[name].size();
+        }
+    }
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(at)) {
+        const std::string name = entry.path().filename();
+        if (name != "lost+found")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> wanted = {"unrelated"};
+    for (const auto &[name, bytes] : expected)
+        wanted.push_back(name);
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(names, wanted);
+}
+
+}  // namespace
