@@ -9,8 +9,8 @@
 #   find_package(PNG), find_package(ZLIB) and find_package(GIF) find the static libraries of
 #     EGG_WINDOWS_DEPS (default: build-windows/deps/prefix beside this file's folder) and
 #     Debian's zlib for MinGW.
-#   Every program is linked statically (C and C++ runtimes, winpthread): an .exe imports only
-#     DLLs of Windows itself.
+#   Every program is linked statically (C and C++ runtimes, winpthread, libssp for
+#     _FORTIFY_SOURCE): an .exe imports only DLLs of Windows itself.
 #   sin, cos and sincos come from musl (libmusl-trig.a in EGG_WINDOWS_DEPS), ahead of MinGW's
 #     own, whose x87 fsin is far off glibc's for large arguments.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -35,12 +35,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# Standard libraries come after every target's own, and before the compiler's runtime. The
+# Standard libraries come after every target's own, and before the compiler's runtime (libssp
+# holds MinGW's checked buffer functions, which _FORTIFY_SOURCE calls). The
 # Windows platform files set them unless the cache holds them already: so it does, with
 # their usual list after musl's sin and cos.
 foreach(lang C CXX)
     set(CMAKE_${lang}_STANDARD_LIBRARIES
-        "\"${EGG_WINDOWS_DEPS}/lib/libmusl-trig.a\" -lkernel32 -luser32 -lgdi32 -lwinspool -lshell32 -lole32 -loleaut32 -luuid -lcomdlg32 -ladvapi32"
+        "\"${EGG_WINDOWS_DEPS}/lib/libmusl-trig.a\" -lssp -lkernel32 -luser32 -lgdi32 -lwinspool -lshell32 -lole32 -loleaut32 -luuid -lcomdlg32 -ladvapi32"
         CACHE STRING "Libraries every program links, after its own")
 endforeach()
 # The Windows platform files put .dll.a first again: FindZLIB has its own switch.

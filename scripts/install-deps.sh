@@ -11,8 +11,8 @@ packages=(
     xvfb xdotool xclip openbox x11-utils libxcb1-dev time
     xfsprogs
     desktop-file-utils dpkg-dev fakeroot groff-base
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis
     weston qt6-wayland lintian appstream
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis
 )
 
 missing=()

@@ -5,88 +5,28 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <cwctype>
-#include <mutex>
 
+#include "os/signals.h"
+#include "os/windows/temporaries.h"
 #include "os/windows/wide.h"
 
 namespace {
 
 constexpr int kNameAttempts = 100;
-
-Error LastReason() {
-    return Error(SystemMessage(GetLastError()));
-}
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 Error Reason(DWORD code) {
     return Error(SystemMessage(code));
 }
 
-// --- Temporaries, and the console events that must not leave them behind.
-
-// A temporary from its creation until it is in place or removed. Ctrl+C, Ctrl+Break and a
-// closed console window run the handler on a thread of their own; the lock keeps it from
-// racing the thread that puts a file in place.
-struct LiveTemporary {
-    bool taken = false;
-    HANDLE handle = INVALID_HANDLE_VALUE;  // while open
-    std::wstring path;
-};
-LiveTemporary liveTemporaries[4];
-std::mutex liveLock;
-
-void Delete(LiveTemporary &t) {
-    if (t.handle != INVALID_HANDLE_VALUE) {
-        // Marked on the open handle, the file goes when the process's handles close.
-        FILE_DISPOSITION_INFO disposition{TRUE};
-        SetFileInformationByHandle(t.handle, FileDispositionInfo, &disposition, sizeof disposition);
-    } else {
-        DeleteFileW(t.path.c_str());
-    }
+Error LastReason() {
+    return Reason(GetLastError());
 }
 
-// Ends the process as the system's own handler would, with the exit code of an interrupted
-// program: not every one (Wine's) reports the interruption, and a run that wrote nothing must
-// not end as if it had succeeded. The lock stays held, so no file is put in place after.
-BOOL WINAPI RemoveTemporaries(DWORD) {
-    liveLock.lock();
-    for (LiveTemporary &t : liveTemporaries) {
-        if (t.taken)
-            Delete(t);
-    }
-    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
-    return TRUE;
-}
-
-int RegisterTemporary(HANDLE handle, const std::wstring &path) {
-    static const bool installed = SetConsoleCtrlHandler(RemoveTemporaries, TRUE) != 0;
-    (void)installed;
-    const std::lock_guard lock(liveLock);
-    for (LiveTemporary &t : liveTemporaries) {
-        if (t.taken)
-            continue;
-        t = {true, handle, path};
-        return int(&t - liveTemporaries);
-    }
-    return -1;
-}
-
-// The temporary's handle is closed (or about to be): the handler deletes it by name.
-void TemporaryClosed(int slot) {
-    if (slot < 0)
-        return;
-    const std::lock_guard lock(liveLock);
-    liveTemporaries[slot].handle = INVALID_HANDLE_VALUE;
-}
-
-void UnregisterTemporary(int &slot) {
-    if (slot < 0)
-        return;
-    const std::lock_guard lock(liveLock);
-    liveTemporaries[slot] = {};
-    slot = -1;
+Error CrtReason(int error) {
+    return Error(std::strerror(error));
 }
 
 // A short name that no one else is likely to use; a clash only costs another attempt.
@@ -99,7 +39,7 @@ std::wstring TemporaryName() {
                      uint64_t(GetCurrentProcessId()) * 1442695040888963407u + ++counter;
     std::wstring name = L".egg-render-";
     for (int i = 0; i < 8; ++i) {
-        name += kLetters[mixed % (sizeof kLetters / sizeof *kLetters - 1)];
+        name += kLetters[mixed % (std::size(kLetters) - 1)];
         mixed /= 36;
     }
     return name + L".tmp";
@@ -108,7 +48,7 @@ std::wstring TemporaryName() {
 // --- What a path names.
 
 // The names that reach a device wherever they stand: CON, NUL, COM1 and the like, with or
-// without an extension, and the \\.\ namespace.
+// without an extension, and the \\.\ namespace (pipes among them).
 bool IsDeviceName(const std::wstring &path) {
     if (path.rfind(L"\\\\.\\", 0) == 0 || path.rfind(L"//./", 0) == 0)
         return true;
@@ -128,21 +68,21 @@ bool IsDeviceName(const std::wstring &path) {
 }
 
 std::optional<OutputDestination> DestinationOfHandle(HANDLE handle, const std::string &name = {}) {
-    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         // A console or pipe has no file identity: the handle's value stands for it, which
         // is what makes "-" meet standard output.
-        if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-            return std::nullopt;
         return OutputDestination{~uint64_t(0), uint64_t(uintptr_t(handle)), name};
     }
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info))
         return std::nullopt;
     return OutputDestination{info.dwVolumeSerialNumber,
                              uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow, name};
 }
 
-// The folder and name of a path, made absolute.
+// The folder (with its closing separator) and name of a path, made absolute.
 bool SplitPath(const std::wstring &path, std::wstring &folder, std::wstring &name) {
     const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (n == 0)
@@ -184,175 +124,272 @@ int DescriptorOf(HANDLE handle) {
     return _open_osfhandle(intptr_t(handle), _O_BINARY | _O_WRONLY);
 }
 
+HANDLE HandleOf(int fd) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+// An existing regular file, opened for writing only to learn whether the user may write it (a
+// read-only file stays as it is) and what it is; INVALID_HANDLE_VALUE with the system's error.
+HANDLE OpenExisting(const std::wstring &path) {
+    return CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 }  // namespace
+
+struct OutputFile::State {
+    enum class Kind { kClosed, kStandardOutput, kInPlace, kNamed, kPlaced };
+
+    void Release();
+
+    Kind kind = Kind::kClosed;
+    int fd = -1;
+    std::wstring target;     // kNamed: the file's own path
+    std::wstring temporary;  // kNamed: the temporary beside it, while it exists
+    bool replacing = false;  // kNamed: the target exists
+    bool finished = false;
+    RegisteredTemporary *entry = nullptr;
+    std::optional<OutputDestination> destination;
+};
+
+void OutputFile::State::Release() {
+    if (fd >= 0 && kind != Kind::kStandardOutput)
+        _close(fd);
+    fd = -1;
+    if (!temporary.empty())
+        DeleteFileW(temporary.c_str());
+    temporary.clear();
+    UnregisterTemporary(entry);
+    target.clear();
+    replacing = false;
+    finished = false;
+    kind = Kind::kClosed;
+    destination.reset();
+}
+
+OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
+
+OutputFile::~OutputFile() {
+    state_->Release();
+}
+
+int OutputFile::fd() const {
+    return state_->fd;
+}
+
+const std::optional<OutputDestination> &OutputFile::destination() const {
+    return state_->destination;
+}
 
 std::optional<OutputDestination> OutputFile::StandardOutput() {
     return DestinationOfHandle(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-OutputFile::~OutputFile() {
-    Release();
+ErrorOr<void> OutputFile::Check(const std::string &path) {
+    if (path == "-")
+        return {};
+    const std::wstring wide = WideFromUtf8(path);
+    if (IsDeviceName(wide))
+        return {};
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return CrtReason(EISDIR);
+        HANDLE existing = OpenExisting(wide);
+        if (existing == INVALID_HANDLE_VALUE)
+            return LastReason();
+        CloseHandle(existing);
+        return {};
+    }
+    if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND)
+        return Reason(error);
+    std::wstring folder, name;
+    if (!SplitPath(wide, folder, name))
+        return LastReason();
+    const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES)
+        return LastReason();
+    if (!(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Reason(ERROR_DIRECTORY);
+    return {};
 }
 
 ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting) {
-    Release();
+    State &s = *state_;
+    s.Release();
     if (path == "-") {
-        kind_ = Kind::kStandardOutput;
-        fd_ = 1;
-        destination_ = StandardOutput();
+        s.kind = State::Kind::kStandardOutput;
+        s.fd = 1;
+        s.destination = StandardOutput();
         return {};
     }
     const std::wstring wide = WideFromUtf8(path);
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     // A device is written in place; opening a pipe's name does not wait for anyone.
     if (IsDeviceName(wide)) {
-        HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+        HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             return LastReason();
-        destination_ = DestinationOfHandle(handle);
-        fd_ = DescriptorOf(handle);
-        kind_ = Kind::kInPlace;
+        s.destination = DestinationOfHandle(handle);
+        s.fd = DescriptorOf(handle);
+        s.kind = State::Kind::kInPlace;
         return {};
     }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Error(std::strerror(EISDIR));
+        return CrtReason(EISDIR);
     std::wstring folder, name;
-    DWORD kept = FILE_ATTRIBUTE_NORMAL;
-    // An existing file is opened for writing only to learn whether the user may write it
-    // (a read-only file stays as it is) and where it really is.
-    HANDLE existing = CreateFileW(wide.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD kept = 0;
+    HANDLE existing = OpenExisting(wide);
     if (existing != INVALID_HANDLE_VALUE) {
+        s.destination = DestinationOfHandle(existing);
         if (GetFileType(existing) != FILE_TYPE_DISK) {
-            destination_ = DestinationOfHandle(existing);
-            fd_ = DescriptorOf(existing);
-            kind_ = Kind::kInPlace;
+            s.fd = DescriptorOf(existing);
+            s.kind = State::Kind::kInPlace;
             return {};
         }
-        destination_ = DestinationOfHandle(existing);
         const std::wstring real = FinalPath(existing, wide);
         CloseHandle(existing);
-        if (!SplitPath(real, folder, name))
-            return LastReason();
+        if (!SplitPath(real, folder, name)) {
+            const Error error = LastReason();
+            s.Release();
+            return error;
+        }
         kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-        replacing_ = true;
+        s.replacing = true;
     } else {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND)
+        if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND)
             return Reason(error);
         if (!SplitPath(wide, folder, name))
             return LastReason();
-        HANDLE folderHandle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, share, nullptr,
+        HANDLE folderHandle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (folderHandle == INVALID_HANDLE_VALUE)
             return LastReason();
-        destination_ = DestinationOfHandle(folderHandle, FoldedName(name));
+        s.destination = DestinationOfHandle(folderHandle, FoldedName(name));
         CloseHandle(folderHandle);
     }
-    name_ = Utf8FromWide(folder + name);
+    s.target = folder + name;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::wstring temporary = folder + TemporaryName();
-        slot_ = RegisterTemporary(INVALID_HANDLE_VALUE, temporary);
-        HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE,
-                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                    kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept, nullptr);
+        s.entry = RegisterTemporary(temporary);
+        // Shared for deletion, so that Ctrl+C can remove it while it is open.
+        HANDLE handle =
+            CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                        nullptr, CREATE_NEW, kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            {
-                const std::lock_guard lock(liveLock);
-                if (slot_ >= 0)
-                    liveTemporaries[slot_].handle = handle;
-            }
-            temporary_ = Utf8FromWide(temporary);
-            fd_ = DescriptorOf(handle);
-            kind_ = Kind::kNamed;
+            s.temporary = temporary;
+            s.fd = DescriptorOf(handle);
+            s.kind = State::Kind::kNamed;
             return {};
         }
         const DWORD error = GetLastError();
-        UnregisterTemporary(slot_);
+        UnregisterTemporary(s.entry);
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-            Release();
+            s.Release();
             return Reason(error);
         }
     }
-    Release();
+    s.Release();
     return Reason(ERROR_FILE_EXISTS);
 }
 
 ErrorOr<void> OutputFile::Commit() {
-    ErrorOr<void> fault;
-    switch (kind_) {
-        case Kind::kClosed:
-            fault = Error(std::strerror(EBADF));
-            break;
-        case Kind::kStandardOutput:
-            break;
-        case Kind::kInPlace:
-            if (_close(fd_) != 0)
-                fault = Error(std::strerror(errno));
-            fd_ = -1;
-            break;
-        case Kind::kUnnamed:
-        case Kind::kNamed:
-            fault = CommitNamed();
-            break;
-    }
-    Release();
-    return fault;
+    TRY(Finish());
+    TRY(Place());
+    return SyncFolder();
 }
 
-ErrorOr<void> OutputFile::CommitNamed() {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
-    // The bytes reach the disk before the name does.
-    if (!FlushFileBuffers(handle))
-        return LastReason();
-    const std::wstring temporary = WideFromUtf8(temporary_);
-    const std::wstring target = WideFromUtf8(name_);
-    // Held from the close to the rename, so that Ctrl+C finds the temporary either in its
-    // place or gone.
-    const std::lock_guard lock(liveLock);
-    if (slot_ >= 0)
-        liveTemporaries[slot_].handle = INVALID_HANDLE_VALUE;
-    const int closed = _close(fd_);
-    fd_ = -1;
-    if (closed != 0)
-        return Error(std::strerror(errno));
-    if (replacing_) {
-        // The replaced file's security, attributes and creation time pass to the new one.
-        if (!ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-            return LastReason();
-        // The new name written through to the disk as MoveFileEx would.
-        HANDLE placed = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (placed != INVALID_HANDLE_VALUE) {
-            FlushFileBuffers(placed);
-            CloseHandle(placed);
+ErrorOr<void> OutputFile::Finish() {
+    State &s = *state_;
+    if (s.finished)
+        return {};
+    switch (s.kind) {
+        case State::Kind::kClosed:
+        case State::Kind::kPlaced:
+            return CrtReason(EBADF);
+        case State::Kind::kStandardOutput:
+            // A file behind standard output keeps its bytes; a console or pipe has nothing to.
+            if (GetFileType(HandleOf(s.fd)) == FILE_TYPE_DISK && !FlushFileBuffers(HandleOf(s.fd)))
+                return LastReason();
+            break;
+        case State::Kind::kInPlace: {
+            const int fd = s.fd;
+            s.fd = -1;
+            if (_close(fd) != 0)
+                return CrtReason(errno);
+            break;
         }
-    } else if (!MoveFileExW(temporary.c_str(), target.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return LastReason();
+        case State::Kind::kNamed: {
+            // The bytes reach the disk before the name does. A closed temporary is opened
+            // again for that.
+            HANDLE handle = s.fd >= 0 ? HandleOf(s.fd)
+                                      : CreateFileW(s.temporary.c_str(), GENERIC_WRITE,
+                                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle == INVALID_HANDLE_VALUE)
+                return LastReason();
+            const bool flushed = FlushFileBuffers(handle) != 0;
+            const DWORD error = GetLastError();
+            const bool closed = s.fd >= 0 ? _close(s.fd) == 0 : CloseHandle(handle) != 0;
+            s.fd = -1;
+            if (!flushed)
+                return Reason(error);
+            if (!closed)
+                return LastReason();
+            break;
+        }
     }
-    temporary_.clear();
-    if (slot_ >= 0)
-        liveTemporaries[slot_] = {};
-    slot_ = -1;
+    s.finished = true;
     return {};
 }
 
-void OutputFile::Release() {
-    TemporaryClosed(slot_);
-    if (fd_ >= 0 && kind_ != Kind::kStandardOutput)
-        _close(fd_);
-    fd_ = -1;
-    if (!temporary_.empty())
-        DeleteFileW(WideFromUtf8(temporary_).c_str());
-    temporary_.clear();
-    UnregisterTemporary(slot_);
-    name_.clear();
-    replacing_ = false;
-    kind_ = Kind::kClosed;
-    destination_.reset();
+ErrorOr<void> OutputFile::Close() {
+    State &s = *state_;
+    if (s.kind != State::Kind::kNamed || s.fd < 0)
+        return {};
+    // The system writes the cached data out by itself; Finish waits for it.
+    const int closed = _close(s.fd);
+    s.fd = -1;
+    if (closed != 0)
+        return CrtReason(errno);
+    return {};
+}
+
+ErrorOr<void> OutputFile::Place() {
+    State &s = *state_;
+    if (s.kind != State::Kind::kNamed)
+        return {};
+    TRY(Finish());
+    const HeldSignals held;
+    if (s.replacing) {
+        // The replaced file's security, attributes and creation time pass to the new one.
+        if (!ReplaceFileW(s.target.c_str(), s.temporary.c_str(), nullptr,
+                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+            return LastReason();
+    } else if (!MoveFileExW(s.temporary.c_str(), s.target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return LastReason();
+    }
+    s.temporary.clear();
+    UnregisterTemporary(s.entry);
+    s.kind = State::Kind::kPlaced;
+    return {};
+}
+
+ErrorOr<void> OutputFile::SyncFolder() {
+    State &s = *state_;
+    // MoveFileEx wrote the new name through; a replaced file is flushed again by its handle,
+    // which commits its new name with it.
+    if (s.kind != State::Kind::kPlaced || !s.replacing)
+        return {};
+    s.replacing = false;
+    HANDLE placed = CreateFileW(s.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (placed == INVALID_HANDLE_VALUE)
+        return {};  // put in place all the same; what the system cannot open it cannot flush
+    FlushFileBuffers(placed);
+    CloseHandle(placed);
+    return {};
 }

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Packs the Windows programs into a zip that runs where it is unpacked, and into an installer
 # made with NSIS when INSTALLER is not "-".
-#   pack.sh ZIP INSTALLER README DEPS_PREFIX VERSION PROGRAM.exe...
+#   pack.sh ZIP INSTALLER README COPYRIGHT DEPS_PREFIX VERSION PROGRAM.exe...
 # Every DLL a program (or a DLL it brings) imports is looked up among the cross toolchain's own;
 # one found there goes into the zip, one that is not must be part of Windows itself, or the
 # packing fails, so that a zip never lacks a DLL.
 set -euo pipefail
 
-zip=$1 installer=$2 readme=$3 deps=$4 version=$5
-shift 5
+zip=$1 installer=$2 readme=$3 copyright=$4 deps=$5 version=$6
+shift 6
 host=x86_64-w64-mingw32
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -55,6 +55,8 @@ done
 
 # The README with Windows line ends, so that Notepad shows it as it is.
 sed 's/$/\r/' "$readme" >"$root/README.txt"
+# The program's own terms, and below the libraries'.
+sed 's/$/\r/' "$copyright" >"$root/COPYRIGHT.txt"
 if [[ -d $deps/licences ]]; then
     mkdir -p "$root/licences"
     for f in "$deps"/licences/*; do
