@@ -113,11 +113,12 @@ TEST_F(EggExe, ResizeBlanksTheClientAreaAndTheNextDrawFitsTheNewSize) {
     })) << "the client area is not a black one of the new size";
     // A click that comes while openbox is still busy with the resize can be lost on its way
     // (by hand, a moment later, the first one draws): the click is given again until the
-    // picture changes.
+    // picture changes. A second click that finds the first one's draw going on only queues
+    // the same draw again.
     bool drawn = false;
-    for (int click = 0; click < 3 && !drawn; ++click) {
+    for (int click = 0; click < 5 && !drawn; ++click) {
         ClickDraw();
-        drawn = WaitUntil(10s, [&] { return !AllBlack(GrabClient()); });
+        drawn = WaitUntil(3s, [&] { return !AllBlack(GrabClient()); });
     }
     ASSERT_TRUE(drawn) << "DRAW drew nothing after the resize";
     EXPECT_EQ(WaitForEgg(), "");
