@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/exceptions.h"
-#include "platform/window_system.h"
 #include "platform/platform_plugins.h"
+#include "platform/window_system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // In a build with AddressSanitizer, the leak checker passes over memory that system libraries
