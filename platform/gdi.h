@@ -1,5 +1,6 @@
-// Stock drawing objects and system cursors: plain descriptions that window classes and drawing
-// contexts refer to by handle. On Windows they are the system's own.
+// Stock drawing objects, system cursors and the program's icons: plain descriptions that window
+// classes and drawing contexts refer to by handle. On Windows the objects and cursors are the
+// system's own.
 #pragma once
 
 #include <cstdint>

@@ -19,8 +19,7 @@ const char *AfxRegisterWndClass(UINT style, HCURSOR cursor = nullptr, HBRUSH bac
 
 #if defined(_WIN32)
 struct IconResource;
-// The same for an icon the program draws (as on Linux, where HICON is one), which becomes the
-// system's own icon once and then stays.
+// The same with an icon the program drew, which becomes a system icon once for the run.
 const char *AfxRegisterWndClass(UINT style, HCURSOR cursor, HBRUSH background,
                                 const IconResource *icon);
 #endif

@@ -11,7 +11,7 @@ packages=(
     xvfb xdotool xclip openbox x11-utils libxcb1-dev time
     xfsprogs
     desktop-file-utils dpkg-dev fakeroot groff-base
-    weston qt6-wayland lintian appstream
+    weston qt6-wayland wl-clipboard lintian appstream
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis
 )
 

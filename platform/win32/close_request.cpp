@@ -1,33 +1,41 @@
-// Close requests during a draw on Windows: the system's window manager side (Wine's X11 driver
-// among them) posts a close from the title bar as WM_SYSCOMMAND with SC_CLOSE, a program as
-// WM_CLOSE. Both are looked at where they wait in the queue and left there.
 #include "platform/close_request.h"
 
-#include "platform/win32/windows_api.h"
+#include "platform/win_types.h"
 #include "platform/wnd.h"
 
 namespace {
 
-bool reading = false;
+int reading = 0;
+
+// At most this many paints in one look: each validates what it paints, so more would mean a
+// window that never stops asking.
+constexpr int kPaintsPerLook = 8;
 
 }  // namespace
 
-bool ReadingPastInput() {
-    return reading;
+bool CloseRequestWaiting(const CWnd &window) {
+    HWND handle = window.GetSafeHwnd();
+    if (handle == nullptr) {
+        return false;
+    }
+    ++reading;
+    // Looking at the queue lets the system take in what the window system sent: moves and
+    // resizes reach the window at once, paints are done here, and input stays queued in order.
+    MSG message;
+    for (int paints = 0;
+         paints < kPaintsPerLook && PeekMessageW(&message, handle, WM_PAINT, WM_PAINT, PM_REMOVE);
+         ++paints) {
+        DispatchMessageW(&message);
+    }
+    // A close request is the close box's system command, or WM_CLOSE posted by another program.
+    const bool asked =
+        PeekMessageW(&message, handle, WM_CLOSE, WM_CLOSE, PM_NOREMOVE) != 0 ||
+        (PeekMessageW(&message, handle, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE) != 0 &&
+         (message.wParam & 0xFFF0) == SC_CLOSE);
+    --reading;
+    return asked;
 }
 
-bool CloseRequestWaiting(const CWnd &window) {
-    HWND hwnd = window.GetSafeHwnd();
-    if (hwnd == nullptr)
-        return false;
-    reading = true;
-    MSG message;
-    // Paints, taken out of the queue and handled; every other message stays in its order.
-    while (PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
-        DispatchMessageW(&message);
-    bool requested = PeekMessageW(&message, hwnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE) != 0;
-    if (!requested && PeekMessageW(&message, hwnd, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE))
-        requested = (message.wParam & 0xFFF0) == SC_CLOSE;
-    reading = false;
-    return requested;
+bool ReadingPastInput() {
+    return reading > 0;
 }

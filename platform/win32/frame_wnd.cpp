@@ -55,10 +55,12 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
     }
     delete frame_;
     frame_ = new FrameWidget(*windowClass);
+    // With a default left the system places the top too: any other y would be taken for a
+    // show command.
     HWND created = CreateWindowExW(
         0, WideFromUtf8(className).c_str(),
         WideFromUtf8(windowName != nullptr ? windowName : "").c_str(), style, rect.left,
-        rect.left == CW_USEDEFAULT ? 0 : rect.top, width, height,
+        rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.top, width, height,
         parent != nullptr ? parent->GetSafeHwnd() : nullptr, menu, GetModuleHandleW(nullptr), this);
     if (created == nullptr) {
         AfxReportError("cannot create a window: system error " + std::to_string(GetLastError()));

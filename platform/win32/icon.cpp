@@ -1,35 +1,29 @@
-// The icons the program draws, as the system's own: one a size the system shows, each from the
-// drawn picture nearest it, with its alpha.
-#include <algorithm>
-#include <cstdint>
+// The program's drawn icons as system icons, for the window classes that show them.
 #include <map>
 
 #include "platform/gdi.h"
-#include "platform/win32/windows_api.h"
 #include "platform/window_class.h"
 
 namespace {
 
-// The smallest drawn picture at least side across, or the largest there is.
-const IconResource::Image *Nearest(const IconResource &icon, int side) {
-    const IconResource::Image *best = nullptr;
+// The image whose side is nearest to the size the system shows icons at.
+const IconResource::Image *NearestImage(const IconResource &icon, int side) {
+    const IconResource::Image *nearest = nullptr;
     for (const IconResource::Image &image : icon.images) {
-        const bool bigEnough = image.side >= side;
-        if (best == nullptr || (bigEnough && (best->side < side || image.side < best->side)) ||
-            (!bigEnough && best->side < side && image.side > best->side))
-            best = &image;
+        if (nearest == nullptr || std::abs(image.side - side) < std::abs(nearest->side - side)) {
+            nearest = &image;
+        }
     }
-    return best;
+    return nearest;
 }
 
-HICON SystemIcon(const IconResource &icon, int side) {
-    const IconResource::Image *image = Nearest(icon, side);
-    if (image == nullptr || image->side <= 0)
-        return nullptr;
+// A 32-bit icon with its alpha: the colour bitmap holds the pixels as they are (a DIB row of
+// 0xAARRGGBB is BGRA in memory), the mask is empty, so that the alpha alone says what shows.
+HICON SystemIconOf(const IconResource::Image &image) {
     BITMAPV5HEADER header{};
     header.bV5Size = sizeof header;
-    header.bV5Width = image->side;
-    header.bV5Height = -image->side;  // rows from the top, as drawn
+    header.bV5Width = image.side;
+    header.bV5Height = -image.side;
     header.bV5Planes = 1;
     header.bV5BitCount = 32;
     header.bV5Compression = BI_BITFIELDS;
@@ -42,33 +36,33 @@ HICON SystemIcon(const IconResource &icon, int side) {
     HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO *>(&header),
                                       DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(nullptr, screen);
-    if (colour == nullptr)
+    if (colour == nullptr) {
         return nullptr;
-    // 0xAARRGGBB in memory order is the DIB's blue, green, red, alpha.
-    std::copy(image->pixels.begin(), image->pixels.end(), static_cast<uint32_t *>(bits));
-    // The alpha decides; the mask only has to be there.
-    HBITMAP mask = CreateBitmap(image->side, image->side, 1, 1, nullptr);
-    ICONINFO info{};
-    info.fIcon = TRUE;
-    info.hbmColor = colour;
-    info.hbmMask = mask;
-    HICON made = CreateIconIndirect(&info);
-    DeleteObject(colour);
+    }
+    std::copy(image.pixels.begin(), image.pixels.end(), static_cast<uint32_t *>(bits));
+    HBITMAP mask = CreateBitmap(image.side, image.side, 1, 1, nullptr);
+    ICONINFO info{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
     DeleteObject(mask);
-    return made;
+    DeleteObject(colour);
+    return icon;
 }
 
 }  // namespace
 
 const char *AfxRegisterWndClass(UINT style, HCURSOR cursor, HBRUSH background,
                                 const IconResource *icon) {
+    // One system icon a drawn one for the run, so that the class name stays the same.
     static std::map<const IconResource *, HICON> made;
     HICON system = nullptr;
     if (icon != nullptr) {
-        auto [at, added] = made.try_emplace(icon, nullptr);
-        if (added)
-            at->second = SystemIcon(*icon, GetSystemMetrics(SM_CXICON));
-        system = at->second;
+        const auto found = made.find(icon);
+        if (found != made.end()) {
+            system = found->second;
+        } else if (const IconResource::Image *image =
+                       NearestImage(*icon, GetSystemMetrics(SM_CXICON))) {
+            system = made[icon] = SystemIconOf(*image);
+        }
     }
     return AfxRegisterWndClass(style, cursor, background, system);
 }

@@ -99,6 +99,32 @@ TEST_F(EggExe, DrawShowsEggRenderPictureAndCloseRequestEndsWithZero) {
     ExpectCloseRequestEndsWithZero();
 }
 
+// The class redraws on every change of width or height: the picture goes black, and the next
+// DRAW fits the new size.
+TEST_F(EggExe, ResizeBlanksTheClientAreaAndTheNextDrawFitsTheNewSize) {
+    ClickDraw();
+    ASSERT_EQ(WaitForEgg(), "");
+    const XGeometry old = *x_.Geometry(window_);
+    tool_.Resize(window_, old.width + 61, old.height + 37);
+    ASSERT_TRUE(WaitUntil(20s, [&] {
+        const RasterImage client = GrabClient();
+        return client.width() == old.width + 61 &&
+               client.height() == old.height + 37 - menuHeight_ && AllBlack(client);
+    })) << "the client area is not a black one of the new size";
+    // A click that comes while openbox is still busy with the resize can be lost on its way
+    // (by hand, a moment later, the first one draws): the click is given again until the
+    // picture changes. A second click that finds the first one's draw going on only queues
+    // the same draw again.
+    bool drawn = false;
+    for (int click = 0; click < 5 && !drawn; ++click) {
+        ClickDraw();
+        drawn = WaitUntil(3s, [&] { return !AllBlack(GrabClient()); });
+    }
+    ASSERT_TRUE(drawn) << "DRAW drew nothing after the resize";
+    EXPECT_EQ(WaitForEgg(), "");
+    EXPECT_EQ(tool_.WindowName(window_), kFinished);
+}
+
 // A draw long enough for the screen to be read several times while it goes on.
 constexpr const char *kLongResolution = "120000";
 
@@ -131,8 +157,9 @@ TEST_F(EggExe, ALongDrawShowsThePictureGrowingAndInputWaits) {
     EXPECT_EQ(WaitForEgg({"--resolution", kLongResolution, "--alpha", "2.7182818"}), "");
 }
 
-TEST_F(EggExe, ACloseRequestDuringADrawEndsItWithZero) {
-    SetResolutionAndRadius(kLongResolution, "23");
+// A draw at this resolution would run for years: only the close request can end it.
+TEST_F(EggExe, ACloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
+    SetResolutionAndRadius("2000000000", "23");
     ClickDraw();
     ASSERT_TRUE(WaitUntil(60s, [&] { return tool_.WindowName(window_) == kBusy; }))
         << "the busy caption never showed";
@@ -368,6 +395,26 @@ TEST_F(PictureOnWine, TheContextMenuCopiesTheRenderCommand) {
               "--equation squares --size " +
                   std::to_string(expected.width()) + "x" + std::to_string(expected.height()) +
                   " --output egg.png");
+}
+
+// The dialog's own loop runs while it is open: the window's keys do nothing. Ctrl+C goes to
+// the focused field instead, whose selected text takes the clipboard.
+TEST_F(PictureOnWine, NoneActsWhileADialogIsOpen) {
+    ClickMenuItem(1);
+    const XWindow parameters = WaitForDialog("Parameters");
+    ASSERT_NE(parameters, 0u);
+    ASSERT_TRUE(WaitUntil(10s, [&] { return x_.IsInside(x_.InputFocus(), parameters); }))
+        << "the dialog never got the keyboard";
+    tool_.Key("ctrl+s");
+    tool_.Key("ctrl+c");
+    std::optional<std::string> text;
+    WaitUntil(10s, [&] { return (text = Clipboard("UTF8_STRING")) == "450"; });
+    EXPECT_EQ(text, "450") << "the field's selected text is not on the clipboard";
+    tool_.Key("Escape");
+    ASSERT_TRUE(WaitUntilClosed(parameters)) << "Esc did not close the dialog";
+    // The keys were handled in order before the Escape that closed the dialog.
+    EXPECT_FALSE(tool_.FindWindow("^Save Picture$", 500ms));
+    EXPECT_FALSE(Clipboard("image/bmp"));
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ private:
 
 class EggOnX : public testing::Test {
 protected:
-    // On an X server of the test's own.
+    // On an X server of the test's own, of the default size or of this one: room for a window
+    // that a scale factor has made larger.
     EggOnX();
-    // On a screen of this size: room for a window that a scale factor has made larger.
     EggOnX(int screenWidth, int screenHeight);
     // On an X server that a suite shares, whose window manager, if any, runs already.
     explicit EggOnX(std::string sharedDisplay);
@@ -60,9 +60,9 @@ protected:
     virtual Desktop desktop() const { return Desktop::kBare; }
     // What the program is started with after its name.
     virtual std::vector<std::string> ProgramArguments() const { return {}; }
-    // The command that starts the program with those arguments.
+    // The command that starts the program with those arguments, and what the program's
+    // environment has beyond the display's and its own configuration folder.
     virtual std::vector<std::string> ProgramCommand() const;
-    // What the program's environment has beyond the display's and its own settings folder.
     virtual std::vector<EnvChange> ProgramEnvironment() const { return {}; }
     // The keys that select the whole text of a focused field.
     virtual const char *SelectAllKeys() const { return "ctrl+a"; }

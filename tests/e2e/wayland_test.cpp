@@ -1,16 +1,20 @@
 // egg as a native Wayland client: Weston runs nested in a window of an X server of the test's
-// own, which shows the test what Weston puts on its output and takes the pointer from it. Qt
-// draws the title bar itself there, and the protocol log (WAYLAND_DEBUG) tells what the
-// program sent and when.
+// own, which shows the test what Weston puts on its output and takes the pointer and the keys
+// from it. Qt draws the title bar itself there, and the protocol log (WAYLAND_DEBUG) tells what
+// the program sent and when. Each test runs at output scale 1 and 2.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 
+#include "formats/png_file.h"
 #include "tests/e2e/egg_on_x.h"
+#include "tests/support/failure_text.h"
+#include "tests/support/png_reader.h"
 
 namespace {
 
@@ -88,6 +92,14 @@ protected:
             << "Weston did not open its output: " << weston_->Stderr();
         ASSERT_TRUE(WaitUntil(20s, [&] { return fs::exists(runtime_.path() / kSocket); }))
             << "Weston did not listen: " << weston_->Stderr();
+        // Weston's x11 backend gives its seat the pointer only when the X pointer enters its
+        // window. The pointer starts at the middle of the screen, which the window of a scaled
+        // output covers, so it is put off the window first.
+        const RasterImage output = x_.Grab(output_);
+        ASSERT_LT(output.width(), kScreenWidth) << "no room beside Weston's output";
+        RunProcess({"/usr/bin/xdotool", "mousemove", std::to_string(kScreenWidth - 1),
+                    std::to_string(kScreenHeight - 1)},
+                   {{"DISPLAY", server_.display()}}, 10s);
 
         egg_ = std::make_unique<Process>(
             std::vector<std::string>{EGG_BINARY},
@@ -145,11 +157,74 @@ protected:
         return last;
     }
 
-    static constexpr const char *kBusy = "set_title(\"Don't Bother me. I'm Coloring my Egg !!!\")";
+    // Clicks DRAW and waits for the draw's end, as the program's caption tells it.
+    void Draw() {
+        ASSERT_TRUE(ClickDraw())
+            << "DRAW did not start a draw; the pointer as the program saw it:\n"
+            << PointerEvents();
+        ASSERT_TRUE(WaitUntil(30s, [&] { return Log().find(kFinished) != std::string::npos; }))
+            << "the draw did not finish:\n"
+            << Log().substr(0, 4000);
+    }
 
-    XvfbServer server_{2048, 1600};
+    // The number of the program's main window's surface in the protocol log.
+    std::string WindowSurface() const {
+        std::smatch surface;
+        const std::string log = Log();
+        if (!std::regex_search(
+                log, surface,
+                std::regex(R"(get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\))")))
+            return "";
+        return surface[1].str();
+    }
+
+    // The surface that has the keyboard, as the program was last told; empty when none has.
+    std::string KeyboardSurface() const {
+        static const std::regex event(R"(wl_keyboard@\d+\.(enter|leave)\(\d+, wl_surface@(\d+))");
+        std::istringstream in(Log());
+        std::string surface;
+        std::smatch match;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("wl_keyboard@") != std::string::npos &&
+                std::regex_search(line, match, event))
+                surface = match[1] == "enter" ? match[2].str() : "";
+        return surface;
+    }
+
+    // Clicks the client area, which does nothing there but give the window the keys, and waits
+    // until the program has them.
+    bool FocusClient() {
+        MovePointer(client_.left + 40 * scale(), client_.top + 40 * scale(), true);
+        const std::string window = WindowSurface();
+        return WaitUntil(10s, [&] { return !window.empty() && KeyboardSurface() == window; });
+    }
+
+    // What the Wayland clipboard offers as this type, or nothing when no one offers it.
+    std::optional<std::string> Clipboard(const char *type) {
+        const RunResult run = RunProcess({"/usr/bin/wl-paste", "--no-newline", "--type", type},
+                                         {{"WAYLAND_DISPLAY", kSocket},
+                                          {"XDG_RUNTIME_DIR", runtime_.path().string()},
+                                          {"DISPLAY", std::nullopt}},
+                                         10s);
+        if (!run.status.exited || run.status.code != 0)
+            return std::nullopt;
+        return run.out;
+    }
+
+    RasterImage ReadPicture(const fs::path &path) {
+        RasterImage picture(0, 0);
+        EXPECT_EQ(FailureOf(ReadPngFile(path.string(), picture)), "") << path;
+        return picture;
+    }
+
+    static constexpr const char *kBusy = "set_title(\"Don't Bother me. I'm Coloring my Egg !!!\")";
+    static constexpr const char *kFinished = "set_title(\"***** FINISHED *****\")";
+    static constexpr int kScreenWidth = 2048, kScreenHeight = 1600;
+
+    XvfbServer server_{kScreenWidth, kScreenHeight};
     ScratchFolder runtime_{"egg-weston-runtime-"};
     ScratchFolder config_{"egg-weston-config-"};
+    ScratchFolder files_{"egg-weston-files-"};
     XConnection x_{server_.display()};
     XDoTool tool_{server_.display()};
     std::unique_ptr<Process> weston_;
@@ -162,23 +237,15 @@ protected:
 // window's surface is committed after the title is set, and nothing came in between. The
 // picture shown is egg-render's, each pixel a scale x scale block.
 TEST_P(EggOnWeston, TheFinishedCaptionAndThePictureShowWithNoInput) {
-    ASSERT_TRUE(ClickDraw()) << "DRAW did not start a draw; the pointer as the program saw it:\n"
-                             << PointerEvents();
-    const std::string finished = "set_title(\"***** FINISHED *****\")";
-    ASSERT_TRUE(WaitUntil(30s, [&] { return Log().find(finished) != std::string::npos; }))
-        << "the draw did not finish:\n"
-        << Log().substr(0, 4000);
-    std::smatch surface;
-    const std::string log = Log();
-    ASSERT_TRUE(std::regex_search(
-        log, surface, std::regex(R"(get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\))")))
-        << "no window surface in the log";
-    const std::string commit = "-> wl_surface@" + surface[1].str() + ".commit()";
+    ASSERT_NO_FATAL_FAILURE(Draw());
+    const std::string surface = WindowSurface();
+    ASSERT_NE(surface, "") << "no window surface in the log";
+    const std::string commit = "-> wl_surface@" + surface + ".commit()";
     std::string after;
     EXPECT_TRUE(WaitUntil(10s,
                           [&] {
                               const std::string now = Log();
-                              after = now.substr(now.rfind(finished));
+                              after = now.substr(now.rfind(kFinished));
                               return after.find(commit) != std::string::npos;
                           }))
         << "no commit of the window after the caption:\n"
@@ -191,6 +258,7 @@ TEST_P(EggOnWeston, TheFinishedCaptionAndThePictureShowWithNoInput) {
 
     // The pointer off the window, so that its cursor hides nothing of the picture.
     MovePointer(2, x_.Grab(output_).height() - 2, false);
+    EXPECT_EQ(client_.width(), 520 * scale()) << "the default client area, 520 wide, scaled";
     ASSERT_EQ(client_.width() % scale(), 0);
     ASSERT_EQ(client_.height() % scale(), 0);
     const RasterImage picture =
@@ -202,9 +270,43 @@ TEST_P(EggOnWeston, TheFinishedCaptionAndThePictureShowWithNoInput) {
     })) << difference;
 }
 
-// Scale 1 only: on a scaled output Weston 10's X11 backend passes no pointer input on to the
-// program, so DRAW cannot be clicked there.
-INSTANTIATE_TEST_SUITE_P(Scales, EggOnWeston, testing::Values(1),
+// Ctrl+C and Ctrl+S give the picture at the client area's own size, whatever the output's
+// scale: egg-render's picture, pixel for pixel.
+TEST_P(EggOnWeston, CopyAndSaveGiveEggRendersPictureAtItsOwnSize) {
+    ASSERT_NO_FATAL_FAILURE(Draw());
+    ASSERT_EQ(client_.width() % scale(), 0);
+    ASSERT_EQ(client_.height() % scale(), 0);
+    const RasterImage picture =
+        EggRenderPicture(client_.width() / scale(), client_.height() / scale());
+
+    ASSERT_TRUE(FocusClient()) << "the window never got the keyboard";
+    tool_.Key("ctrl+c");
+    std::optional<std::string> png;
+    ASSERT_TRUE(WaitUntil(10s, [&] { return (png = Clipboard("image/png")).has_value(); }))
+        << "no image/png on the clipboard";
+    const fs::path copied = files_.path() / "copied.png";
+    std::ofstream(copied, std::ios::binary) << *png;
+    EXPECT_EQ(Difference(ReadPicture(copied), picture), "") << "the copied picture";
+
+    // The file dialog is a window of its own, which takes the keyboard once it shows.
+    ASSERT_TRUE(FocusClient()) << "the window never got the keyboard back";
+    const size_t before = Log().size();
+    tool_.Key("ctrl+s");
+    const std::string window = WindowSurface();
+    ASSERT_TRUE(WaitUntil(10s, [&] {
+        const std::string keys = KeyboardSurface();
+        return Log().find("set_title(\"Save Picture\")", before) != std::string::npos &&
+               !keys.empty() && keys != window;
+    })) << "no \"Save Picture\" dialog with the keyboard";
+    const fs::path saved = files_.path() / "drawn.png";
+    tool_.Key("ctrl+a");
+    tool_.Type(saved.string());
+    tool_.Key("Return");
+    ASSERT_TRUE(WaitUntil(10s, [&] { return fs::exists(saved); })) << "no " << saved;
+    EXPECT_EQ(Difference(ReadPicture(saved), picture), "") << "the saved picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, EggOnWeston, testing::Values(1, 2),
                          [](const testing::TestParamInfo<int> &info) {
                              return "Scale" + std::to_string(info.param);
                          });

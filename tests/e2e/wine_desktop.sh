@@ -33,9 +33,16 @@ wait_for() {
 stop() {
     [[ -d $dir ]] || return 0
     wineserver -k >>"$dir/wineserver.log" 2>&1 || true
-    for name in openbox xvfb; do
+    # A process id from an earlier run is ended only while it is still that run's program.
+    local name pid program
+    for name in openbox:openbox xvfb:Xvfb; do
+        program=${name#*:}
+        name=${name%%:*}
         if [[ -f $dir/$name.pid ]]; then
-            kill "$(cat "$dir/$name.pid")" 2>/dev/null || true
+            pid=$(cat "$dir/$name.pid")
+            if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "^$program "; then
+                kill "$pid" 2>/dev/null || true
+            fi
             rm -f "$dir/$name.pid"
         fi
     done
