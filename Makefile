@@ -4,12 +4,15 @@ BUILD_TYPE ?= RelWithDebInfo
 EGG_WERROR ?= OFF
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# The web build (the engine module's four forms, their tests and the site) beside the desktop's.
+WEB_DIR ?= $(BUILD_DIR)-web
 # An earlier build of egg-render for the benchmarks to compare with, when given.
 BASELINE ?=
 
-CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DEGG_WERROR=$(EGG_WERROR)
+CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DEGG_WERROR=$(EGG_WERROR) \
+	-DEGG_WEB_DIR=$(abspath $(WEB_DIR))
 
-.PHONY: all deps configure build run test bench install package windows clean
+.PHONY: all deps configure build web run test bench install package windows clean
 
 all: build
 
@@ -22,21 +25,26 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The site in $(WEB_DIR)/site, to serve as static files.
+web: deps
+	@JOBS=$(JOBS) EGG_WERROR=$(EGG_WERROR) bash scripts/web-build.sh $(WEB_DIR)
+
 # Only the two programs and what they link: no test, sanitized build or benchmark.
 run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target egg egg-render
 	@$(BUILD_DIR)/bin/egg
 
-test: build
+test: build web
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
-bench: build
+bench: build web
 	@$(BUILD_DIR)/bin/egg-bench --benchmark_enable_random_interleaving=true \
 		--benchmark_repetitions=3 --benchmark_display_aggregates_only=true
 	@$(BUILD_DIR)/bin/egg-png-bench
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/process-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_RENDER_BASELINE=$(BASELINE) bench/output-durability.sh
+	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_WEB_DIR=$(WEB_DIR) bench/web-speed.sh
 
 # DESTDIR, when set, is honoured by cmake --install as by any staged install.
 install: build
@@ -50,4 +58,4 @@ windows: deps
 	@BUILD_TYPE=$(BUILD_TYPE) EGG_WERROR=$(EGG_WERROR) JOBS=$(JOBS) bash scripts/build-windows.sh build-windows
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(WEB_DIR)

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "animation/recoloured_egg.h"
+#include "base/joining_thread.h"
 #include "core/indexed_image_surface.h"
 #include "core/renderer.h"
 #include "core/tee_surface.h"
@@ -51,7 +52,7 @@ public:
         : job_(job), threads_(threads), ring_(size_t(threads.frames) + 2) {}
 
     ErrorOr<void> Run(const std::function<ErrorOr<void>(const SweepFrame &)> &deliver) {
-        std::vector<std::jthread> workers;
+        std::vector<JoiningThread> workers;
         // However this ends, the workers stop before they are joined.
         struct StopOnExit {
             SweepPipeline &pipeline;

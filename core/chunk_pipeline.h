@@ -21,9 +21,10 @@ class ChunkPipeline {
 public:
     // The helpers start at once and wait for work, so that their start-up overlaps whatever
     // the caller prepares.
-    explicit ChunkPipeline(int helpers)
-        : ring_(size_t(std::clamp(4 * (helpers + 1), 16, 256))), pools_(size_t(helpers + 1)) {
-        for (int t = 0; t < helpers; ++t)
+    explicit ChunkPipeline(int wanted)
+        : ring_(size_t(std::clamp(4 * (HelpersPossible(wanted) + 1), 16, 256))),
+          pools_(size_t(HelpersPossible(wanted) + 1)) {
+        for (int t = 0; t < HelpersPossible(wanted); ++t)
             helpers_.emplace_back([this, t] { Help(t); });
     }
 
@@ -107,6 +108,16 @@ public:
     }
 
 private:
+    // A build without threads (WebAssembly without shared memory) has no helpers: the
+    // calling thread does all the work.
+    static constexpr int HelpersPossible([[maybe_unused]] int helpers) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        return 0;
+#else
+        return helpers;
+#endif
+    }
+
     // The chunks of one thread.
     class Pool {
     public:

@@ -2,7 +2,16 @@
 
 namespace {
 constexpr int kSpins = 256;
+
+// Tells the processor that this is a spin-wait loop, where it has an instruction for that.
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ volatile("yield");
+#endif
 }
+}  // namespace
 
 void CountSignal::store(int64_t value) {
     value_.store(value);
@@ -31,7 +40,7 @@ bool CountSignal::WaitUntil(int64_t target,
     for (int spin = 0; spin < kSpins; ++spin) {
         if (value_.load() >= target)
             return true;
-        __builtin_ia32_pause();
+        SpinPause();
     }
     std::unique_lock lock(mutex_);
     while (value_.load() < target) {

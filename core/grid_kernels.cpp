@@ -1,6 +1,10 @@
 #include "core/grid_kernels.h"
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__wasm__)
+#include <wasm_simd128.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -189,15 +193,15 @@ __attribute__((always_inline)) inline void AppendCellsBody(const int32_t *__rest
     out.count = size_t(k + 1);
 }
 
-void AppendCellsPlain(const int32_t *px, const int32_t *py, int32_t n, uint32_t first,
-                      Entries &out) {
+void AppendCellsBaseline(const int32_t *px, const int32_t *py, int32_t n, uint32_t first,
+                         Entries &out) {
     AppendCellsBody(px, py, n, first, out);
 }
 
 // Makes the first cell of an empty chunk its first entry and steps past it, so that the wide
 // loops below always have an entry before them.
-inline void OpenFirstEntry(const int32_t *&px, const int32_t *&py, int32_t &n, uint32_t &first,
-                           Entries &out) {
+[[maybe_unused]] inline void OpenFirstEntry(const int32_t *&px, const int32_t *&py, int32_t &n,
+                                            uint32_t &first, Entries &out) {
     if (out.count == 0 && n > 0) {
         out.x[0] = px[0];
         out.y[0] = py[0];
@@ -207,6 +211,7 @@ inline void OpenFirstEntry(const int32_t *&px, const int32_t *&py, int32_t &n, u
     }
 }
 
+#if defined(__x86_64__)
 // With AVX-512, sixteen cells at a time: compare each with the one before it and compress the
 // fresh ones into the entries.
 EGG_TARGET_AVX512 void AppendCellsAvx512(const int32_t *px, const int32_t *py, int32_t n,
@@ -304,10 +309,115 @@ EGG_TARGET_AVX2 void AppendCellsAvx2(const int32_t *px, const int32_t *py, int32
     AppendCellsBody(px + j, py + j, n - j, first + uint32_t(j), out);
 }
 
-#define EGG_ROW_KERNELS(name, target, appendCells)                                                 \
+#endif  // __x86_64__
+
+#if defined(EGG_TARGET_SIMD128)
+// For each pattern of four lanes, the bytes that pack the set lanes at the bottom of a vector,
+// for a swizzle (lanes past them take lane 0, which the next store overwrites).
+constexpr auto kPackLanes4 = [] {
+    std::array<std::array<uint8_t, 16>, 16> table{};
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        unsigned packed = 0;
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            if (mask & (1u << lane)) {
+                for (unsigned byte = 0; byte < 4; ++byte)
+                    table[mask][4 * packed + byte] = uint8_t(4 * lane + byte);
+                ++packed;
+            }
+        }
+    }
+    return table;
+}();
+
+// The quick projection with SIMD128: the same operations as ProjectRowBody, two cells to a
+// vector, with the conversion that the compiler does not pick for a plain one (it would take
+// the lanes out one by one). A lane that does not fit in 32 bits saturates, and the row is
+// then unfinished as there.
+EGG_TARGET_SIMD128 bool ProjectRowSimd128(const double *rSin, const double *rCos, int32_t n,
+                                          double cosPhi, double sinPhi, int32_t *px, int32_t *py) {
+    const v128_t cosines = wasm_f64x2_splat(cosPhi), sines = wasm_f64x2_splat(sinPhi);
+    const v128_t c = wasm_f64x2_splat(1.0), s = wasm_f64x2_splat(0.0);
+    const v128_t eye = wasm_f64x2_splat(EYE_DISTANCE);
+    const v128_t scale = wasm_f64x2_splat(PROJECTION_SCALE);
+    const v128_t low = wasm_f64x2_splat(-0x1p31 - 1.0), high = wasm_f64x2_splat(0x1p31);
+    v128_t fits = wasm_i64x2_splat(-1);
+    int32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        v128_t x32[2], y32[2];
+        for (int half = 0; half < 2; ++half) {
+            const v128_t r = wasm_v128_load(rSin + j + 2 * half);
+            const v128_t x = wasm_f64x2_mul(r, cosines);
+            const v128_t z = wasm_f64x2_mul(r, sines);
+            const v128_t turnedX =
+                wasm_f64x2_sub(wasm_f64x2_mul(wasm_f64x2_neg(x), c), wasm_f64x2_mul(x, s));
+            const v128_t turnedZ =
+                wasm_f64x2_add(wasm_f64x2_mul(z, c), wasm_f64x2_mul(wasm_f64x2_neg(z), s));
+            const v128_t d = wasm_f64x2_sub(turnedZ, eye);
+            const v128_t vx = wasm_f64x2_mul(wasm_f64x2_div(turnedX, d), scale);
+            const v128_t vy =
+                wasm_f64x2_mul(wasm_f64x2_div(wasm_v128_load(rCos + j + 2 * half), d), scale);
+            fits =
+                wasm_v128_and(fits, wasm_v128_and(wasm_f64x2_gt(vx, low), wasm_f64x2_lt(vx, high)));
+            fits =
+                wasm_v128_and(fits, wasm_v128_and(wasm_f64x2_gt(vy, low), wasm_f64x2_lt(vy, high)));
+            x32[half] = wasm_i32x4_trunc_sat_f64x2_zero(vx);
+            y32[half] = wasm_i32x4_trunc_sat_f64x2_zero(vy);
+        }
+        wasm_v128_store(px + j, wasm_i32x4_shuffle(x32[0], x32[1], 0, 1, 4, 5));
+        wasm_v128_store(py + j, wasm_i32x4_shuffle(y32[0], y32[1], 0, 1, 4, 5));
+    }
+    const bool rest =
+        ProjectRowBody<false>(rSin + j, rCos + j, n - j, cosPhi, sinPhi, px + j, py + j);
+    return wasm_i64x2_all_true(fits) && rest;
+}
+
+// With SIMD128, four cells at a time, as with AVX2.
+EGG_TARGET_SIMD128 void AppendCellsSimd128(const int32_t *px, const int32_t *py, int32_t n,
+                                           uint32_t first, Entries &out) {
+    OpenFirstEntry(px, py, n, first, out);
+    int32_t *x = out.x.data();
+    int32_t *y = out.y.data();
+    uint32_t *start = out.repeat.data();
+    size_t count = out.count;
+    v128_t lastX = wasm_i32x4_splat(x[count - 1]);
+    v128_t lastY = wasm_i32x4_splat(y[count - 1]);
+    v128_t index = wasm_i32x4_add(wasm_i32x4_make(0, 1, 2, 3), wasm_i32x4_splat(int32_t(first)));
+    const v128_t four = wasm_i32x4_splat(4);
+    int32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const v128_t vx = wasm_v128_load(px + j);
+        const v128_t vy = wasm_v128_load(py + j);
+        // Each lane's predecessor: the lane before it, or the last cell so far for lane 0.
+        const v128_t beforeX = wasm_i32x4_shuffle(lastX, vx, 3, 4, 5, 6);
+        const v128_t beforeY = wasm_i32x4_shuffle(lastY, vy, 3, 4, 5, 6);
+        const unsigned fresh = wasm_i32x4_bitmask(
+            wasm_v128_or(wasm_i32x4_ne(vx, beforeX), wasm_i32x4_ne(vy, beforeY)));
+        const v128_t pack = wasm_v128_load(kPackLanes4[fresh].data());
+        // Whole vectors are stored: the lanes past the fresh ones are overwritten later or lie
+        // in the chunk's padding.
+        wasm_v128_store(x + count, wasm_i8x16_swizzle(vx, pack));
+        wasm_v128_store(y + count, wasm_i8x16_swizzle(vy, pack));
+        wasm_v128_store(start + count, wasm_i8x16_swizzle(index, pack));
+        index = wasm_i32x4_add(index, four);
+        count += size_t(__builtin_popcount(fresh));
+        lastX = vx;
+        lastY = vy;
+    }
+    out.count = count;
+    AppendCellsBody(px + j, py + j, n - j, first + uint32_t(j), out);
+}
+#endif
+
+// The quick projection each instruction set's kernels make: the body as written, but for
+// SIMD128's own.
+#define EGG_PROJECT_QUICK_Avx2 ProjectRowBody<false>
+#define EGG_PROJECT_QUICK_Avx512 ProjectRowBody<false>
+#define EGG_PROJECT_QUICK_Simd128 ProjectRowSimd128
+
+#define EGG_ROW_KERNELS(name, target, appendCells, projectQuick)                                   \
     target bool name##Project(const double *rSin, const double *rCos, int32_t n, double cosPhi,    \
                               double sinPhi, int32_t *px, int32_t *py) {                           \
-        return ProjectRowBody<false>(rSin, rCos, n, cosPhi, sinPhi, px, py);                       \
+        return projectQuick(rSin, rCos, n, cosPhi, sinPhi, px, py);                                \
     }                                                                                              \
     target bool name##ProjectAny(const double *rSin, const double *rCos, int32_t n, double cosPhi, \
                                  double sinPhi, int32_t *px, int32_t *py) {                        \
@@ -343,15 +453,20 @@ EGG_TARGET_AVX2 void AppendCellsAvx2(const int32_t *px, const int32_t *py, int32
                               name##LookUp,        name##GrowBounds, name##PackEntries,            \
                               name##UnpackEntries, name##SineRedRow, name##SquaresRedRow};
 
-EGG_ROW_KERNELS(kBaseline, , AppendCellsPlain)
-EGG_ROW_KERNELS(kAvx2, EGG_TARGET_AVX2, AppendCellsAvx2)
-EGG_ROW_KERNELS(kAvx512, EGG_TARGET_AVX512, AppendCellsAvx512)
+EGG_ROW_KERNELS(kBaseline, , AppendCellsBaseline, ProjectRowBody<false>)
+#define EGG_WIDER_ROW_KERNELS(isa, target) \
+    EGG_ROW_KERNELS(k##isa, target, AppendCells##isa, EGG_PROJECT_QUICK_##isa)
+EGG_EACH_WIDER_ISA(EGG_WIDER_ROW_KERNELS)
+#undef EGG_WIDER_ROW_KERNELS
 #undef EGG_ROW_KERNELS
+#undef EGG_PROJECT_QUICK_Avx2
+#undef EGG_PROJECT_QUICK_Avx512
+#undef EGG_PROJECT_QUICK_Simd128
 
 }  // namespace
 
 const RowKernels &ActiveKernels() {
-    return ForActiveIsa(kBaseline, kAvx2, kAvx512);
+    return ForActiveIsa(EGG_ISA_VERSIONS(k));
 }
 
 // Turns the index of each entry's first cell into the number of cells it stands for.
@@ -364,6 +479,14 @@ void FinishRepeats(Entries &out, uint32_t cells) {
 
 // Packs bytes 0 or 1 into bits, 32 to a word; count is a multiple of 32.
 void PackBits(const uint8_t *bytes, int32_t count, uint32_t *words) {
+#if !defined(__SSE2__)
+    for (int32_t i = 0; i < count; i += 32) {
+        uint32_t word = 0;
+        for (int32_t bit = 0; bit < 32; ++bit)
+            word |= uint32_t(bytes[i + bit] != 0) << bit;
+        *words++ = word;
+    }
+#else
     const __m128i zero = _mm_setzero_si128();
     for (int32_t i = 0; i < count; i += 32) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
@@ -372,6 +495,7 @@ void PackBits(const uint8_t *bytes, int32_t count, uint32_t *words) {
         const uint32_t highBits = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(high, zero)));
         *words++ = lowBits | highBits << 16;
     }
+#endif
 }
 
 }  // namespace grid

@@ -89,8 +89,9 @@ using StoreRun = void (*)(Pixel *, int64_t, int64_t, const int32_t *, const int3
         StorePixelsBody(base, offset, stride, x, y, colour, count);                 \
     }
 EGG_STORE_PIXELS(StorePixelsBaseline, )
-EGG_STORE_PIXELS(StorePixelsAvx2, EGG_TARGET_AVX2)
-EGG_STORE_PIXELS(StorePixelsAvx512, EGG_TARGET_AVX512)
+#define EGG_WIDER_STORE_PIXELS(isa, target) EGG_STORE_PIXELS(StorePixels##isa, target)
+EGG_EACH_WIDER_ISA(EGG_WIDER_STORE_PIXELS)
+#undef EGG_WIDER_STORE_PIXELS
 #undef EGG_STORE_PIXELS
 
 }  // namespace
@@ -122,8 +123,7 @@ void RasterContext::SetPixels(const PixelRun &run) {
         return;
     }
     const int64_t offset = -int64_t(originY) * buffer_.stride - originX;
-    const StoreRun store =
-        ForActiveIsa<StoreRun>(StorePixelsBaseline, StorePixelsAvx2, StorePixelsAvx512);
+    const StoreRun store = ForActiveIsa<StoreRun>(EGG_ISA_VERSIONS(StorePixels));
     store(buffer_.pixels, offset, buffer_.stride, run.x, run.y, run.colour, run.count);
     dirty_.include(int32_t(left), int32_t(top));
     dirty_.include(int32_t(right), int32_t(bottom));
@@ -170,8 +170,7 @@ PixelRect PixelLayer::CopyOnto(const PixelBuffer &picture) const {
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
         for (int32_t x = rect.left; x < rect.right; ++x) {
             // Every pixel stored is opaque, so never 0.
-            const Pixel pixel =
-                std::atomic_ref<Pixel>(layer.at(x, y)).load(std::memory_order_relaxed);
+            const Pixel pixel = SharedRef<Pixel>(layer.at(x, y)).load(std::memory_order_relaxed);
             if (pixel != 0) {
                 picture.at(x, y) = pixel;
             }

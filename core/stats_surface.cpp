@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/colour.h"
+#include "core/shared_store.h"
 #include "core/vector_isa.h"
 #include "os/page_memory.h"
 
@@ -21,8 +22,8 @@ struct ZeroedArray {
 };
 
 template <typename T>
-std::atomic_ref<T> Shared(T &value) {
-    return std::atomic_ref<T>(value);
+SharedRef<T> Shared(T &value) {
+    return SharedRef<T>(value);
 }
 
 void LowerTo(std::atomic<int32_t> &bound, int32_t value) {
@@ -75,8 +76,9 @@ using CountBits = void (*)(const uint64_t *words, size_t count, uint64_t &pixels
         CountBitsBody(words, count, pixels, red);                                            \
     }
 EGG_COUNT_BITS(CountBitsBaseline, )
-EGG_COUNT_BITS(CountBitsAvx2, EGG_TARGET_AVX2)
-EGG_COUNT_BITS(CountBitsAvx512, EGG_TARGET_AVX512)
+#define EGG_WIDER_COUNT_BITS(isa, target) EGG_COUNT_BITS(CountBits##isa, target)
+EGG_EACH_WIDER_ISA(EGG_WIDER_COUNT_BITS)
+#undef EGG_WIDER_COUNT_BITS
 #undef EGG_COUNT_BITS
 
 }  // namespace
@@ -124,8 +126,7 @@ public:
             return;
         const size_t firstWord = size_t(minX_.load() + kHalf) / 32;
         const size_t words = size_t(maxX_.load() + kHalf) / 32 - firstWord + 1;
-        const CountBits count =
-            ForActiveIsa<CountBits>(CountBitsBaseline, CountBitsAvx2, CountBitsAvx512);
+        const CountBits count = ForActiveIsa<CountBits>(EGG_ISA_VERSIONS(CountBits));
         for (int32_t y = minY_.load(); y <= maxY_.load(); ++y)
             count(words_.data + size_t(y + kHalf) * kWordsPerRow + firstWord, words, pixels, red);
     }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/joining_thread.h"
 #include "os/cpus.h"
 #include "os/descriptor.h"
 
@@ -349,7 +350,7 @@ private:
     int32_t next_ = 0;     // the next band a helper takes
     int32_t written_ = 0;  // bands written so far
     bool stopped_ = false;
-    std::vector<std::jthread> helpers_;  // last, so that they join before the rest goes
+    std::vector<JoiningThread> helpers_;  // last, so that they join before the rest goes
 };
 
 ErrorOr<void> WriteBands(const PngRows &rows, const Layout &layout, int threads,

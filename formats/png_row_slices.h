@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/joining_thread.h"
 #include "os/cpus.h"
 
 // How many slices a pass over width x height pixels takes: one below the size at which
@@ -31,7 +32,7 @@ void ScanRowSlices(size_t height, size_t slices, Scan scan) {
             }
         }
     };
-    std::vector<std::jthread> helpers;
+    std::vector<JoiningThread> helpers;
     for (size_t slice = 1; slice < slices; ++slice) {
         helpers.emplace_back(run, slice);
     }

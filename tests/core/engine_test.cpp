@@ -2,8 +2,10 @@
 // the machine has and on several threads, must be the same.
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
 #include <sched.h>
 #include <sys/resource.h>
+#endif
 
 #include <cstdlib>
 #include <limits>
@@ -71,15 +73,11 @@ const EngineCase kCases[] = {
 
 std::vector<VectorIsa> SupportedIsas() {
     std::vector<VectorIsa> isas;
-    for (VectorIsa isa : {VectorIsa::kBaseline, VectorIsa::kAvx2, VectorIsa::kAvx512}) {
+    for (VectorIsa isa : AllVectorIsas()) {
         if (VectorIsaSupported(isa))
             isas.push_back(isa);
     }
     return isas;
-}
-
-const char *Name(VectorIsa isa) {
-    return isa == VectorIsa::kAvx512 ? "AVX-512" : isa == VectorIsa::kAvx2 ? "AVX2" : "baseline";
 }
 
 class EngineTest : public testing::Test {
@@ -95,8 +93,8 @@ TEST_F(EngineTest, SameOperationsAsTheFormulas) {
         for (VectorIsa isa : SupportedIsas()) {
             OverrideVectorIsa(isa);
             for (int threads : {1, 3}) {
-                SCOPED_TRACE(testing::Message()
-                             << c.name << ", " << Name(isa) << ", " << threads << " threads");
+                SCOPED_TRACE(testing::Message() << c.name << ", " << VectorIsaName(isa) << ", "
+                                                << threads << " threads");
                 currentPoint = {12345, 54321};
                 OpLog fast;
                 DrawEgg(fast, c.settings, threads);
@@ -141,8 +139,8 @@ TEST_F(EngineTest, SamePicturesAsTheFormulas) {
             EXPECT_EQ(currentPoint.x, plainLast.x);
             EXPECT_EQ(currentPoint.y, plainLast.y);
             EXPECT_TRUE(fast.image().pixels() == plain.image().pixels())
-                << Name(isa) << ", radius " << p.settings.radius << ", " << p.size.width << "x"
-                << p.size.height;
+                << VectorIsaName(isa) << ", radius " << p.settings.radius << ", " << p.size.width
+                << "x" << p.size.height;
             // One byte a pixel, from several threads, shows the same.
             IndexedImageSurface indexed(p.size.width, p.size.height);
             DrawEgg(indexed, p.settings, 3);
@@ -152,7 +150,7 @@ TEST_F(EngineTest, SamePicturesAsTheFormulas) {
                     differing += indexed.image().PixelAt(x, y) != plain.image().pixel(x, y);
             }
             EXPECT_EQ(differing, 0u)
-                << Name(isa) << ", one byte a pixel, radius " << p.settings.radius << ", "
+                << VectorIsaName(isa) << ", one byte a pixel, radius " << p.settings.radius << ", "
                 << p.size.width << "x" << p.size.height;
         }
     }
@@ -284,6 +282,8 @@ TEST_F(EngineTest, LongRowsAndUntabledAnglesGiveTheFormulasCells) {
     }
 }
 
+// These two run in a child process of their own, with its CPUs or memory limited.
+#if defined(__linux__)
 [[noreturn]] void CountCpusOnOneCpu() {
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -319,5 +319,6 @@ TEST(EngineMemory, TheLargestResolutionDrawsUnderOneGibibyte) {
     EXPECT_EXIT(DrawTheLargestUnderOneGibibyte(), testing::ExitedWithCode(0), "");
 }
 #endif
+#endif  // __linux__
 
 }  // namespace

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the web site into WEB_DIR/site: the engine module in its four forms (each in a build
+# folder of its own under WEB_DIR, with its tests) in site/engine/FORM/ with engine/pick.js,
+# and the page's static files from web/.
+# JOBS and EGG_WERROR are taken as the Makefile passes them.
+#
+# usage: scripts/web-build.sh WEB_DIR
+set -euo pipefail
+
+web=${1:?usage: web-build.sh WEB_DIR}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+mkdir -p "$web"
+web=$(cd "$web" && pwd)
+jobs=${JOBS:-$(nproc)}
+# Debian's node needs its own module folder for emcc's JavaScript tools.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+bash "$root/scripts/web-deps.sh" "$web/deps"
+
+toolchain="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake"
+# name, SIMD128, threads
+forms=("plain OFF OFF" "simd ON OFF" "threads OFF ON" "simd-threads ON ON")
+for form in "${forms[@]}"; do
+    read -r name simd threads <<<"$form"
+    cmake -S "$root" -B "$web/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DEGG_WERROR="${EGG_WERROR:-OFF}" -DEGG_WASM_SIMD="$simd" -DEGG_WASM_THREADS="$threads" \
+        -DEGG_WEB_DEPS="$web/deps" >/dev/null
+    cmake --build "$web/$name" -j "$jobs"
+done
+
+# The site is put together beside the old one and put in its place whole.
+next="$web/site.next"
+rm -rf "$next"
+mkdir -p "$next/engine"
+# The page's static files are the files at the top of web/ (its build files and sources stay).
+if [[ -d $root/web ]]; then
+    find "$root/web" -maxdepth 1 -type f ! -name CMakeLists.txt -exec cp {} "$next/" \;
+fi
+cp "$root/programs/egg-web/pick.js" "$next/engine/"
+for form in "${forms[@]}"; do
+    read -r name _ <<<"$form"
+    mkdir -p "$next/engine/$name"
+    cp "$web/$name/bin/"egg-web.{js,wasm} "$next/engine/$name/"
+    if [[ -f $web/$name/bin/egg-web.worker.js ]]; then
+        cp "$web/$name/bin/egg-web.worker.js" "$next/engine/$name/"
+    fi
+done
+rm -rf "$web/site"
+mv "$next" "$web/site"
