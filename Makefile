@@ -12,7 +12,7 @@ BASELINE ?=
 CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DEGG_WERROR=$(EGG_WERROR) \
 	-DEGG_WEB_DIR=$(abspath $(WEB_DIR))
 
-.PHONY: all deps configure build web serve-web run test bench install package clean
+.PHONY: all deps configure build web serve-web run test bench install package windows clean
 
 all: build
 
@@ -57,6 +57,10 @@ install: build
 
 package: build
 	@cmake --build $(BUILD_DIR) --target package
+
+# The Windows programs, cross-built into build-windows/ with their zip beside them.
+windows: deps
+	@BUILD_TYPE=$(BUILD_TYPE) EGG_WERROR=$(EGG_WERROR) JOBS=$(JOBS) bash scripts/build-windows.sh build-windows
 
 clean:
 	@rm -rf $(BUILD_DIR) $(WEB_DIR)

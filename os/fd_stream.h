@@ -12,7 +12,10 @@ public:
     explicit FdStream(int fd);
     FdStream(const FdStream &) = delete;
     FdStream &operator=(const FdStream &) = delete;
-    ~FdStream();
+    ~FdStream() {
+        if (file_ != nullptr)
+            std::fclose(file_);
+    }
 
     // The stream to write to; null when it could not be made (Finish then says why).
     std::FILE *file() const { return file_; }

@@ -7,8 +7,7 @@
 // FIFO, a terminal) is written in place. Neither is ever unlinked, renamed or replaced.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,9 +17,9 @@
 // The file that an output writes, alike for every path that reaches it: an existing file or
 // node itself, or for a new file its folder and name.
 struct OutputDestination {
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string name;  // a new file's name in the folder device:inode; empty otherwise
+    uint64_t device = 0;  // the file system
+    uint64_t inode = 0;   // the file in it
+    std::string name;     // a new file's name in the folder device:inode; empty otherwise
     bool operator==(const OutputDestination &) const = default;
 };
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/platform_plugins.h"
+#include "platform/window_system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // In a build with AddressSanitizer, the leak checker passes over memory that system libraries
@@ -23,29 +23,7 @@ extern "C" const char *__lsan_default_suppressions() {
 
 namespace {
 
-constinit CWinApp *currentApp = nullptr;
 QApplication *application = nullptr;
-std::string programName = "program";
-
-std::string BaseName(const char *path) {
-    const std::string text = path != nullptr ? path : "";
-    const size_t slash = text.find_last_of('/');
-    return slash == std::string::npos ? text : text.substr(slash + 1);
-}
-
-[[noreturn]] void EndOnUncaughtException() {
-    std::string what = "unknown";
-    if (const std::exception_ptr current = std::current_exception()) {
-        try {
-            std::rethrow_exception(current);
-        } catch (const std::exception &error) {
-            what = error.what();
-        } catch (...) {
-        }
-    }
-    AfxReportError("ended by an uncaught exception: " + what);
-    std::_Exit(3);
-}
 
 // A high-density screen scales the window by a whole factor, as Wayland compositors do, so
 // that every pixel of a picture is a square block of the screen's; a user's own rounding
@@ -120,20 +98,6 @@ void StartQt(const char *modulePath) {
 
 }  // namespace
 
-CWinApp::CWinApp(const char *appName) : appName_(appName != nullptr ? appName : "") {
-    currentApp = this;
-}
-
-CWinApp::CWinApp(const char *appName, const ResourceTable &resources) : CWinApp(appName) {
-    AfxSetResources(resources);
-}
-
-CWinApp::~CWinApp() {
-    if (currentApp == this) {
-        currentApp = nullptr;
-    }
-}
-
 int CWinApp::Run() {
     const QMetaObject::Connection idle = QObject::connect(
         QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
@@ -147,24 +111,15 @@ BOOL CWinApp::OnIdle(LONG) {
     return FALSE;
 }
 
-CWinApp *AfxGetApp() {
-    return currentApp;
+// Qt's widgets have no classes of the system's: the layer's own registry is the whole of it.
+bool RegisterSystemClass(const char *, const WindowClass &) {
+    return true;
 }
 
-BOOL AfxWinInit(const char *modulePath, const char *commandLine, int showCommand) {
-    programName = BaseName(modulePath);
-    if (CWinApp *app = currentApp) {
-        app->exeName_ = programName;
-        if (app->appName_.empty()) {
-            app->appName_ = programName;
-        }
-        app->commandLine_ = commandLine != nullptr ? commandLine : "";
-        app->m_nCmdShow = showCommand;
-    }
+void ConnectWindowSystem(const char *modulePath) {
     if (QCoreApplication::instance() == nullptr) {
         StartQt(modulePath);
     }
-    return TRUE;
 }
 
 void AfxWinTerm() {
@@ -176,43 +131,9 @@ void AfxWinTerm() {
     application = nullptr;
 }
 
-int AfxWinMain(const char *modulePath, const char *commandLine, int showCommand) {
-    std::set_terminate(EndOnUncaughtException);
-    int exitCode = -1;
-    CWinApp *app = AfxGetApp();
-    if (app == nullptr) {
-        AfxReportError("cannot start: the program has no application object");
-    } else if (AfxWinInit(modulePath, commandLine, showCommand) && app->InitApplication() &&
-               app->InitInstance()) {
-        exitCode = app->Run();
-    }
-    AfxWinTerm();
-    return exitCode;
-}
-
-int AfxWinMain(int argc, char **argv, int showCommand) {
-    std::string commandLine;
-    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        commandLine += (i > 0 ? " " : "") + arguments[i];
-    }
-    if (CWinApp *app = AfxGetApp()) {
-        app->arguments_ = std::move(arguments);
-        if (const std::optional<int> exitCode = app->ReadCommandLine()) {
-            std::fflush(stdout);
-            return *exitCode;
-        }
-    }
-    return AfxWinMain(argc > 0 ? argv[0] : "", commandLine.c_str(), showCommand);
-}
-
 void PostQuitMessage(int exitCode) {
     if (QCoreApplication *core = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(
             core, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
     }
-}
-
-void AfxReportError(const std::string &text) {
-    std::fprintf(stderr, "%s: %s\n", programName.c_str(), text.c_str());
 }

@@ -3,22 +3,18 @@
 // contexts open on it.
 #pragma once
 
+#if defined(_WIN32)
+#include "platform/win32/client_area.h"
+#else
+
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
 #include <vector>
 
 #include "core/raster.h"
+#include "platform/open_context.h"
 #include "platform/window_class.h"
-
-// A drawing context as its client area sees it: what it has drawn can be put on the screen.
-class OpenContext {
-public:
-    virtual void Flush() = 0;
-
-protected:
-    ~OpenContext() = default;
-};
 
 class ClientArea : public QWidget {
 public:
@@ -42,6 +38,9 @@ public:
     void PaintPendingNow();
     // Puts freshly drawn pixels of the picture on the screen, before returning.
     void Present(const QRect &rect);
+    void Present(const PixelRect &rect) {
+        Present(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+    }
 
     QSize sizeHint() const override { return defaultSize_; }
     // Gives the picture the size the client area shows at, keeping what fits where the class
@@ -69,3 +68,5 @@ private:
     std::vector<OpenContext *> openContexts_;
     std::vector<QImage> retired_;
 };
+
+#endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/client_area.h"
 #include "platform/exceptions.h"
 #include "platform/gdi.h"
 #include "platform/wnd.h"
@@ -99,6 +100,5 @@ void CClientDC::Flush() {
     if (dirty.empty()) {
         return;
     }
-    area_->Present(
-        QRect(dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top));
+    area_->Present(dirty);
 }

@@ -10,9 +10,10 @@
 
 #include "core/colour.h"
 #include "core/raster.h"
-#include "platform/client_area.h"
+#include "platform/open_context.h"
 #include "platform/win_types.h"
 
+class ClientArea;
 class CWnd;
 
 class CClientDC final : private OpenContext {

@@ -7,6 +7,7 @@
 
 #include "platform/win_types.h"
 
+#if !defined(_WIN32)  // the system's headers define these on Windows
 // Window styles of dialogs and controls, beside those of frame windows.
 inline constexpr DWORD WS_POPUP = 0x80000000;
 inline constexpr DWORD WS_CHILD = 0x40000000;
@@ -28,6 +29,7 @@ inline constexpr DWORD BS_CHECKBOX = 0x00000002;
 inline constexpr DWORD BS_AUTOCHECKBOX = 0x00000003;
 inline constexpr DWORD BS_GROUPBOX = 0x00000007;
 inline constexpr DWORD BS_TYPEMASK = 0x0000000F;
+#endif
 
 // The system's predefined control classes.
 enum class ControlClass { kButton, kEdit, kStatic };

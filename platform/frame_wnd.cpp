@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/app.h"
+#include "platform/frame_request.h"
 #include "platform/frame_widget.h"
 #include "platform/gdi.h"
 #include "platform/modal_focus.h"
@@ -63,26 +64,12 @@ CFrameWnd::~CFrameWnd() {
 
 BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD style, const RECT &rect,
                        CWnd *parent, const char *menuName) {
-    if (widget_ != nullptr) {
-        AfxReportError("cannot create a window: this object has one already");
+    const std::optional<FrameRequest> request = FindFrameRequest(*this, className, menuName);
+    if (!request) {
         return FALSE;
     }
-    const WindowClass *windowClass = FindWindowClass(className);
-    if (windowClass == nullptr) {
-        AfxReportError(std::string("cannot create a window: no window class \"") +
-                       (className != nullptr ? className : "") + "\"");
-        return FALSE;
-    }
-    std::span<const MenuItemTemplate> menuItems;
-    if (menuName != nullptr) {
-        const MenuTemplate *menu = FindMenuTemplate(AfxGetResources().menus, menuName);
-        menuItems = menu != nullptr ? MenuItemsOf(*menu) : menuItems;
-        if (menuItems.empty()) {
-            AfxReportError(std::string("cannot create a window: no usable menu \"") + menuName +
-                           "\" in the program's resources");
-            return FALSE;
-        }
-    }
+    const WindowClass *windowClass = request->windowClass;
+    const std::span<const MenuItemTemplate> menuItems = request->menu;
 
     auto *frame = new FrameWidget(*windowClass, kDefaultClientSize,
                                   parent != nullptr ? parent->GetQWidget() : nullptr);

@@ -2,8 +2,6 @@
 // size, and a menu bar loaded by name from the program's resources.
 #pragma once
 
-#include <QPointer>
-
 #include "platform/wnd.h"
 
 class FrameWidget;
@@ -36,5 +34,5 @@ protected:
     static constexpr CommandMap messageMap{&rootMap, {}};
 
 private:
-    QPointer<FrameWidget> frame_;  // the widget Create made, while it lives
+    FrameWidget *frame_ = nullptr;  // the frame Create made, while the window lives
 };

@@ -215,17 +215,6 @@ public:
     bool ended = false;
 };
 
-const CommandMapEntry CModalDialog::messageEntries[] = {
-    OnCommand<CModalDialog>(IDOK, &CModalDialog::OnOK),
-    OnCommand<CModalDialog>(IDCANCEL, &CModalDialog::OnCancel),
-};
-const CommandMap CModalDialog::messageMap{&rootMap, messageEntries};
-
-CModalDialog::CModalDialog(int templateId, CWnd *parent)
-    : templateId_(templateId), parent_(parent) {}
-
-CModalDialog::~CModalDialog() = default;
-
 int CModalDialog::DoModal() {
     const DialogTemplate *dialog = FindDialogTemplate(AfxGetResources().dialogs, templateId_);
     if (dialog == nullptr) {
@@ -272,10 +261,6 @@ int CModalDialog::DoModal() {
     return loop.result;
 }
 
-BOOL CModalDialog::OnInitDialog() {
-    return TRUE;
-}
-
 void CModalDialog::EndDialog(int result) {
     if (loop_ == nullptr) {
         return;
@@ -286,15 +271,7 @@ void CModalDialog::EndDialog(int result) {
     widget_->hide();
 }
 
-void CModalDialog::OnOK() {
-    EndDialog(IDOK);
-}
-
-void CModalDialog::OnCancel() {
-    EndDialog(IDCANCEL);
-}
-
-QWidget *CModalDialog::GetDlgItem(int id) const {
+HWND CModalDialog::GetDlgItem(int id) const {
     if (widget_ == nullptr) {
         return nullptr;
     }
@@ -304,10 +281,6 @@ QWidget *CModalDialog::GetDlgItem(int id) const {
         }
     }
     return nullptr;
-}
-
-void CModalDialog::SetDlgItemInt(int id, int value) {
-    SetDlgItemTextA(id, FormatIntegerField(value).c_str());
 }
 
 int CModalDialog::GetDlgItemInt(int id) const {

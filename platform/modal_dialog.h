@@ -8,14 +8,18 @@
 #include "platform/message_box.h"
 #include "platform/wnd.h"
 
+#if !defined(_WIN32)                   // the system's headers define these on Windows
 inline constexpr UINT BN_CLICKED = 0;  // notification code of a button click
 
 // Check-box states for CheckDlgButton.
 inline constexpr UINT BST_UNCHECKED = 0;
 inline constexpr UINT BST_CHECKED = 1;
 
+#if !defined(__EMSCRIPTEN__)  // a page's controls have no widgets
 // The id a dialog's control was created with; 0 for any other widget.
 int GetDlgCtrlID(const QWidget *control);
+#endif
+#endif
 
 class CModalDialog : public CWnd {
 public:
@@ -52,8 +56,8 @@ public:
     // There is a single language, so `language` is not used.
     int MessageBoxExA(const char *text, const char *caption, UINT type, WORD language);
 
-    // The control's widget; null when the dialog is not running or has no such control.
-    QWidget *GetDlgItem(int id) const;
+    // The control's window; null when the dialog is not running or has no such control.
+    HWND GetDlgItem(int id) const;
 
     const CommandMap *GetMessageMap() const override { return &messageMap; }
 

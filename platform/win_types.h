@@ -1,6 +1,11 @@
 // The plain value types, handles and constants of the window layer: what window classes,
-// windows, menus and drawing contexts are described with. No Qt here.
+// windows, menus and drawing contexts are described with. No Qt here. On Windows they are the
+// system's own, from its headers.
 #pragma once
+
+#if defined(_WIN32)
+#include "platform/win32/windows_api.h"
+#else
 
 #include <cstdint>
 
@@ -52,6 +57,15 @@ using HCURSOR = const CursorResource *;
 using HICON = const IconResource *;
 struct ModuleInstance;
 using HINSTANCE = const ModuleInstance *;
+#if defined(__EMSCRIPTEN__)
+// A system window, on a web page the page's one window, known here by name only.
+struct PageClient;
+using HWND = PageClient *;
+#else
+// A system window, on Linux a toolkit widget, known here by name only.
+class QWidget;
+using HWND = QWidget *;
+#endif
 
 // Window messages the layer routes to window objects.
 inline constexpr UINT WM_DESTROY = 0x0002;
@@ -101,3 +115,5 @@ inline constexpr WORD IDC_ARROW = 0x7F00;
 // dialogs and message boxes they end.
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+
+#endif

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/names.h"
+#include "platform/window_system.h"
 
 namespace {
 
@@ -23,8 +24,12 @@ const char *AfxRegisterWndClass(UINT style, HCURSOR cursor, HBRUSH background, H
     std::snprintf(name, sizeof name, "Afx:%x:%" PRIxPTR ":%" PRIxPTR ":%" PRIxPTR, style,
                   reinterpret_cast<uintptr_t>(cursor), reinterpret_cast<uintptr_t>(background),
                   reinterpret_cast<uintptr_t>(icon));
-    const auto entry =
-        RegisteredClasses().try_emplace(name, WindowClass{style, cursor, background, icon}).first;
+    const auto [entry, added] =
+        RegisteredClasses().try_emplace(name, WindowClass{style, cursor, background, icon});
+    if (added && !RegisterSystemClass(name, entry->second)) {
+        RegisteredClasses().erase(entry);
+        return nullptr;
+    }
     return entry->first.c_str();
 }
 

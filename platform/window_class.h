@@ -13,9 +13,16 @@ struct WindowClass {
 
 // Registers a class with these attributes unless one is registered already, and returns its
 // name, "Afx:<style>:<cursor>:<brush>:<icon>" with the values in hexadecimal. The name stays
-// valid, unchanged, for the rest of the run.
+// valid, unchanged, for the rest of the run. Null when the window system refuses the class.
 const char *AfxRegisterWndClass(UINT style, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
                                 HICON icon = nullptr);
+
+#if defined(_WIN32)
+struct IconResource;
+// The same with an icon the program drew, which becomes a system icon once for the run.
+const char *AfxRegisterWndClass(UINT style, HCURSOR cursor, HBRUSH background,
+                                const IconResource *icon);
+#endif
 
 // The class of that name, or null when none is registered.
 const WindowClass *FindWindowClass(const char *name);

@@ -3,7 +3,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
-#include <unordered_map>
 
 #include "platform/app.h"
 #include "platform/client_area.h"
@@ -12,40 +11,11 @@
 
 namespace {
 
-// Which window object each system window belongs to.
-std::unordered_map<const QWidget *, CWnd *> &PermanentMap() {
-    static std::unordered_map<const QWidget *, CWnd *> map;
-    return map;
-}
-
 QRect ToQRect(const RECT &rect) {
     return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
 }
 
 }  // namespace
-
-CWnd::~CWnd() {
-    if (widget_ != nullptr) {
-        Detach();
-    }
-}
-
-CWnd *CWnd::FromHandlePermanent(const QWidget *widget) {
-    const auto found = PermanentMap().find(widget);
-    return found == PermanentMap().end() ? nullptr : found->second;
-}
-
-void CWnd::Attach(QWidget *widget) {
-    widget_ = widget;
-    PermanentMap()[widget] = this;
-}
-
-QWidget *CWnd::Detach() {
-    QWidget *widget = widget_;
-    PermanentMap().erase(widget);
-    widget_ = nullptr;
-    return widget;
-}
 
 void CWnd::SetWindowText(const char *text) {
     if (widget_ == nullptr) {
@@ -178,49 +148,4 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     PostTo(widget_, message, wParam, lParam);
     return TRUE;
-}
-
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_COMMAND:
-            return RouteCommand(wParam, lParam);
-        case WM_CLOSE:
-            OnClose();
-            return 0;
-        case WM_DESTROY:
-            OnDestroy();
-            return 0;
-        case WM_NCDESTROY:
-            OnNcDestroy();
-            return 0;
-        default:
-            return 0;
-    }
-}
-
-BOOL CWnd::RouteCommand(WPARAM wParam, LPARAM lParam) {
-    const UINT id = LOWORD(wParam);
-    const UINT code = lParam == 0 ? 0 : HIWORD(wParam);
-    // Without a handler the command goes to default processing, which does nothing with it.
-    return OnCmdMsg(id, code) ? TRUE : FALSE;
-}
-
-void CWnd::OnClose() {
-    DestroyWindow();
-}
-
-void CWnd::OnDestroy() {
-    CWinApp *app = AfxGetApp();
-    if (app != nullptr && app->m_pMainWnd == this) {
-        PostQuitMessage(0);
-    }
-}
-
-void CWnd::OnNcDestroy() {
-    CWinApp *app = AfxGetApp();
-    if (app != nullptr && app->m_pMainWnd == this) {
-        app->m_pMainWnd = nullptr;
-    }
-    Detach();
-    PostNcDestroy();
 }

@@ -1,5 +1,5 @@
-// The base of every window object: a command target bound to one system window (a Qt widget),
-// with the window operations the program uses and the messages of a window's life.
+// The base of every window object: a command target bound to one system window, with the
+// window operations the program uses and the messages of a window's life.
 #pragma once
 
 #include <string>
@@ -8,7 +8,6 @@
 #include "platform/win_types.h"
 
 class ClientArea;
-class QWidget;
 
 class CWnd : public CCmdTarget {
 public:
@@ -18,16 +17,23 @@ public:
     // Detaches the object from a window that is still there; the window is its owner's.
     ~CWnd() override;
 
-    // The widget of the system window; null until the window exists and after it is gone.
-    QWidget *GetQWidget() const { return widget_; }
+    // The system window; null until the window exists and after it is gone.
+    HWND GetSafeHwnd() const { return widget_; }
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+    QWidget *GetQWidget() const {
+        return widget_;
+    }
+#endif
     // The client area that drawing contexts draw on and paints erase; null for a window
     // without one of its own, whose whole widget serves instead.
-    virtual ClientArea *GetClientArea() const { return nullptr; }
+    virtual ClientArea *GetClientArea() const {
+        return nullptr;
+    }
 
-    // The window object attached to a widget, or null.
-    static CWnd *FromHandlePermanent(const QWidget *widget);
-    void Attach(QWidget *widget);
-    QWidget *Detach();
+    // The window object attached to a system window, or null.
+    static CWnd *FromHandlePermanent(HWND window);
+    void Attach(HWND window);
+    HWND Detach();
 
     // Window operations. Without a system window they do nothing (and report FALSE).
     void SetWindowText(const char *text);
@@ -37,7 +43,9 @@ public:
     // Adds the rectangle (null: the whole client area) to the part that needs painting; with
     // erase, that painting first fills it with the class's background brush.
     void InvalidateRect(const RECT *rect, BOOL erase = TRUE);
-    void Invalidate(BOOL erase = TRUE) { InvalidateRect(nullptr, erase); }
+    void Invalidate(BOOL erase = TRUE) {
+        InvalidateRect(nullptr, erase);
+    }
     // Paints whatever needs painting, now.
     void UpdateWindow();
     // Returns whether the window was visible before.
@@ -63,5 +71,9 @@ protected:
     // After the window is gone; the object may delete itself here.
     virtual void PostNcDestroy() {}
 
-    QWidget *widget_ = nullptr;
+    HWND widget_ = nullptr;
+
+private:
+    // Where each platform hands the system's messages to the window objects.
+    friend class WindowMessages;
 };

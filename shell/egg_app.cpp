@@ -17,7 +17,7 @@ BOOL CEggApp::InitInstance() {
     // A window that could not be created ends start-up here: without a window nothing would
     // ever end the event loop.
     auto *window = new CEggWindow;
-    if (window->GetQWidget() == nullptr) {
+    if (window->GetSafeHwnd() == nullptr) {
         delete window;
         return FALSE;
     }

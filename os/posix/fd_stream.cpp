@@ -20,11 +20,6 @@ FdStream::FdStream(int fd) : fd_(fd) {
         std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
 }
 
-FdStream::~FdStream() {
-    if (file_ != nullptr)
-        std::fclose(file_);
-}
-
 ErrorOr<void> FdStream::Finish() {
     if (file_ != nullptr && std::fclose(file_) != 0 && error_ == 0)
         error_ = errno != 0 ? errno : EIO;

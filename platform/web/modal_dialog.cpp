@@ -58,11 +58,6 @@ bool IsPushButton(const DialogControl &control) {
 
 }  // namespace
 
-int GetDlgCtrlID(const QWidget *) {
-    // Controls on the page have no widgets.
-    return 0;
-}
-
 class CModalDialog::Loop {
 public:
     const DialogTemplate *dialog = nullptr;
@@ -119,17 +114,6 @@ public:
     }
 };
 
-const CommandMapEntry CModalDialog::messageEntries[] = {
-    OnCommand<CModalDialog>(IDOK, &CModalDialog::OnOK),
-    OnCommand<CModalDialog>(IDCANCEL, &CModalDialog::OnCancel),
-};
-const CommandMap CModalDialog::messageMap{&rootMap, messageEntries};
-
-CModalDialog::CModalDialog(int templateId, CWnd *parent)
-    : templateId_(templateId), parent_(parent) {}
-
-CModalDialog::~CModalDialog() = default;
-
 int CModalDialog::DoModal() {
     const DialogTemplate *dialog = FindDialogTemplate(AfxGetResources().dialogs, templateId_);
     if (dialog == nullptr) {
@@ -146,7 +130,7 @@ int CModalDialog::DoModal() {
     ++client.modalLoops;
     OnInitDialog();
     if (!loop.ended) {
-        PostToPage(loop.OpenJson(parent_ != nullptr && parent_ == client.window));
+        PostToPage(loop.OpenJson(parent_ != nullptr && parent_ == PageWindow()));
         loop.shown = true;
     }
     while (!loop.ended) {
@@ -181,10 +165,6 @@ int CModalDialog::DoModal() {
     return loop.result;
 }
 
-BOOL CModalDialog::OnInitDialog() {
-    return TRUE;
-}
-
 void CModalDialog::EndDialog(int result) {
     if (loop_ == nullptr) {
         return;
@@ -196,20 +176,9 @@ void CModalDialog::EndDialog(int result) {
     }
 }
 
-void CModalDialog::OnOK() {
-    EndDialog(IDOK);
-}
-
-void CModalDialog::OnCancel() {
-    EndDialog(IDCANCEL);
-}
-
-QWidget *CModalDialog::GetDlgItem(int) const {
+HWND CModalDialog::GetDlgItem(int) const {
+    // Controls on the page have no system windows.
     return nullptr;
-}
-
-void CModalDialog::SetDlgItemInt(int id, int value) {
-    SetDlgItemTextA(id, FormatIntegerField(value).c_str());
 }
 
 int CModalDialog::GetDlgItemInt(int id) const {

@@ -17,7 +17,11 @@ int NextPageSerial() {
 }
 
 void AttachToPage(CWnd &window) {
-    ThePageClient().window = &window;
+    window.Attach(&ThePageClient());
+}
+
+CWnd *PageWindow() {
+    return CWnd::FromHandlePermanent(&ThePageClient());
 }
 
 void ShowPicture() {
@@ -46,8 +50,8 @@ void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput) {
             }
             return;
         case PageEventKind::kCommand:
-            if (windowTakesInput && event.dialog == 0 && client.window != nullptr) {
-                client.window->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(event.id), 0), 0);
+            if (CWnd *window = PageWindow(); windowTakesInput && event.dialog == 0 && window) {
+                window->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(event.id), 0), 0);
             }
             return;
         default:

@@ -1,5 +1,5 @@
-// The page's one window: the window object that stands for it, the client area's size and
-// picture, and where events go that no modal loop takes.
+// The page's one window, the system window of the layer on the page: the client area's size
+// and picture, and where events go that no modal loop takes.
 #pragma once
 
 #include <deque>
@@ -11,7 +11,6 @@
 class CWnd;
 
 struct PageClient {
-    CWnd *window = nullptr;  // null until a window is attached and after it is destroyed
     RasterImage picture{0, 0};
     // The dialog font's base units, as the page measured them at start.
     int baseX = 6;
@@ -32,6 +31,8 @@ PageClient &ThePageClient();
 // Binds a window object to the page: its caption is the page's title, its client area the
 // canvas.
 void AttachToPage(CWnd &window);
+// The window object bound to the page; null before one is and after it is destroyed.
+CWnd *PageWindow();
 
 // A number for a dialog or message box that the page's events name it by.
 int NextPageSerial();

@@ -25,9 +25,6 @@
 
 namespace {
 
-// The page's own command: the link of a page that draws the picture now shown.
-constexpr uint32_t kCopyLink = 600;
-
 // A query value as a link carries it: letters, digits and ".-_" as they are, all else %XX
 // ("+" would read back as a space).
 std::string QueryValue(const std::string &text) {
@@ -95,8 +92,7 @@ void PostCommands() {
         keys += std::string(keys.empty() ? "" : ",") + "{\"keys\":" + JsonString(key.keys) +
                 ",\"id\":" + std::to_string(key.id) + "}";
     }
-    std::string picture = MenuItemsJson(PictureMenu());
-    picture += ",{\"id\":" + std::to_string(kCopyLink) + ",\"text\":\"Copy Link\"}";
+    const std::string picture = MenuItemsJson(PagePictureMenu());
     PostToPage("{\"type\":\"menu\",\"items\":[" +
                (menu != nullptr ? MenuItemsJson(MenuItemsOf(*menu)) : std::string()) +
                "],\"picture\":[" + picture + "],\"keys\":[" + keys + "]}");
@@ -158,7 +154,7 @@ const CommandMapEntry CPageWindow::messageEntries[] = {
     OnCommand(IDM_SAVE_PICTURE, &CPageWindow::OnSavePicture),
     OnCommand(IDM_COPY_PICTURE, &CPageWindow::OnCopyPicture),
     OnCommand(IDM_COPY_COMMAND, &CPageWindow::OnCopyRenderCommand),
-    OnCommand(kCopyLink, &CPageWindow::OnCopyLink),
+    OnCommand(IDM_COPY_LINK, &CPageWindow::OnCopyLink),
 };
 const CommandMap CPageWindow::messageMap{nullptr, messageEntries};
 
@@ -204,7 +200,3 @@ private:
 CPageApp theApp;
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    return AfxWinMain(argc, argv, SW_SHOWDEFAULT);
-}

@@ -1,9 +1,13 @@
 // egg-render: draws the egg without a window and writes it as a PNG, a trace or statistics.
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "core/vector_isa.h"
+#include "os/arguments.h"
 #include "programs/egg-render/options.h"
 #include "render/animation.h"
 #include "render/picture.h"
@@ -46,6 +50,27 @@ int FailWithHint(const std::string &message) {
     return 2;
 }
 
+// EGG_VECTOR_ISA=baseline|avx2|avx512 makes the fast paths use that instruction set, so that
+// a test can hold each against the others on one machine.
+ErrorOr<void> ChooseVectorIsa() {
+    const char *chosen = std::getenv("EGG_VECTOR_ISA");
+    if (chosen == nullptr || *chosen == '\0')
+        return {};
+    const std::string_view name = chosen;
+    const std::optional<VectorIsa> isa = name == "baseline" ? VectorIsa::kBaseline
+                                         : name == "avx2"   ? VectorIsa::kAvx2
+                                         : name == "avx512" ? std::optional(VectorIsa::kAvx512)
+                                                            : std::nullopt;
+    if (!isa)
+        return Error("EGG_VECTOR_ISA must be baseline, avx2 or avx512, not '" + std::string(name) +
+                     "'");
+    if (!VectorIsaSupported(*isa))
+        return Error("this processor lacks the instructions of EGG_VECTOR_ISA=" +
+                     std::string(name));
+    OverrideVectorIsa(*isa);
+    return {};
+}
+
 void PrintHelp() {
     std::printf("%s%s%s%s%s", kUsageStart, kSettingsUsage, kUsageRest, kHelpIntro, kSettingsHelp);
     std::fputs(kHelpRest, stdout);
@@ -54,8 +79,10 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (ErrorOr<void> chosen = ChooseVectorIsa(); chosen.is_error())
+        return FailWithHint(chosen.error().message());
     RenderOptions options;
-    if (ErrorOr<void> parsed = ParseRenderOptions({argv + std::min(argc, 1), argv + argc}, options);
+    if (ErrorOr<void> parsed = ParseRenderOptions(ProgramArguments(argc, argv), options);
         parsed.is_error())
         return FailWithHint(parsed.error().message());
     if (options.help || options.version) {

@@ -119,7 +119,7 @@ std::vector<uint32_t> IconCardinals(const std::string &display, XWindow window) 
 // picture egg-render draws for that square with the outline touching its sides, on a
 // transparent ground.
 TEST_F(EggOnX, TheWindowsIconIsTheEgg) {
-    const std::vector<uint32_t> icon = IconCardinals(server_.display(), window_);
+    const std::vector<uint32_t> icon = IconCardinals(display_, window_);
     std::vector<int> sides;
     for (size_t at = 0; at + 2 <= icon.size();) {
         const int width = int(icon[at]), height = int(icon[at + 1]);
@@ -154,7 +154,7 @@ protected:
     // What xprop reads of a window's property, after its name.
     std::string Property(XWindow window, const char *name) {
         const RunResult run = RunProcess({"/usr/bin/xprop", "-id", std::to_string(window), name},
-                                         {{"DISPLAY", server_.display()}}, 10s);
+                                         {{"DISPLAY", display_}}, 10s);
         return run.out;
     }
 };

@@ -102,26 +102,36 @@ ScratchFolder::~ScratchFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-void EggOnX::SetUp() {
-    if (desktop() == Desktop::kOpenbox) {
-        windowManager_ = std::make_unique<OpenboxSession>(server_.display());
-    }
+EggOnX::EggOnX() : ownServer_(std::make_unique<XvfbServer>()), display_(ownServer_->display()) {}
+
+EggOnX::EggOnX(int screenWidth, int screenHeight)
+    : ownServer_(std::make_unique<XvfbServer>(screenWidth, screenHeight)),
+      display_(ownServer_->display()) {}
+
+EggOnX::EggOnX(std::string sharedDisplay) : display_(std::move(sharedDisplay)) {}
+
+std::vector<std::string> EggOnX::ProgramCommand() const {
     // A run can be pointed at another build of the program, as the sanitized runs are.
     const char *underTest = std::getenv("EGG_UNDER_TEST");
     std::vector<std::string> argv{underTest != nullptr ? underTest : EGG_BINARY};
     for (const std::string &argument : ProgramArguments())
         argv.push_back(argument);
-    std::vector<EnvChange> env = server_.ClientEnvironment();
+    return argv;
+}
+
+void EggOnX::SetUp() {
+    if (desktop() == Desktop::kOpenbox && ownServer_ != nullptr) {
+        windowManager_ = std::make_unique<OpenboxSession>(display_);
+    }
+    std::vector<EnvChange> env = XClientEnvironment(display_);
     env.push_back({"XDG_CONFIG_HOME", config_.path().string()});
     for (const EnvChange &change : ProgramEnvironment())
         env.push_back(change);
-    egg_ = std::make_unique<Process>(argv, env);
+    egg_ = std::make_unique<Process>(ProgramCommand(), env);
     const std::optional<XWindow> found = tool_.FindWindow("^Orbelin's Egg", 20s);
-    ASSERT_TRUE(found) << egg_->Stderr()
-                       << (windowManager_ ? windowManager_->State() : std::string())
-                       << RunProcess({"/usr/bin/xwininfo", "-root", "-tree"},
-                                     {{"DISPLAY", server_.display()}}, 10s)
-                              .out;
+    ASSERT_TRUE(found)
+        << egg_->Stderr() << (windowManager_ ? windowManager_->State() : std::string())
+        << RunProcess({"/usr/bin/xwininfo", "-root", "-tree"}, {{"DISPLAY", display_}}, 10s).out;
     window_ = *found;
     // Shown means painted: the menu bar above a black client area.
     ASSERT_TRUE(WaitUntil(10s, [&] {
@@ -242,7 +252,7 @@ void EggOnX::ClickControl(XWindow dialog, int templateId, int controlId) {
 
 void EggOnX::Retype(XWindow dialog, int controlId, const std::string &text) {
     ClickControl(dialog, IDD_PARAMETERS, controlId);
-    tool_.Key("ctrl+a");
+    tool_.Key(SelectAllKeys());
     tool_.Type(text);
 }
 

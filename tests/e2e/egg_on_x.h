@@ -47,9 +47,12 @@ private:
 
 class EggOnX : public testing::Test {
 protected:
-    EggOnX() = default;
-    // On a screen of this size: room for a window that a scale factor has made larger.
-    EggOnX(int screenWidth, int screenHeight) : server_(screenWidth, screenHeight) {}
+    // On an X server of the test's own, of the default size or of this one: room for a window
+    // that a scale factor has made larger.
+    EggOnX();
+    EggOnX(int screenWidth, int screenHeight);
+    // On an X server that a suite shares, whose window manager, if any, runs already.
+    explicit EggOnX(std::string sharedDisplay);
 
     // Starts the window manager, if any, then the program, and waits until its window shows
     // the menu bar over a black client.
@@ -57,8 +60,12 @@ protected:
     virtual Desktop desktop() const { return Desktop::kBare; }
     // What the program is started with after its name.
     virtual std::vector<std::string> ProgramArguments() const { return {}; }
-    // What the program's environment has beyond the display's.
+    // The command that starts the program with those arguments, and what the program's
+    // environment has beyond the display's and its own configuration folder.
+    virtual std::vector<std::string> ProgramCommand() const;
     virtual std::vector<EnvChange> ProgramEnvironment() const { return {}; }
+    // The keys that select the whole text of a focused field.
+    virtual const char *SelectAllKeys() const { return "ctrl+a"; }
 
     // The client area as the server shows it, below the menu bar measured at start: unlike
     // ClientPart, right also for a picture that reaches the window's left edge.
@@ -85,13 +92,14 @@ protected:
     // Opens the Parameters dialog, types these two values and presses Enter.
     void SetResolutionAndRadius(const std::string &resolution, const std::string &radius);
 
-    XvfbServer server_;
+    std::unique_ptr<XvfbServer> ownServer_;
+    std::string display_;
     // The program's own ~/.config: what Qt's file dialog keeps there (its history, the last
     // folder) is neither read from the user's nor shared with the tests running beside.
     ScratchFolder config_{"egg-e2e-config-"};
     std::unique_ptr<OpenboxSession> windowManager_;
-    XConnection x_{server_.display()};
-    XDoTool tool_{server_.display()};
+    XConnection x_{display_};
+    XDoTool tool_{display_};
     std::unique_ptr<Process> egg_;
     XWindow window_ = 0;
     int menuHeight_ = 0;

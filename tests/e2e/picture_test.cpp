@@ -54,11 +54,11 @@ protected:
     // openbox, once it manages the screen: it has named its check window on the root.
     void StartWindowManager() {
         windowManager_ = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/openbox"},
-                                                   server_.ClientEnvironment());
+                                                   XClientEnvironment(display_));
         ASSERT_TRUE(WaitUntil(10s, [&] {
             const RunResult run =
                 RunProcess({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
-                           {{"DISPLAY", server_.display()}}, 10s);
+                           {{"DISPLAY", display_}}, 10s);
             return run.out.find("window id") != std::string::npos;
         })) << windowManager_->Stderr();
     }
@@ -92,14 +92,14 @@ protected:
                       << (x_.Grab(*dialog).width() != 0 ? "is still open" : "has closed") << "\n"
                       << egg_->Stderr()
                       << RunProcess({"/usr/bin/xwininfo", "-root", "-tree"},
-                                    {{"DISPLAY", server_.display()}}, 10s)
+                                    {{"DISPLAY", display_}}, 10s)
                              .out;
         return false;
     }
 
     XWindow FocusedWindow() {
-        const RunResult run = RunProcess({"/usr/bin/xdotool", "getwindowfocus"},
-                                         {{"DISPLAY", server_.display()}}, 10s);
+        const RunResult run =
+            RunProcess({"/usr/bin/xdotool", "getwindowfocus"}, {{"DISPLAY", display_}}, 10s);
         return run.status.exited && run.status.code == 0 ? XWindow(std::stoul(run.out)) : 0;
     }
 
@@ -107,7 +107,7 @@ protected:
     std::optional<std::string> Clipboard(const char *type) {
         const RunResult run =
             RunProcess({"/usr/bin/xclip", "-selection", "clipboard", "-t", type, "-o"},
-                       {{"DISPLAY", server_.display()}}, 10s);
+                       {{"DISPLAY", display_}}, 10s);
         if (!run.status.exited || run.status.code != 0) {
             return std::nullopt;
         }

@@ -59,14 +59,14 @@ std::vector<char *> Pointers(std::vector<std::string> &strings) {
     return pointers;
 }
 
+}  // namespace
+
 std::string ReadWholeFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
-
-}  // namespace
 
 Process::Process(const std::vector<std::string> &argv, const std::vector<EnvChange> &env,
                  int passedFd)

@@ -59,6 +59,9 @@ struct RunResult {
 RunResult RunProcess(const std::vector<std::string> &argv, const std::vector<EnvChange> &env,
                      std::chrono::milliseconds timeout);
 
+// The bytes of a file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string &path);
+
 // Calls poll until it returns true or the deadline passes; returns its last answer.
 template <typename Poll>
 bool WaitUntil(std::chrono::milliseconds timeout, Poll &&poll,

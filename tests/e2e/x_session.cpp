@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -62,8 +63,8 @@ XvfbServer::~XvfbServer() {
     server_->Kill();
 }
 
-std::vector<EnvChange> XvfbServer::ClientEnvironment() const {
-    return {{"DISPLAY", display_},
+std::vector<EnvChange> XClientEnvironment(const std::string &display) {
+    return {{"DISPLAY", display},
             {"QT_QPA_PLATFORM", "xcb"},
             {"WAYLAND_DISPLAY", std::nullopt},
             {"XDG_SESSION_TYPE", std::nullopt}};
@@ -252,5 +253,13 @@ void XDoTool::Type(const std::string &text) {
 }
 
 void XDoTool::Key(const std::string &keys) {
-    Run({"key", "--", keys});
+    std::vector<std::string> arguments{"key", "--"};
+    for (size_t start = 0; start < keys.size();) {
+        const size_t end = std::min(keys.find(' ', start), keys.size());
+        if (end > start) {
+            arguments.push_back(keys.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    Run(arguments);
 }

@@ -14,6 +14,10 @@
 
 using XWindow = xcb_window_t;
 
+// The environment a program needs to show its windows on this display through Qt's xcb
+// platform.
+std::vector<EnvChange> XClientEnvironment(const std::string &display);
+
 // Xvfb on a display number it picks itself among the free ones; 24-bit colour.
 class XvfbServer {
 public:
@@ -21,7 +25,7 @@ public:
     ~XvfbServer();
     const std::string &display() const { return display_; }
     // The environment a program needs to show its windows here through Qt's xcb platform.
-    std::vector<EnvChange> ClientEnvironment() const;
+    std::vector<EnvChange> ClientEnvironment() const { return XClientEnvironment(display_); }
 
 private:
     std::unique_ptr<Process> server_;
@@ -93,7 +97,8 @@ public:
     // Destroys the window from outside, as another client may.
     void DestroyWindow(XWindow window);
     // Keys to whichever window has the keyboard focus: text typed character by character, or
-    // key names such as "Return", "Escape", "ctrl+a".
+    // key names such as "Return", "Escape", "ctrl+a", several one after another when separated
+    // by spaces ("End shift+Home").
     void Type(const std::string &text);
     void Key(const std::string &keys);
 

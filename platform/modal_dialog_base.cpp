@@ -1,0 +1,31 @@
+// The parts of a modal dialog that are the same on every platform: its command map, and the
+// calls that build on the others.
+#include "platform/modal_dialog.h"
+#include "text/int_field.h"
+
+const CommandMapEntry CModalDialog::messageEntries[] = {
+    OnCommand<CModalDialog>(IDOK, &CModalDialog::OnOK),
+    OnCommand<CModalDialog>(IDCANCEL, &CModalDialog::OnCancel),
+};
+const CommandMap CModalDialog::messageMap{&rootMap, messageEntries};
+
+CModalDialog::CModalDialog(int templateId, CWnd *parent)
+    : templateId_(templateId), parent_(parent) {}
+
+CModalDialog::~CModalDialog() = default;
+
+BOOL CModalDialog::OnInitDialog() {
+    return TRUE;
+}
+
+void CModalDialog::OnOK() {
+    EndDialog(IDOK);
+}
+
+void CModalDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+void CModalDialog::SetDlgItemInt(int id, int value) {
+    SetDlgItemTextA(id, FormatIntegerField(value).c_str());
+}

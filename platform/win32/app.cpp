@@ -1,0 +1,59 @@
+// The Windows half of the start-up and the application's message loop.
+#include "platform/app.h"
+
+#include "platform/client_area.h"
+#include "platform/exceptions.h"
+#include "platform/win32/text.h"
+#include "platform/window_system.h"
+#include "platform/wnd.h"
+
+namespace {
+
+// A key of a frame window's commands becomes its command, as long as the window takes input.
+bool TranslateCommandKey(MSG &message) {
+    if (message.hwnd == nullptr) {
+        return false;
+    }
+    HWND top = GetAncestor(message.hwnd, GA_ROOT);
+    const CWnd *window = CWnd::FromHandlePermanent(top);
+    const ClientArea *client = window != nullptr ? window->GetClientArea() : nullptr;
+    return client != nullptr && client->keys() != nullptr &&
+           TranslateAcceleratorW(top, client->keys(), &message) != 0;
+}
+
+}  // namespace
+
+void ConnectWindowSystem(const char *) {
+    // One pixel of a picture is one pixel of the screen: no scaling for high-density displays.
+    SetProcessDPIAware();
+}
+
+void AfxWinTerm() {}
+
+int CWinApp::Run() {
+    MSG message{};
+    for (;;) {
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            CallFromEventLoop([this] { OnIdle(0); });
+        }
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            quitCode_ = int(message.wParam);
+            break;
+        }
+        if (got == -1) {
+            quitCode_ = -1;
+            break;
+        }
+        if (TranslateCommandKey(message)) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return ExitInstance();
+}
+
+BOOL CWinApp::OnIdle(LONG) {
+    return FALSE;
+}
