@@ -67,6 +67,10 @@ function onMenu(message) {
     for (const item of message.items) {
         commandButton(menu, item.text, item.id).setAttribute('role', 'menuitem');
     }
+}
+
+// The commands on the picture: its buttons and its keys.
+function onPictureCommands(message) {
     const tools = document.getElementById('tools');
     tools.replaceChildren();
     for (const item of message.picture) {
@@ -363,6 +367,7 @@ function onLink(message) {
 
 const handlers = {
     menu: onMenu,
+    pictureCommands: onPictureCommands,
     caption: onCaption,
     picture: onPicture,
     notice: message => showNotice(message.text),

@@ -15,7 +15,8 @@ int main(int argc, char **argv) {
         start = WaitForPageEvent();
     } while (start.kind != PageEventKind::kStart);
     PageClient &client = ThePageClient();
-    client.picture = RasterImage(std::max(0, start.width), std::max(0, start.height));
+    client.width = std::max(0, start.width);
+    client.height = std::max(0, start.height);
     if (start.baseX > 0 && start.baseY > 0) {
         client.baseX = start.baseX;
         client.baseY = start.baseY;

@@ -1,9 +1,9 @@
 #include "platform/web/page_client.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/client_area.h"
 #include "platform/wnd.h"
 
 PageClient &ThePageClient() {
@@ -16,16 +16,11 @@ int NextPageSerial() {
     return ++serial;
 }
 
-void AttachToPage(CWnd &window) {
-    window.Attach(&ThePageClient());
-}
-
 CWnd *PageWindow() {
     return CWnd::FromHandlePermanent(&ThePageClient());
 }
 
-void ShowPicture() {
-    const RasterImage &picture = ThePageClient().picture;
+void ShowPicture(const RasterImage &picture) {
     // The canvas takes R, G, B, A bytes; pixels are 0xAARRGGBB words.
     std::vector<uint8_t> rgba(picture.pixels().size() * 4);
     size_t at = 0;
@@ -44,9 +39,10 @@ void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput) {
     PageClient &client = ThePageClient();
     switch (event.kind) {
         case PageEventKind::kResize:
-            if (event.width != client.picture.width() || event.height != client.picture.height()) {
-                client.picture = RasterImage(std::max(0, event.width), std::max(0, event.height));
-                ShowPicture();
+            client.width = event.width;
+            client.height = event.height;
+            if (client.area != nullptr) {
+                client.area->Resize(event.width, event.height);
             }
             return;
         case PageEventKind::kCommand:
@@ -57,4 +53,13 @@ void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput) {
         default:
             return;
     }
+}
+
+std::string MenuItemsJson(std::span<const MenuItemTemplate> items) {
+    std::string json;
+    for (const MenuItemTemplate &item : items) {
+        json += std::string(json.empty() ? "" : ",") + "{\"id\":" + std::to_string(item.id) +
+                ",\"text\":" + JsonString(item.text) + "}";
+    }
+    return json;
 }

@@ -2,8 +2,7 @@
 // canvas as client area; any other has no system window, and its operations do nothing.
 #include "platform/wnd.h"
 
-#include <algorithm>
-
+#include "platform/client_area.h"
 #include "platform/web/page_client.h"
 #include "platform/web/page_port.h"
 
@@ -18,7 +17,9 @@ void CWnd::SetWindowText(const char *text) {
         return;
     }
     // What was drawn before the caption changes reaches the page before it.
-    ShowPicture();
+    if (ClientArea *client = GetClientArea()) {
+        client->FlushOpenContexts();
+    }
     pageCaption = text != nullptr ? text : "";
     PostToPage("{\"type\":\"caption\",\"text\":" + JsonString(pageCaption) + "}");
 }
@@ -29,33 +30,27 @@ std::string CWnd::GetWindowText() const {
 
 void CWnd::GetClientRect(RECT *rect) const {
     *rect = {};
-    if (widget_ != nullptr) {
-        rect->right = widget_->picture.width();
-        rect->bottom = widget_->picture.height();
+    if (widget_ == nullptr) {
+        return;
+    }
+    if (const ClientArea *client = GetClientArea()) {
+        rect->right = client->pixels().width;
+        rect->bottom = client->pixels().height;
+    } else {
+        rect->right = widget_->width;
+        rect->bottom = widget_->height;
     }
 }
 
 void CWnd::InvalidateRect(const RECT *rect, BOOL erase) {
-    if (widget_ == nullptr || erase == FALSE) {
-        return;
-    }
-    // The class's black brush over the part asked for; the page is told at the next update.
-    const PixelBuffer buffer = widget_->picture.buffer();
-    RECT area{0, 0, buffer.width, buffer.height};
-    if (rect != nullptr) {
-        area = {std::max(rect->left, 0), std::max(rect->top, 0),
-                std::min(rect->right, buffer.width), std::min(rect->bottom, buffer.height)};
-    }
-    for (LONG y = area.top; y < area.bottom; ++y) {
-        for (LONG x = area.left; x < area.right; ++x) {
-            buffer.at(x, y) = kPixelBlack;
-        }
+    if (ClientArea *client = widget_ != nullptr ? GetClientArea() : nullptr) {
+        client->Invalidate(rect, erase != FALSE);
     }
 }
 
 void CWnd::UpdateWindow() {
-    if (widget_ != nullptr) {
-        ShowPicture();
+    if (ClientArea *client = widget_ != nullptr ? GetClientArea() : nullptr) {
+        client->PaintPendingNow();
     }
 }
 

@@ -1,25 +1,23 @@
-// The egg on a web page: the application and its one window, with the desktop's three
-// commands and dialogs, and the picture's Save, Copy and Copy Link. The link's settings come
-// in as the command line and are read by egg-render's own option rules.
+// The egg on a web page: the desktop's main window, with its three commands and dialogs and
+// the picture's commands, and the page's own Save and Copy Link. The link's settings come in
+// as the command line and are read by egg-render's own option rules.
+#include <array>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/error_or.h"
-#include "core/renderer.h"
 #include "core/settings.h"
-#include "dialogs/equation_dialog.h"
-#include "dialogs/parameters_dialog.h"
-#include "formats/png_file.h"
 #include "platform/app.h"
-#include "platform/web/page_client.h"
+#include "platform/client_commands.h"
+#include "platform/client_picture.h"
+#include "platform/message_box.h"
 #include "platform/web/page_port.h"
-#include "platform/wnd.h"
-#include "programs/egg-page/page_surface.h"
+#include "platform/web/picture_bytes.h"
 #include "res/picture_commands.h"
 #include "res/resource.h"
 #include "res/resources.h"
+#include "shell/egg_window.h"
 #include "shell/render_command.h"
 #include "text/settings_options.h"
 
@@ -51,112 +49,37 @@ std::string LinkQuery(const EggSettingsRecord &settings) {
            "&equation=" + (settings.equation == EQUATION_SINE ? "sine" : "squares");
 }
 
-// Closes a file at the end of a scope.
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
-
-// The picture as egg-render writes it, by the same PNG writer, through a file in memory.
-ErrorOr<std::vector<uint8_t>> PictureAsPng() {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
-    if (file == nullptr) {
-        return Error("no room for the picture");
-    }
-    TRY(WritePng(ThePageClient().picture, fileno(file.get())));
-    std::rewind(file.get());
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    for (size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) {
-        bytes.insert(bytes.end(), block, block + got);
-    }
-    if (std::ferror(file.get())) {
-        return Error("the picture could not be read back");
-    }
-    return bytes;
-}
-
-std::string MenuItemsJson(std::span<const MenuItemTemplate> items) {
-    std::string json;
-    for (const MenuItemTemplate &item : items) {
-        json += std::string(json.empty() ? "" : ",") + "{\"id\":" + std::to_string(item.id) +
-                ",\"text\":" + JsonString(item.text) + "}";
-    }
-    return json;
-}
-
-// The menu bar from the program's menu, and the picture's commands with their keys.
-void PostCommands() {
-    const MenuTemplate *menu = FindMenuTemplate(ProgramMenus(), "MainMenu");
-    std::string keys;
-    for (const AcceleratorTemplate &key : PictureKeys()) {
-        keys += std::string(keys.empty() ? "" : ",") + "{\"keys\":" + JsonString(key.keys) +
-                ",\"id\":" + std::to_string(key.id) + "}";
-    }
-    const std::string picture = MenuItemsJson(PagePictureMenu());
-    PostToPage("{\"type\":\"menu\",\"items\":[" +
-               (menu != nullptr ? MenuItemsJson(MenuItemsOf(*menu)) : std::string()) +
-               "],\"picture\":[" + picture + "],\"keys\":[" + keys + "]}");
-}
-
-class CPageWindow : public CWnd {
+// The desktop's main window on the page, with what a page does otherwise: its Save is a
+// download of egg-render's PNG, and Copy Link gives the link of a page that draws the picture.
+class CPageEggWindow : public CEggWindow {
 public:
-    CPageWindow() { AttachToPage(*this); }
-    ~CPageWindow() override = default;
+    CPageEggWindow() { SetClientCommands(*this, PictureKeys(), PagePictureMenu()); }
 
-    const CommandMap *GetMessageMap() const override { return &messageMap; }
-
-    void OnDrawEgg() {
-        PageSurface surface(*this);
-        DrawEgg(surface, EggSettings);
-    }
-    void OnParameters() {
-        CParametersDialog dialog(IDD_PARAMETERS, this);
-        dialog.DoModal();
-    }
-    void OnEquation() {
-        CEquationDialog dialog(IDD_EQUATION, this);
-        dialog.DoModal();
-    }
-    void OnSavePicture() { SendPicture("download"); }
-    void OnCopyPicture() { SendPicture("clipboardImage"); }
-    void OnCopyRenderCommand() {
-        RECT client{};
-        GetClientRect(&client);
-        PostToPage("{\"type\":\"clipboardText\",\"text\":" +
-                   JsonString(EggRenderCommand(EggSettings, {client.right, client.bottom})) + "}");
-    }
-    void OnCopyLink() {
-        PostToPage("{\"type\":\"link\",\"query\":" + JsonString(LinkQuery(EggSettings)) + "}");
+    const CommandMap *GetMessageMap() const override {
+        static const CommandMap map{CEggWindow::GetMessageMap(), messageEntries};
+        return &map;
     }
 
-protected:
-    void PostNcDestroy() override { delete this; }
-
-private:
-    void SendPicture(const char *type) {
-        const ErrorOr<std::vector<uint8_t>> png = PictureAsPng();
+    void OnDownloadPicture() {
+        const ErrorOr<std::vector<uint8_t>> png = PictureAsPng(GetClientPicture(*this));
         if (png.is_error()) {
             const std::string text = "The picture could not be written: " + png.error().message();
             MessageBoxA(this, text.c_str(), "Save Picture", MB_OK | MB_ICONHAND);
             return;
         }
-        PostToPage(std::string("{\"type\":\"") + type + "\",\"name\":\"egg.png\"}", png.value());
+        PostToPage("{\"type\":\"download\",\"name\":\"egg.png\"}", png.value());
     }
 
-    static const CommandMapEntry messageEntries[];
-    static const CommandMap messageMap;
-};
+    void OnCopyLink() {
+        PostToPage("{\"type\":\"link\",\"query\":" + JsonString(LinkQuery(EggSettings)) + "}");
+    }
 
-const CommandMapEntry CPageWindow::messageEntries[] = {
-    OnCommand(IDM_DRAW, &CPageWindow::OnDrawEgg),
-    OnCommand(IDM_PARAMETERS, &CPageWindow::OnParameters),
-    OnCommand(IDM_EQUATION, &CPageWindow::OnEquation),
-    OnCommand(IDM_SAVE_PICTURE, &CPageWindow::OnSavePicture),
-    OnCommand(IDM_COPY_PICTURE, &CPageWindow::OnCopyPicture),
-    OnCommand(IDM_COPY_COMMAND, &CPageWindow::OnCopyRenderCommand),
-    OnCommand(IDM_COPY_LINK, &CPageWindow::OnCopyLink),
+private:
+    static constexpr std::array<CommandMapEntry, 2> messageEntries{{
+        OnCommand(IDM_SAVE_PICTURE, &CPageEggWindow::OnDownloadPicture),
+        OnCommand(IDM_COPY_LINK, &CPageEggWindow::OnCopyLink),
+    }};
 };
-const CommandMap CPageWindow::messageMap{nullptr, messageEntries};
 
 class CPageApp : public CWinApp {
 public:
@@ -182,9 +105,15 @@ public:
     }
 
     BOOL InitInstance() override {
-        auto *window = new CPageWindow;
+        // A window that could not be created ends start-up here, as on the desktop.
+        auto *window = new CPageEggWindow;
+        if (window->GetSafeHwnd() == nullptr) {
+            delete window;
+            return FALSE;
+        }
         m_pMainWnd = window;
-        PostCommands();
+        window->ShowWindow(m_nCmdShow);
+        window->UpdateWindow();
         PostToPage("{\"type\":\"ready\"}");
         // A link is for its picture.
         if (drawAtStart_) {
