@@ -12,7 +12,7 @@ BASELINE ?=
 CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DEGG_WERROR=$(EGG_WERROR) \
 	-DEGG_WEB_DIR=$(abspath $(WEB_DIR))
 
-.PHONY: all deps configure build web run test bench install package windows clean
+.PHONY: all deps configure build web serve-web run test bench install package windows clean
 
 all: build
 
@@ -28,6 +28,11 @@ build: configure
 # The site in $(WEB_DIR)/site, to serve as static files.
 web: deps
 	@JOBS=$(JOBS) EGG_WERROR=$(EGG_WERROR) bash scripts/web-build.sh $(WEB_DIR)
+
+# The site on http://127.0.0.1:$(WEB_PORT)/ with the headers that give the page its threads.
+WEB_PORT ?= 8000
+serve-web: web
+	@node scripts/serve-web.mjs $(WEB_DIR)/site $(WEB_PORT)
 
 # Only the two programs and what they link: no test, sanitized build or benchmark.
 run: configure
@@ -45,6 +50,7 @@ bench: build web
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_RENDER_BASELINE=$(BASELINE) bench/output-durability.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_WEB_DIR=$(WEB_DIR) bench/web-speed.sh
+	@node bench/page-speed.mjs $(WEB_DIR)/site
 
 # DESTDIR, when set, is honoured by cmake --install as by any staged install.
 install: build

@@ -44,8 +44,14 @@ target_link_libraries(PNG::PNG INTERFACE ZLIB::ZLIB)
 # The folders the engine module is made of, from the bottom up as in the desktop build.
 add_subdirectory(os)
 add_subdirectory(core)
+add_subdirectory(text)
 add_subdirectory(formats)
 add_subdirectory(programs/egg-web)
+# The page's program: the dialogs and resources of the desktop over the web window layer.
+add_subdirectory(platform/web)
+add_subdirectory(res)
+add_subdirectory(dialogs)
+add_subdirectory(programs/egg-page)
 
 # Programs that node runs, tests and benchmarks: they end when main returns and use the real
 # files; with threads, main runs on a thread of its own, so that the threads it starts can

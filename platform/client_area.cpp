@@ -68,20 +68,17 @@ void ClientArea::MakeImage(QSize size, const QImage *keep) {
 }
 
 void ClientArea::ContextOpened(OpenContext *context) {
-    openContexts_.push_back(context);
+    openContexts_.Opened(context);
 }
 
 void ClientArea::ContextClosed(OpenContext *context) {
-    std::erase(openContexts_, context);
-    if (openContexts_.empty()) {
+    if (openContexts_.Closed(context)) {
         retired_.clear();
     }
 }
 
 void ClientArea::FlushOpenContexts() {
-    for (OpenContext *context : openContexts_) {
-        context->Flush();
-    }
+    openContexts_.FlushAll();
 }
 
 void ClientArea::Erase(const QRegion &region) {

@@ -5,6 +5,8 @@
 
 #if defined(_WIN32)
 #include "platform/win32/client_area.h"
+#elif defined(__EMSCRIPTEN__)
+#include "platform/web/client_area.h"
 #else
 
 #include <QImage>
@@ -65,7 +67,7 @@ private:
     PixelBuffer pixels_;
     QRegion invalid_;
     QRegion toErase_;
-    std::vector<OpenContext *> openContexts_;
+    OpenContexts openContexts_;
     std::vector<QImage> retired_;
 };
 

@@ -15,8 +15,10 @@ inline constexpr UINT BN_CLICKED = 0;  // notification code of a button click
 inline constexpr UINT BST_UNCHECKED = 0;
 inline constexpr UINT BST_CHECKED = 1;
 
+#if !defined(__EMSCRIPTEN__)  // a page's controls have no widgets
 // The id a dialog's control was created with; 0 for any other widget.
 int GetDlgCtrlID(const QWidget *control);
+#endif
 #endif
 
 class CModalDialog : public CWnd {

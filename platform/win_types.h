@@ -57,9 +57,15 @@ using HCURSOR = const CursorResource *;
 using HICON = const IconResource *;
 struct ModuleInstance;
 using HINSTANCE = const ModuleInstance *;
+#if defined(__EMSCRIPTEN__)
+// A system window, on a web page the page's one window, known here by name only.
+struct PageClient;
+using HWND = PageClient *;
+#else
 // A system window, on Linux a toolkit widget, known here by name only.
 class QWidget;
 using HWND = QWidget *;
+#endif
 
 // Window messages the layer routes to window objects.
 inline constexpr UINT WM_DESTROY = 0x0002;

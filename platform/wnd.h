@@ -19,7 +19,7 @@ public:
 
     // The system window; null until the window exists and after it is gone.
     HWND GetSafeHwnd() const { return widget_; }
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     QWidget *GetQWidget() const {
         return widget_;
     }

@@ -17,6 +17,13 @@ constexpr std::array<MenuItemTemplate, 3> pictureMenu{{
     {MF_END, IDM_COPY_COMMAND, "Copy egg-render Command"},
 }};
 
+constexpr std::array<MenuItemTemplate, 4> pagePictureMenu{{
+    pictureMenu[0],
+    pictureMenu[1],
+    {0, IDM_COPY_COMMAND, pictureMenu[2].text},
+    {MF_END, IDM_COPY_LINK, "Copy Link"},
+}};
+
 }  // namespace
 
 std::span<const AcceleratorTemplate> PictureKeys() {
@@ -25,4 +32,8 @@ std::span<const AcceleratorTemplate> PictureKeys() {
 
 std::span<const MenuItemTemplate> PictureMenu() {
     return pictureMenu;
+}
+
+std::span<const MenuItemTemplate> PagePictureMenu() {
+    return pagePictureMenu;
 }

@@ -1,5 +1,5 @@
 // The keys and the context menu of the main window's picture: save it, copy it, copy the
-// egg-render command that draws it.
+// egg-render command that draws it; on the web page also copy the link that draws it.
 #pragma once
 
 #include <span>
@@ -8,3 +8,5 @@
 
 std::span<const AcceleratorTemplate> PictureKeys();
 std::span<const MenuItemTemplate> PictureMenu();
+// The context menu on the web page: the same, and Copy Link.
+std::span<const MenuItemTemplate> PagePictureMenu();

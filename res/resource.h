@@ -10,6 +10,8 @@
 #define IDM_SAVE_PICTURE 500
 #define IDM_COPY_PICTURE 501
 #define IDM_COPY_COMMAND 502
+// On the web page only: the link of a page that draws the picture now shown.
+#define IDM_COPY_LINK 503
 
 // Dialog templates.
 #define IDD_PARAMETERS 100

@@ -45,6 +45,12 @@ for form in "${forms[@]}"; do
     if [[ -f $web/$name/bin/egg-web.worker.js ]]; then
         cp "$web/$name/bin/egg-web.worker.js" "$next/engine/$name/"
     fi
+    # The page's program, in the same forms.
+    mkdir -p "$next/program/$name"
+    cp "$web/$name/bin/"egg-page.{js,wasm} "$next/program/$name/"
+    if [[ -f $web/$name/bin/egg-page.worker.js ]]; then
+        cp "$web/$name/bin/egg-page.worker.js" "$next/program/$name/"
+    fi
 done
 rm -rf "$web/site"
 mv "$next" "$web/site"

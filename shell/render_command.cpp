@@ -1,25 +1,22 @@
 #include "shell/render_command.h"
 
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "text/number_text.h"
+#include "text/real_chars.h"
 
 namespace {
 
 bool ReadsBackAs(const std::string &text, double value) {
-    return std::bit_cast<uint64_t>(ParseNumberText(text.c_str())) == std::bit_cast<uint64_t>(value);
+    // Bit for bit: the sign of a zero counts.
+    const double read = ParseNumberText(text.c_str());
+    return std::memcmp(&read, &value, sizeof value) == 0;
 }
 
 std::string ToChars(double value, int precision) {
-    char text[64];
-    const std::to_chars_result end =
-        precision > 0
-            ? std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision)
-            : std::to_chars(text, text + sizeof text, value);
-    return std::string(text, end.ptr);
+    return precision > 0 ? GeneralChars(value, precision) : ShortestChars(value);
 }
 
 }  // namespace

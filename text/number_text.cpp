@@ -1,10 +1,11 @@
 #include "text/number_text.h"
 
+#include "text/real_chars.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cfenv>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -72,16 +73,13 @@ int ExactPrecision(double magnitude) {
 // A positive finite magnitude as to_chars writes it with `precision` digits after the first,
 // rounded to nearest: its digits and the decimal exponent of the first.
 SeventeenDigits ScientificDigits(double magnitude, int precision) {
-    char buffer[800];  // "d.", at most 767 further digits (near 2^-1022), "e-308"
-    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                                       std::chars_format::scientific, precision);
-    const std::string_view text(buffer, size_t(written.ptr - buffer));  // "d.ddd...e-ddd"
+    const std::string text = ScientificChars(magnitude, precision);  // "d.ddd...e-ddd"
     const size_t e = text.find('e');
     SeventeenDigits s{std::string(text.substr(0, 1)), 0};
     if (e > 2)
         s.digits += text.substr(2, e - 2);
     const size_t exponentStart = text[e + 1] == '+' ? e + 2 : e + 1;
-    std::from_chars(text.data() + exponentStart, text.data() + text.size(), s.exponent);
+    s.exponent = std::atoi(text.c_str() + exponentStart);
     return s;
 }
 
@@ -280,7 +278,7 @@ double RoundDecimal(const ScannedNumber &number) {
     double nearest = 0;
     {
         RoundingMode mode(FE_TONEAREST);
-        if (std::from_chars(text.data(), text.data() + text.size(), nearest).ec != std::errc())
+        if (!ReadChars(text, nearest))
             nearest = std::strtod(text.c_str(), nullptr);
     }
     // A midpoint is an integer or ends in the digit 5 after the point.

@@ -112,12 +112,11 @@ void ClientArea::MakePicture(int width, int height, bool keep) {
 }
 
 void ClientArea::ContextOpened(OpenContext *context) {
-    openContexts_.push_back(context);
+    openContexts_.Opened(context);
 }
 
 void ClientArea::ContextClosed(OpenContext *context) {
-    std::erase(openContexts_, context);
-    if (openContexts_.empty()) {
+    if (openContexts_.Closed(context)) {
         for (const Picture &old : retired_) {
             DeleteObject(old.bitmap);
         }
@@ -126,9 +125,7 @@ void ClientArea::ContextClosed(OpenContext *context) {
 }
 
 void ClientArea::FlushOpenContexts() {
-    for (OpenContext *context : openContexts_) {
-        context->Flush();
-    }
+    openContexts_.FlushAll();
 }
 
 void ClientArea::Erase(HRGN region) {

@@ -70,7 +70,7 @@ private:
     Picture picture_;
     HRGN toErase_;
     bool minimised_ = false;
-    std::vector<OpenContext *> openContexts_;
+    OpenContexts openContexts_;
     std::vector<Picture> retired_;
     HACCEL keys_ = nullptr;
     HMENU contextMenu_ = nullptr;

@@ -1,0 +1,55 @@
+// The page's half of the start-up and the event loop. The loop takes the page's events in
+// order, after what was posted to the window.
+#include "platform/app.h"
+
+#include "platform/web/page_client.h"
+#include "platform/web/page_port.h"
+#include "platform/window_system.h"
+#include "platform/wnd.h"
+
+namespace {
+
+bool quitPosted = false;
+int quitCode = 0;
+
+}  // namespace
+
+void ConnectWindowSystem(const char *) {
+    // The page is there before the program starts: the entry point waited for it.
+}
+
+bool RegisterSystemClass(const char *, const WindowClass &) {
+    // The page keeps no classes; the layer's own table is all there is.
+    return true;
+}
+
+void AfxWinTerm() {}
+
+int CWinApp::Run() {
+    PageClient &client = ThePageClient();
+    while (!quitPosted) {
+        // What was posted goes first, to a window that is still there.
+        if (!client.posted.empty()) {
+            const PageClient::Posted posted = client.posted.front();
+            client.posted.pop_front();
+            if (CWnd *window = PageWindow()) {
+                window->SendMessage(posted.message, posted.wParam, posted.lParam);
+            }
+            continue;
+        }
+        OnIdle(0);
+        const PageEvent event = WaitForPageEvent();
+        DispatchWindowEvent(event, client.modalLoops == 0);
+    }
+    quitCode_ = quitCode;
+    return ExitInstance();
+}
+
+BOOL CWinApp::OnIdle(LONG) {
+    return FALSE;
+}
+
+void PostQuitMessage(int exitCode) {
+    quitPosted = true;
+    quitCode = exitCode;
+}

@@ -1,0 +1,51 @@
+// The client area of the page's frame window, the canvas: it owns the picture the user sees,
+// which drawing contexts write into and the page is sent, and it knows the drawing contexts
+// open on it.
+#pragma once
+
+#include <vector>
+
+#include "core/raster.h"
+#include "platform/open_context.h"
+#include "platform/window_class.h"
+
+class ClientArea {
+public:
+    // The picture has the page's client size from the start.
+    ClientArea(const WindowClass &windowClass, int32_t width, int32_t height);
+    ClientArea(const ClientArea &) = delete;
+    ClientArea &operator=(const ClientArea &) = delete;
+
+    // The pixels of the picture. A resize makes a new picture; the old pixels stay valid
+    // while a drawing context that took them is open, though they are no longer shown.
+    const PixelBuffer &pixels() const { return pixels_; }
+    const RasterImage &picture() const { return picture_; }
+
+    void ContextOpened(OpenContext *context);
+    void ContextClosed(OpenContext *context);
+    // Puts on the page what every open drawing context has drawn so far.
+    void FlushOpenContexts();
+
+    // Null: the whole client area. With erase, the part is filled with the class's brush at
+    // once, which is what a paint would show.
+    void Invalidate(const RECT *rect, bool erase);
+    // Sends the page the picture if anything of it has changed since it last was.
+    void PaintPendingNow();
+    // Sends the page the picture with its freshly drawn pixels, before returning.
+    void Present(const PixelRect &rect);
+
+    // The page's new client size: a new picture, blank when the class asks for a redraw on
+    // every change of width or height, the old one's pixels kept where it does not.
+    void Resize(int32_t width, int32_t height);
+
+private:
+    void Show();
+
+    UINT classStyle_;
+    const GdiObject *background_;
+    RasterImage picture_;
+    PixelBuffer pixels_;
+    bool pending_ = true;  // the page has not seen the picture as it is
+    OpenContexts openContexts_;
+    std::vector<RasterImage> retired_;
+};

@@ -1,0 +1,44 @@
+// Message boxes on the page: an HTML dialog with the text, the caption and one OK button,
+// over everything else on the page until it is closed.
+#include "platform/message_box.h"
+
+#include "platform/web/page_client.h"
+#include "platform/web/page_port.h"
+
+namespace {
+
+const char *IconOf(UINT type) {
+    switch (type & 0xF0) {
+        case MB_ICONHAND:
+            return "stop";
+        case MB_ICONQUESTION:
+            return "question";
+        case MB_ICONEXCLAMATION:
+            return "warning";
+        case MB_ICONASTERISK:
+            return "information";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+int MessageBoxA(CWnd *, const char *text, const char *caption, UINT type) {
+    const int serial = NextPageSerial();
+    PostToPage("{\"type\":\"messageBox\",\"serial\":" + std::to_string(serial) +
+               ",\"text\":" + JsonString(text != nullptr ? text : "") +
+               ",\"caption\":" + JsonString(caption != nullptr ? caption : "") + ",\"icon\":\"" +
+               IconOf(type) + "\"}");
+    PageClient &client = ThePageClient();
+    ++client.modalLoops;
+    for (;;) {
+        const PageEvent event = WaitForPageEvent();
+        if (event.dialog == serial && event.kind == PageEventKind::kClose) {
+            break;
+        }
+        DispatchWindowEvent(event, false);
+    }
+    --client.modalLoops;
+    return IDOK;
+}

@@ -1,0 +1,238 @@
+// Modal dialogs on the page: the template laid out in pixels here and built as an HTML
+// dialog by the page, which sends back clicks, Enter and Escape with the fields' texts.
+#include "platform/modal_dialog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "platform/resource_table.h"
+#include "platform/web/page_client.h"
+#include "platform/web/page_port.h"
+#include "text/int_field.h"
+
+namespace {
+
+// a * b / c, rounded half away from zero, as the dialog manager converts dialog units.
+int MulDiv(int a, int b, int c) {
+    const int64_t product = int64_t{a} * b;
+    return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
+}
+
+std::string PixelRectJson(const DialogRect &rect) {
+    const PageClient &client = ThePageClient();
+    return "\"x\":" + std::to_string(MulDiv(rect.x, client.baseX, 4)) +
+           ",\"y\":" + std::to_string(MulDiv(rect.y, client.baseY, 8)) +
+           ",\"width\":" + std::to_string(MulDiv(rect.cx, client.baseX, 4)) +
+           ",\"height\":" + std::to_string(MulDiv(rect.cy, client.baseY, 8));
+}
+
+const char *KindOf(const DialogControl &control) {
+    switch (control.controlClass) {
+        case ControlClass::kStatic:
+            return "static";
+        case ControlClass::kEdit:
+            return "edit";
+        case ControlClass::kButton:
+            break;
+    }
+    switch (control.style & BS_TYPEMASK) {
+        case BS_GROUPBOX:
+            return "group";
+        case BS_CHECKBOX:
+            return "checkbox";
+        case BS_AUTOCHECKBOX:
+            return "autocheckbox";
+        case BS_DEFPUSHBUTTON:
+            return "default";
+        default:
+            return "button";
+    }
+}
+
+bool IsPushButton(const DialogControl &control) {
+    const DWORD kind = control.style & BS_TYPEMASK;
+    return control.controlClass == ControlClass::kButton &&
+           (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON);
+}
+
+}  // namespace
+
+class CModalDialog::Loop {
+public:
+    const DialogTemplate *dialog = nullptr;
+    int serial = 0;
+    std::map<int, std::string> texts;  // Latin-1, by control id
+    std::map<int, bool> checks;
+    int result = -1;
+    bool ended = false;
+    bool shown = false;
+
+    const DialogControl *Control(int id) const {
+        for (const DialogControl &control : dialog->controls) {
+            if (control.id == id) {
+                return &control;
+            }
+        }
+        return nullptr;
+    }
+
+    // A focused push button takes Enter for itself; otherwise the default push button, and
+    // IDOK in a dialog without one.
+    int EnterCommand(int focus) const {
+        if (const DialogControl *focused = Control(focus); focused && IsPushButton(*focused)) {
+            return focused->id;
+        }
+        for (const DialogControl &control : dialog->controls) {
+            if (control.controlClass == ControlClass::kButton &&
+                (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+                return control.id;
+            }
+        }
+        return IDOK;
+    }
+
+    // Over the owner's client area, or over the page when the dialog has no owner on it.
+    std::string OpenJson(bool overClient) const {
+        std::string json = "{\"type\":\"dialog\",\"serial\":" + std::to_string(serial) +
+                           ",\"overClient\":" + (overClient ? "true" : "false") +
+                           ",\"caption\":" + JsonString(Latin1ToUtf8(dialog->caption)) + "," +
+                           PixelRectJson(dialog->rect) + ",\"controls\":[";
+        bool first = true;
+        for (const DialogControl &control : dialog->controls) {
+            const auto text = texts.find(control.id);
+            const auto check = checks.find(control.id);
+            json += std::string(first ? "" : ",") + "{\"id\":" + std::to_string(control.id) +
+                    ",\"kind\":\"" + KindOf(control) + "\",\"text\":" +
+                    JsonString(Latin1ToUtf8(text != texts.end() ? text->second : "")) +
+                    ",\"tabStop\":" + ((control.style & WS_TABSTOP) != 0 ? "true" : "false") +
+                    ",\"checked\":" + (check != checks.end() && check->second ? "true" : "false") +
+                    "," + PixelRectJson(control.rect) + "}";
+            first = false;
+        }
+        return json + "]}";
+    }
+};
+
+int CModalDialog::DoModal() {
+    const DialogTemplate *dialog = FindDialogTemplate(AfxGetResources().dialogs, templateId_);
+    if (dialog == nullptr) {
+        return -1;
+    }
+    Loop loop;
+    loop.dialog = dialog;
+    loop.serial = NextPageSerial();
+    for (const DialogControl &control : dialog->controls) {
+        loop.texts[control.id] = control.text != nullptr ? control.text : "";
+    }
+    loop_ = &loop;
+    PageClient &client = ThePageClient();
+    ++client.modalLoops;
+    OnInitDialog();
+    if (!loop.ended) {
+        PostToPage(loop.OpenJson(parent_ != nullptr && parent_ == PageWindow()));
+        loop.shown = true;
+    }
+    while (!loop.ended) {
+        const PageEvent event = WaitForPageEvent();
+        if (event.dialog != loop.serial) {
+            DispatchWindowEvent(event, false);
+            continue;
+        }
+        for (const auto &[id, text] : event.texts) {
+            loop.texts[id] = text;
+        }
+        switch (event.kind) {
+            case PageEventKind::kCommand:
+                OnCmdMsg(static_cast<uint32_t>(event.id), BN_CLICKED);
+                break;
+            case PageEventKind::kKey:
+                if (event.key == kKeyEnter) {
+                    OnCmdMsg(static_cast<uint32_t>(loop.EnterCommand(event.focus)), BN_CLICKED);
+                } else if (event.key == kKeyEscape) {
+                    OnCmdMsg(IDCANCEL, BN_CLICKED);
+                }
+                break;
+            case PageEventKind::kClose:
+                OnCmdMsg(IDCANCEL, BN_CLICKED);
+                break;
+            default:
+                break;
+        }
+    }
+    --client.modalLoops;
+    loop_ = nullptr;
+    return loop.result;
+}
+
+void CModalDialog::EndDialog(int result) {
+    if (loop_ == nullptr) {
+        return;
+    }
+    loop_->result = result;
+    loop_->ended = true;
+    if (loop_->shown) {
+        PostToPage("{\"type\":\"dialogEnd\",\"serial\":" + std::to_string(loop_->serial) + "}");
+    }
+}
+
+HWND CModalDialog::GetDlgItem(int) const {
+    // Controls on the page have no system windows.
+    return nullptr;
+}
+
+int CModalDialog::GetDlgItemInt(int id) const {
+    std::string whole;
+    if (loop_ != nullptr) {
+        const auto found = loop_->texts.find(id);
+        if (found != loop_->texts.end()) {
+            whole = found->second;
+        }
+    }
+    return ParseIntegerField(whole.c_str());
+}
+
+void CModalDialog::SetDlgItemTextA(int id, const char *text) {
+    if (loop_ == nullptr || loop_->Control(id) == nullptr) {
+        return;
+    }
+    loop_->texts[id] = text != nullptr ? text : "";
+    if (loop_->shown) {
+        PostToPage("{\"type\":\"controlText\",\"serial\":" + std::to_string(loop_->serial) +
+                   ",\"id\":" + std::to_string(id) +
+                   ",\"text\":" + JsonString(Latin1ToUtf8(loop_->texts[id])) + "}");
+    }
+}
+
+int CModalDialog::GetDlgItemTextA(int id, char *buffer, int maxCount) const {
+    if (maxCount <= 0) {
+        return 0;
+    }
+    std::string text;
+    if (loop_ != nullptr) {
+        const auto found = loop_->texts.find(id);
+        if (found != loop_->texts.end()) {
+            text = found->second;
+        }
+    }
+    const int count = std::min<int>(static_cast<int>(text.size()), maxCount - 1);
+    std::memcpy(buffer, text.data(), static_cast<size_t>(count));
+    buffer[count] = '\0';
+    return count;
+}
+
+void CModalDialog::CheckDlgButton(int id, UINT state) {
+    if (loop_ == nullptr || loop_->Control(id) == nullptr) {
+        return;
+    }
+    loop_->checks[id] = state == BST_CHECKED;
+    if (loop_->shown) {
+        PostToPage("{\"type\":\"check\",\"serial\":" + std::to_string(loop_->serial) +
+                   ",\"id\":" + std::to_string(id) +
+                   ",\"checked\":" + (loop_->checks[id] ? "true" : "false") + "}");
+    }
+}
+
+int CModalDialog::MessageBoxExA(const char *text, const char *caption, UINT type, WORD) {
+    return ::MessageBoxA(this, Latin1ToUtf8(text).c_str(), Latin1ToUtf8(caption).c_str(), type);
+}

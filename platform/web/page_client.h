@@ -1,0 +1,53 @@
+// The page's one window, the system window of the layer on the page: its client size, and
+// where events go that no modal loop takes.
+#pragma once
+
+#include <deque>
+#include <span>
+#include <string>
+
+#include "core/raster.h"
+#include "platform/menu_resource.h"
+#include "platform/web/page_port.h"
+#include "platform/win_types.h"
+
+class ClientArea;
+class CWnd;
+
+struct PageClient {
+    // The canvas's size as the page last told it.
+    int32_t width = 0;
+    int32_t height = 0;
+    // The frame window's client area on the page, while there is one.
+    ClientArea *area = nullptr;
+    // The dialog font's base units, as the page measured them at start.
+    int baseX = 6;
+    int baseY = 13;
+    // Modal loops running over the window, which takes no input while there is one.
+    int modalLoops = 0;
+    // Messages posted to the window, which the event loop delivers before it waits again.
+    struct Posted {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::deque<Posted> posted;
+};
+
+PageClient &ThePageClient();
+
+// The window object bound to the page; null before one is and after it is destroyed.
+CWnd *PageWindow();
+
+// A number for a dialog or message box that the page's events name it by.
+int NextPageSerial();
+
+// Puts the whole picture on the page's canvas.
+void ShowPicture(const RasterImage &picture);
+
+// A new client size goes to the client area. Input goes to the window only when it takes
+// input, that is when no modal loop runs over it; otherwise it is dropped.
+void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput);
+
+// The items as the page's JSON takes them: [{"id":..,"text":..}, ...] without the brackets.
+std::string MenuItemsJson(std::span<const MenuItemTemplate> items);
