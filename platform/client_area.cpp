@@ -56,9 +56,7 @@ void ClientArea::MakeImage(QSize size, const QImage *keep) {
         QPainter painter(&fresh);
         painter.drawImage(0, 0, *keep);
     }
-    if (!openContexts_.empty()) {
-        retired_.push_back(image_);
-    }
+    openContexts_.Retire(image_);
     image_ = std::move(fresh);
     // The only writable access to the pixels: the image is never shared, so it never detaches.
     pixels_ = {reinterpret_cast<Pixel *>(image_.bits()), int32_t(image_.width()),
@@ -72,9 +70,7 @@ void ClientArea::ContextOpened(OpenContext *context) {
 }
 
 void ClientArea::ContextClosed(OpenContext *context) {
-    if (openContexts_.Closed(context)) {
-        retired_.clear();
-    }
+    openContexts_.Closed(context);
 }
 
 void ClientArea::FlushOpenContexts() {

@@ -67,8 +67,7 @@ private:
     PixelBuffer pixels_;
     QRegion invalid_;
     QRegion toErase_;
-    OpenContexts openContexts_;
-    std::vector<QImage> retired_;
+    OpenContexts<QImage> openContexts_;
 };
 
 #endif

@@ -18,9 +18,7 @@ void ClientArea::ContextOpened(OpenContext *context) {
 }
 
 void ClientArea::ContextClosed(OpenContext *context) {
-    if (openContexts_.Closed(context)) {
-        retired_.clear();
-    }
+    openContexts_.Closed(context);
 }
 
 void ClientArea::FlushOpenContexts() {
@@ -71,9 +69,7 @@ void ClientArea::Resize(int32_t width, int32_t height) {
             std::copy_n(&old.at(0, y), std::min(width, old.width), &pixels_.at(0, y));
         }
     }
-    if (!openContexts_.empty()) {
-        retired_.push_back(std::move(next));
-    }
+    openContexts_.Retire(std::move(next));
     Show();
 }
 

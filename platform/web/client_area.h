@@ -46,6 +46,5 @@ private:
     RasterImage picture_;
     PixelBuffer pixels_;
     bool pending_ = true;  // the page has not seen the picture as it is
-    OpenContexts openContexts_;
-    std::vector<RasterImage> retired_;
+    OpenContexts<RasterImage> openContexts_;
 };

@@ -62,9 +62,6 @@ ClientArea::~ClientArea() {
     if (picture_.bitmap != nullptr) {
         DeleteObject(picture_.bitmap);
     }
-    for (const Picture &old : retired_) {
-        DeleteObject(old.bitmap);
-    }
     DeleteObject(toErase_);
     if (keys_ != nullptr) {
         DestroyAcceleratorTable(keys_);
@@ -101,11 +98,7 @@ void ClientArea::MakePicture(int width, int height, bool keep) {
     }
     SelectObject(memory_, fresh.bitmap != nullptr ? fresh.bitmap : memoryDefault_);
     if (picture_.bitmap != nullptr) {
-        if (openContexts_.empty()) {
-            DeleteObject(picture_.bitmap);
-        } else {
-            retired_.push_back(picture_);
-        }
+        openContexts_.Retire(picture_);
     }
     picture_ = fresh;
     SetRectRgn(toErase_, 0, 0, 0, 0);
@@ -116,12 +109,7 @@ void ClientArea::ContextOpened(OpenContext *context) {
 }
 
 void ClientArea::ContextClosed(OpenContext *context) {
-    if (openContexts_.Closed(context)) {
-        for (const Picture &old : retired_) {
-            DeleteObject(old.bitmap);
-        }
-        retired_.clear();
-    }
+    openContexts_.Closed(context);
 }
 
 void ClientArea::FlushOpenContexts() {

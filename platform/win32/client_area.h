@@ -55,6 +55,9 @@ private:
         HBITMAP bitmap = nullptr;
         PixelBuffer pixels;
     };
+    struct DeleteBitmap {
+        void operator()(const Picture &picture) const { DeleteObject(picture.bitmap); }
+    };
 
     void MakePicture(int width, int height, bool keep);
     // Fills the part of the region that waits to be erased with the background.
@@ -70,8 +73,7 @@ private:
     Picture picture_;
     HRGN toErase_;
     bool minimised_ = false;
-    OpenContexts openContexts_;
-    std::vector<Picture> retired_;
+    OpenContexts<Picture, DeleteBitmap> openContexts_;
     HACCEL keys_ = nullptr;
     HMENU contextMenu_ = nullptr;
 };

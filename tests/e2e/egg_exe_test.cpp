@@ -316,16 +316,6 @@ protected:
     // A left click on the client area, which does nothing there but give the window the keys.
     void FocusClient() { tool_.Click(window_, 40, menuHeight_ + 40); }
 
-    std::optional<std::string> Clipboard(const char *type) {
-        const RunResult run =
-            RunProcess({"/usr/bin/xclip", "-selection", "clipboard", "-t", type, "-o"},
-                       {{"DISPLAY", display_}}, 10s);
-        if (!run.status.exited || run.status.code != 0 || run.out.empty()) {
-            return std::nullopt;
-        }
-        return run.out;
-    }
-
     // The drawn picture as egg-render draws it for the client area's size.
     RasterImage DrawAndExpect() {
         ClickDraw();
@@ -384,11 +374,7 @@ TEST_F(PictureOnWine, TheContextMenuCopiesTheRenderCommand) {
     // Up from no chosen item goes to the last, "Copy egg-render Command".
     tool_.Key("Up");
     tool_.Key("Return");
-    std::optional<std::string> command;
-    WaitUntil(10s, [&] {
-        command = Clipboard("UTF8_STRING");
-        return command && command->starts_with("egg-render ");
-    });
+    const std::optional<std::string> command = WaitForCopiedCommand();
     ASSERT_TRUE(command) << "no text on the clipboard";
     EXPECT_EQ(*command,
               "egg-render --resolution 450 --radius 61.5 --alpha 5.25 --modulus 3 "

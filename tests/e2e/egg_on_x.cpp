@@ -235,6 +235,25 @@ XWindow EggOnX::WaitForDialog(const char *caption) {
     return found.value_or(0);
 }
 
+std::optional<std::string> EggOnX::Clipboard(const char *type) {
+    const RunResult run =
+        RunProcess({"/usr/bin/xclip", "-selection", "clipboard", "-t", type, "-o"},
+                   {{"DISPLAY", display_}}, 10s);
+    if (!run.status.exited || run.status.code != 0 || run.out.empty()) {
+        return std::nullopt;
+    }
+    return run.out;
+}
+
+std::optional<std::string> EggOnX::WaitForCopiedCommand() {
+    std::optional<std::string> command;
+    WaitUntil(10s, [&] {
+        command = Clipboard("UTF8_STRING");
+        return command && command->starts_with("egg-render ");
+    });
+    return command;
+}
+
 bool EggOnX::WaitUntilClosed(XWindow dialog) {
     return WaitUntil(10s, [&] { return x_.Grab(dialog).width() == 0; });
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ protected:
     void Retype(XWindow dialog, int controlId, const std::string &text);
     // Opens the Parameters dialog, types these two values and presses Enter.
     void SetResolutionAndRadius(const std::string &resolution, const std::string &radius);
+    // What the clipboard holds as this type, through xclip; nullopt while it holds none.
+    std::optional<std::string> Clipboard(const char *type);
+    // The command that "Copy egg-render Command" put on the clipboard, once it is there.
+    std::optional<std::string> WaitForCopiedCommand();
 
     std::unique_ptr<XvfbServer> ownServer_;
     std::string display_;

@@ -103,17 +103,6 @@ protected:
         return run.status.exited && run.status.code == 0 ? XWindow(std::stoul(run.out)) : 0;
     }
 
-    // What the clipboard offers as this type, or nothing when no one offers it.
-    std::optional<std::string> Clipboard(const char *type) {
-        const RunResult run =
-            RunProcess({"/usr/bin/xclip", "-selection", "clipboard", "-t", type, "-o"},
-                       {{"DISPLAY", display_}}, 10s);
-        if (!run.status.exited || run.status.code != 0) {
-            return std::nullopt;
-        }
-        return run.out;
-    }
-
     RasterImage ClipboardPicture() {
         std::optional<std::string> png;
         WaitUntil(10s, [&] { return (png = Clipboard("image/png")).has_value(); });
@@ -185,11 +174,7 @@ TEST_P(PictureOnX, TheCopiedCommandPastedIntoAShellDrawsTheSamePicture) {
     tool_.Key("Down");
     tool_.Key("Down");
     tool_.Key("Return");
-    std::optional<std::string> command;
-    WaitUntil(10s, [&] {
-        command = Clipboard("UTF8_STRING");
-        return command && command->starts_with("egg-render ");
-    });
+    const std::optional<std::string> command = WaitForCopiedCommand();
     ASSERT_TRUE(command) << "no text on the clipboard";
     const std::string size = std::to_string(client.width()) + "x" + std::to_string(client.height());
     EXPECT_EQ(*command,
