@@ -59,7 +59,7 @@ public:
             ~StopOnExit() { pipeline.Stop({}); }
         } stopOnExit{*this};
         // Where only alpha and the modulus move, the grid is drawn once.
-        if (job_.pictures && !job_.counts && !job_.plain &&
+        if (job_.pictures && !job_.counts && !job_.plain && !job_.fullWalk &&
             RecolouredEgg::Fits(job_.sweep, job_.size)) {
             try {
                 recoloured_.emplace(job_.base, job_.size, job_.threads);
@@ -176,7 +176,8 @@ private:
         if (job_.plain)
             DrawEggPlain(*surface, out.settings);
         else
-            DrawEgg(*surface, out.settings, threads_.perFrame);
+            DrawEgg(*surface, out.settings, threads_.perFrame,
+                    job_.fullWalk ? GridWalk::kFull : GridWalk::kCheapest);
         if (stats)
             out.stats = stats->Totals();
         if (image != nullptr)

@@ -34,6 +34,7 @@ struct SweepJob {
     ClientSize size;
     int threads = 1;                       // in all, shared between frames drawn side by side
     bool plain = false;                    // the cell-by-cell yardstick in place of the fast grid
+    bool fullWalk = false;                 // every cell walked, even where the fast draw would do
     bool counts = false;                   // fill in each frame's stats
     bool pictures = false;                 // fill in each frame's picture
     std::optional<GifAnimationShape> gif;  // and encode it for this animation

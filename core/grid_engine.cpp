@@ -11,74 +11,15 @@
 #include "core/cell_formulas.h"
 #include "core/chunk_pipeline.h"
 #include "core/colour_table.h"
+#include "core/grid_angles.h"
 #include "core/grid_chunk.h"
 #include "core/grid_kernels.h"
+#include "core/hit_pixels.h"
 #include "os/cpus.h"
 
 namespace {
 
 using namespace grid;
-
-// The sines and cosines of the grid angles (k / N) * GRID_HALF_TURN, shared by rows (phi)
-// and columns (theta), and the column terms R sin(theta) and R cos(theta): tables over the
-// whole grid when it is small enough, otherwise worked out for each chunk, so that memory
-// stays bounded whatever the resolution.
-class GridAngles {
-public:
-    GridAngles(int32_t n, double radius) : radius_(radius), dn_(static_cast<double>(n)) {
-        if (n > kMostTabled)
-            return;
-        sinAngle_.resize(size_t(n));
-        cosAngle_.resize(size_t(n));
-        rSin_.resize(size_t(n));
-        rCos_.resize(size_t(n));
-        for (int32_t k = 0; k < n; ++k) {
-            const double angle = Angle(k);
-            sinAngle_[k] = std::sin(angle);
-            cosAngle_[k] = std::cos(angle);
-            rSin_[k] = radius * sinAngle_[k];
-            rCos_[k] = radius * cosAngle_[k];
-        }
-    }
-
-    void Row(int32_t i, double &cosPhi, double &sinPhi) const {
-        if (!rSin_.empty()) {
-            cosPhi = cosAngle_[size_t(i)];
-            sinPhi = sinAngle_[size_t(i)];
-            return;
-        }
-        cosPhi = std::cos(Angle(i));
-        sinPhi = std::sin(Angle(i));
-    }
-
-    // The terms of columns first to first + count - 1: in the tables, or worked out into
-    // terms, which holds rSin and then rCos.
-    void Columns(int32_t first, int32_t count, std::vector<double> &terms, const double *&rSin,
-                 const double *&rCos) const {
-        if (!rSin_.empty()) {
-            rSin = rSin_.data() + first;
-            rCos = rCos_.data() + first;
-            return;
-        }
-        terms.resize(2 * size_t(count));
-        for (int32_t k = 0; k < count; ++k) {
-            const double angle = Angle(first + k);
-            terms[size_t(k)] = radius_ * std::sin(angle);
-            terms[size_t(count + k)] = radius_ * std::cos(angle);
-        }
-        rSin = terms.data();
-        rCos = terms.data() + count;
-    }
-
-private:
-    static constexpr int32_t kMostTabled = 1 << 21;  // tables of 64 MB
-
-    double Angle(int32_t k) const { return (static_cast<double>(k) / dn_) * GRID_HALF_TURN; }
-
-    double radius_;
-    double dn_;
-    std::vector<double> sinAngle_, cosAngle_, rSin_, rCos_;
-};
 
 // What one thread works in, kept from chunk to chunk.
 struct Scratch {
@@ -284,18 +225,131 @@ IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
     return last;
 }
 
+// The fast draw is tried once the grid has this many cells for each pixel it can reach; below
+// that the full walk, spread over the threads, is as quick. The fast draw runs on one thread,
+// and its work stops at a share of the full walk's time on all of them, which then takes over:
+// at worst a draw costs a little more than the walk alone.
+constexpr uint64_t kFastDrawCellsPerPixel = 64;
+constexpr uint64_t kFastDrawBudgetShare = 4;
+// Hit pixels played onto the surface at a time.
+constexpr size_t kPixelsPerRun = 4096;
+
+// The logical pixels of the client area, with the origin the renderer sets.
+LogicalRect ClientPixels(ClientSize client) {
+    const int32_t left = -(client.width / 2), top = -(client.height / 2);
+    return {left, top, int32_t(int64_t(left) + client.width - 1),
+            int32_t(int64_t(top) + client.height - 1)};
+}
+
+// How many pixels of the client area the grid's cells can reach.
+uint64_t ReachablePixels(double radius, const LogicalRect &client) {
+    if (client.empty())
+        return 0;
+    LogicalRect reach = client;
+    if (const std::optional<int32_t> bound = ProjectionBound(radius)) {
+        reach.left = std::max(reach.left, -*bound);
+        reach.right = std::min(reach.right, *bound);
+        reach.top = std::max(reach.top, -*bound);
+        reach.bottom = std::min(reach.bottom, *bound);
+    } else if (!std::isfinite(radius)) {
+        return 1;  // every cell lands on (0, 0)
+    }
+    if (reach.empty())
+        return 0;
+    return uint64_t(int64_t(reach.right) - reach.left + 1) *
+           uint64_t(int64_t(reach.bottom) - reach.top + 1);
+}
+
+// The pixel the grid's last cell lands on, as the full walk computes it.
+IntPoint LastCellPixel(int32_t n, double radius, const RowKernels &kernels) {
+    const double dn = static_cast<double>(n);
+    double rSin, rCos, sinPhi, cosPhi;
+    ColumnTerms(n - 1, 1, dn, radius, &rSin, &rCos);
+    GridSinCos(n - 1, dn, sinPhi, cosPhi);
+    int32_t px = 0, py = 0;
+    if (!kernels.projectRow(&rSin, &rCos, 1, cosPhi, sinPhi, &px, &py))
+        kernels.projectRowAnyValue(&rSin, &rCos, 1, cosPhi, sinPhi, &px, &py);
+    return {px, py};
+}
+
+// Plays pixels with their colours, as the fast draw proves them hit.
+class HitPixelPlayer {
+public:
+    HitPixelPlayer(DrawingSurface &surface, const EggSettingsRecord &settings, double radius)
+        // Each hit pixel's colour is worked out once, without a table.
+        : surface_(surface), colours_(settings, radius, 1, ActiveKernels()) {}
+
+    void Play(const std::vector<int32_t> &x, const std::vector<int32_t> &y) {
+        for (size_t first = 0; first < x.size(); first += kPixelsPerRun) {
+            const size_t count = std::min(kPixelsPerRun, x.size() - first);
+            colour_.resize(count);
+            PixelRun run{x.data() + first, y.data() + first, colour_.data(), count};
+            run.bounded = true;
+            run.minX = run.maxX = x[first];
+            run.minY = run.maxY = y[first];
+            for (size_t k = 0; k < count; ++k) {
+                colour_[k] = colours_.Compute(run.x[k], run.y[k]);
+                run.minX = std::min(run.minX, run.x[k]);
+                run.maxX = std::max(run.maxX, run.x[k]);
+                run.minY = std::min(run.minY, run.y[k]);
+                run.maxY = std::max(run.maxY, run.y[k]);
+            }
+            surface_.SetPixels(run);
+        }
+    }
+
+private:
+    DrawingSurface &surface_;
+    const ColourTable colours_;
+    std::vector<COLORREF> colour_;
+};
+
+// The fast draw, when the surface and the grid's density allow it and its work stays within
+// its budget; false when the full walk is to draw the grid instead.
+bool DrawHitPixels(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
+                   int threads, const Cancellation *cancel, ClientSize client) {
+    const int32_t n = settings.resolution;
+    HitSearchLimits limits;
+    limits.budget = uint64_t(n) * uint64_t(n) /
+                    (kFastDrawBudgetShare * uint64_t(ComputingThreads(threads, n, false)));
+    limits.cancel = cancel;
+    limits.tick = [&surface] { surface.GridProgress(); };
+    // Pixels proven hit are played at once, so that a long search shows the picture growing;
+    // should the full walk take over, it only paints them again alike.
+    HitPixelPlayer player(surface, settings, radius);
+    limits.found = [&player](const std::vector<int32_t> &x, const std::vector<int32_t> &y) {
+        player.Play(x, y);
+    };
+    if (!FindHitPixels(n, radius, ClientPixels(client), limits))
+        return cancel != nullptr && cancel->requested();
+    currentPoint = LastCellPixel(n, radius, ActiveKernels());
+    return true;
+}
+
 }  // namespace
 
 int DefaultRenderThreads() {
     return UsableCpuCount();
 }
 
+bool PrefersFastDraw(const DrawingSurface &surface, const EggSettingsRecord &settings,
+                     double radius, GridWalk walk, ClientSize client) {
+    const int32_t n = settings.resolution;
+    if (walk != GridWalk::kCheapest || n <= 0 || !surface.KeepsOnlyClientPixels())
+        return false;
+    const uint64_t reach = ReachablePixels(radius, ClientPixels(client));
+    return uint64_t(n) * uint64_t(n) >= kFastDrawCellsPerPixel * std::max<uint64_t>(reach, 1);
+}
+
 void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
-              int threads, const Cancellation *cancel) {
+              int threads, const Cancellation *cancel, GridWalk walk, ClientSize client) {
     const int32_t n = settings.resolution;
     if (n <= 0) {
         return;
     }
+    if (PrefersFastDraw(surface, settings, radius, walk, client) &&
+        DrawHitPixels(surface, settings, radius, threads, cancel, client))
+        return;
     const bool anyOrder = surface.TakesPixelsInAnyOrder();
     ChunkPipeline<GridChunk> pipeline(ComputingThreads(threads, n, !anyOrder) - 1);
     std::vector<Scratch> scratch(size_t(pipeline.threads()));

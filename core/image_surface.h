@@ -23,6 +23,7 @@ public:
     }
     void SetPixels(const PixelRun &run) override { context_.StorePixels(run); }
     bool TakesPixelsInAnyOrder() const override { return true; }
+    bool KeepsOnlyClientPixels() const override { return true; }
     // A fresh context each draw, as a window's common context comes back to its defaults.
     void OpenDrawingContext() override { context_ = RasterContext(image_.buffer()); }
 

@@ -25,6 +25,7 @@ public:
     void SetPixel(int32_t x, int32_t y, COLORREF colour) override;
     void SetPixels(const PixelRun &run) override;
     bool TakesPixelsInAnyOrder() const override { return true; }
+    bool KeepsOnlyClientPixels() const override { return true; }
     // A fresh context each draw, as a window's common context comes back to its defaults.
     void OpenDrawingContext() override {
         logical_ = {};

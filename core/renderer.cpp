@@ -102,7 +102,7 @@ void DrawEggWith(DrawingSurface &surface, const EggSettingsRecord &settings, Gri
     const int32_t n = settings.resolution;
     if (n > 0) {
         surface.BeginGrid(uint64_t(n) * uint64_t(n));
-        grid(surface, settings, radius);
+        grid(surface, settings, radius, size);
         surface.EndGrid();
     }
     if (cancel == nullptr || !cancel->requested())
@@ -116,22 +116,31 @@ void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings) {
 }
 
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads) {
-    DrawEggWith(surface, settings,
-                [threads](DrawingSurface &s, const EggSettingsRecord &e, double radius) {
-                    DrawGrid(s, e, radius, threads);
-                });
+    DrawEgg(surface, settings, threads, GridWalk::kCheapest);
+}
+
+void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads,
+             GridWalk walk) {
+    DrawEggWith(
+        surface, settings,
+        [threads, walk](DrawingSurface &s, const EggSettingsRecord &e, double radius,
+                        ClientSize size) { DrawGrid(s, e, radius, threads, nullptr, walk, size); });
 }
 
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads,
              const Cancellation &cancel) {
     DrawEggWith(
         surface, settings,
-        [threads, &cancel](DrawingSurface &s, const EggSettingsRecord &e, double radius) {
-            DrawGrid(s, e, radius, threads, &cancel);
+        [threads, &cancel](DrawingSurface &s, const EggSettingsRecord &e, double radius,
+                           ClientSize size) {
+            DrawGrid(s, e, radius, threads, &cancel, GridWalk::kCheapest, size);
         },
         &cancel);
 }
 
 void DrawEggPlain(DrawingSurface &surface, const EggSettingsRecord &settings) {
-    DrawEggWith(surface, settings, DrawGridPlain);
+    DrawEggWith(surface, settings,
+                [](DrawingSurface &s, const EggSettingsRecord &e, double radius, ClientSize) {
+                    DrawGridPlain(s, e, radius);
+                });
 }

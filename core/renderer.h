@@ -6,6 +6,7 @@
 #include "core/cancellation.h"
 #include "core/cell_formulas.h"
 #include "core/drawing_surface.h"
+#include "core/grid_engine.h"
 #include "core/settings.h"
 
 inline constexpr const char *BUSY_CAPTION = "Don't Bother me. I'm Coloring my Egg !!!";
@@ -16,6 +17,10 @@ inline constexpr const char *FINISHED_CAPTION = "***** FINISHED *****";
 // called on this thread only, unless it takes pixels in any order.
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings);
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads);
+// The same with the grid found as walk says: kFull walks every cell even where the fast draw
+// would give the same pixels for less.
+void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads,
+             GridWalk walk);
 // The same, abandoned between chunks of the grid once cancel is requested: the grid is then
 // partly drawn and the caption stays the busy one.
 void DrawEgg(DrawingSurface &surface, const EggSettingsRecord &settings, int threads,

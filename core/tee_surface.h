@@ -24,8 +24,10 @@ public:
     // A surface without a client area (the statistics) answers 0 x 0, which must not win.
     ClientSize GetClientSize() override {
         std::optional<ClientSize> size;
+        sizes_.clear();
         for (auto *s : surfaces_) {
             const ClientSize each = s->GetClientSize();
+            sizes_.push_back(each);
             if (!size)
                 size = each;
         }
@@ -55,6 +57,19 @@ public:
         return !surfaces_.empty() &&
                std::all_of(surfaces_.begin(), surfaces_.end(),
                            [](const DrawingSurface *s) { return s->TakesPixelsInAnyOrder(); });
+    }
+    // Only when every surface had the first one's client size when last asked, which the grid is
+    // drawn for.
+    bool KeepsOnlyClientPixels() const override {
+        if (surfaces_.empty())
+            return false;
+        const ClientSize first = sizes_.empty() ? ClientSize{} : sizes_.front();
+        for (size_t k = 0; k < surfaces_.size(); ++k) {
+            if (!surfaces_[k]->KeepsOnlyClientPixels() || k >= sizes_.size() ||
+                sizes_[k].width != first.width || sizes_[k].height != first.height)
+                return false;
+        }
+        return true;
     }
     void BeginGrid(uint64_t cells) override { ForEachSurface(&DrawingSurface::BeginGrid, cells); }
     void GridProgress() override { ForEachSurface(&DrawingSurface::GridProgress); }
@@ -96,6 +111,7 @@ private:
     }
 
     std::vector<DrawingSurface *> surfaces_;
+    std::vector<ClientSize> sizes_;  // of each surface, when last asked
     std::atomic<size_t> pixels_{0};
     std::mutex progressMutex_;
     std::function<void(size_t)> onProgress_;

@@ -150,6 +150,7 @@ int RenderAnimation(const RenderOptions &options) {
     job.size = options.size;
     job.threads = options.threads > 0 ? options.threads : DefaultRenderThreads();
     job.plain = options.plain;
+    job.fullWalk = options.fullWalk;
     job.counts = options.stats;
     job.pictures = !output.empty();
 

@@ -77,10 +77,9 @@ public:
                         totals.cells, totals.redCells, totals.gridPixels, totals.redGridPixels);
         }
         if (image_)
-            TRY(Writing(*options.output,
-                        options.pictureFormat == PictureFormat::kGif
-                            ? WriteOneFrameGif(image_->image(), picture_->fd())
-                            : WritePng(image_->image(), picture_->fd())));
+            TRY(Writing(*options.output, options.pictureFormat == PictureFormat::kGif
+                                             ? WriteOneFrameGif(image_->image(), picture_->fd())
+                                             : WritePng(image_->image(), picture_->fd())));
         TRY(Writing("standard output", FlushStandardOutput()));
         TRY(files_.Commit());
         if (options.defaultOutput)
@@ -139,7 +138,8 @@ void Render(const RenderOptions &options, TeeSurface &surface) {
         DrawEggPlain(surface, options.settings);
     } else {
         // 0 leaves the count to the engine: the CPUs it may use, as many as the draw pays for.
-        DrawEgg(surface, options.settings, options.threads);
+        DrawEgg(surface, options.settings, options.threads,
+                options.fullWalk ? GridWalk::kFull : GridWalk::kCheapest);
     }
     if (progressShown)
         std::fputs("\regg-render: done\n", stderr);

@@ -22,8 +22,9 @@ struct RenderOptions {
     PictureFormat pictureFormat = PictureFormat::kPng;  // of output, without --frames
     std::optional<std::string> trace;
     bool stats = false;
-    int threads = 0;     // 0: all cores
-    bool plain = false;  // the cell-by-cell yardstick in place of the fast grid
+    int threads = 0;        // 0: all cores
+    bool plain = false;     // the cell-by-cell yardstick in place of the fast grid
+    bool fullWalk = false;  // every cell walked, even where the fast draw gives the same
     bool help = false;
     bool version = false;
     bool defaultOutput = false;  // output is egg.png (egg.gif) because none was asked for

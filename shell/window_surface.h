@@ -45,6 +45,7 @@ public:
     // The grid's pixels come from every computing thread, and the picture is shown growing
     // from the drawing thread in between.
     bool TakesPixelsInAnyOrder() const override { return true; }
+    bool KeepsOnlyClientPixels() const override { return true; }
     void BeginGrid(uint64_t /*cells*/) override {
         if (dc_)
             dc_->BeginPixelsFromAnyThread();

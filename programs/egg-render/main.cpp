@@ -20,7 +20,7 @@ constexpr const char *kUsageStart = "usage: egg-render ";
 constexpr const char *kUsageRest =
     "\n"
     "                  [--size WxH] [--output FILE.png|FILE.gif|-] [--trace FILE|-] [--stats]\n"
-    "                  [--threads N] [--plain] [--help] [--version]\n"
+    "                  [--threads N] [--full-walk] [--plain] [--help] [--version]\n"
     "       egg-render --frames N [--fps F] [the options above, with --resolution, --radius,\n"
     "                  --alpha and --modulus as FROM:TO] [--output FILE.gif|NAME%03d.png]\n";
 
@@ -32,7 +32,10 @@ constexpr const char *kHelpRest =
     "  --trace FILE|-   write every drawing operation, one a line ('-' is stdout)\n"
     "  --stats          print cells, red_cells, grid_pixels and red_grid_pixels\n"
     "  --threads N      compute on N threads (default: all cores)\n"
-    "  --plain          compute cell by cell as the formulas read (slow; for comparison)\n"
+    "  --full-walk      visit every grid cell, even where the pixels they land on can be\n"
+    "                   found without (slow at high resolutions; for comparison)\n"
+    "  --plain          compute cell by cell as the formulas read, on one thread (slowest;\n"
+    "                   for comparison)\n"
     "\n"
     "  --frames N       draw an animation of N frames; each of --resolution, --radius,\n"
     "                   --alpha and --modulus may then be FROM:TO, moving evenly from\n"

@@ -174,6 +174,7 @@ ErrorOr<void> ParseRenderOptions(const std::vector<std::string> &arguments,
                           return true;
                       }},
                      Flag("--plain", &options.plain),
+                     Flag("--full-walk", &options.fullWalk),
                      {"--frames", "a whole number of frames from 1 to 2147483647",
                       [&](const std::string &t) {
                           int32_t n = 0;

@@ -1,0 +1,419 @@
+#include "core/hit_pixels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/cell_formulas.h"
+#include "core/grid_angles.h"
+#include "core/grid_kernels.h"
+
+PixelSet::PixelSet(const LogicalRect &rect) : rect_(rect) {
+    if (rect_.empty())
+        return;
+    stride_ = int32_t((int64_t(rect_.right) - rect_.left + 64) / 64);
+    const size_t rows = size_t(int64_t(rect_.bottom) - rect_.top + 1);
+    bits_.assign(size_t(stride_) * rows, 0);
+    area_ = size_t(int64_t(rect_.right) - rect_.left + 1) * rows;
+}
+
+bool PixelSet::ContainsAll(int32_t x0, int32_t x1, int32_t y0, int32_t y1) const {
+    if (size_ == area_)
+        return true;
+    const size_t first = size_t(x0 - rect_.left), last = size_t(x1 - rect_.left);
+    const size_t firstWord = first / 64, lastWord = last / 64;
+    const uint64_t firstMask = ~uint64_t(0) << (first % 64);
+    const uint64_t lastMask = ~uint64_t(0) >> (63 - last % 64);
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint64_t *row = bits_.data() + size_t(y - rect_.top) * size_t(stride_);
+        if (firstWord == lastWord) {
+            const uint64_t mask = firstMask & lastMask;
+            if ((row[firstWord] & mask) != mask)
+                return false;
+            continue;
+        }
+        if ((row[firstWord] & firstMask) != firstMask || (row[lastWord] & lastMask) != lastMask)
+            return false;
+        for (size_t w = firstWord + 1; w < lastWord; ++w) {
+            if (row[w] != ~uint64_t(0))
+                return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+thread_local uint64_t lastWork = 0;
+
+// The largest double below pi / 2: an angle up to it lies where sine rises.
+constexpr double kBelowQuarterTurn = 0x1.921fb54442d18p0;
+
+// Work, in about one cell's projection, of the other steps.
+constexpr uint64_t kEnclosureWork = 24;
+constexpr uint64_t kSinCosWork = 10;
+constexpr uint64_t kTickWork = 1 << 14;
+
+// A block whose enclosure spans at most this many pixels each way is swept for witnesses on
+// kSweepSide x kSweepSide of its cells, spread evenly; a block of at most kLeafCells cells is
+// computed whole when its enclosure cannot decide it.
+constexpr int32_t kSweepBox = 32;
+constexpr int32_t kSweepSide = 80;
+constexpr uint64_t kLeafCells = 256;
+
+struct Range {
+    double lo, hi;
+};
+
+struct Span {
+    int32_t lo = 0, hi = -1;
+    bool empty() const { return hi < lo; }
+};
+
+struct Box {
+    Span x, y;
+    bool unbounded = false;  // the whole rectangle, as the quotients may take any value
+    bool empty() const { return x.empty() || y.empty(); }
+};
+
+// The library's sine and cosine, wherever the grid calls them (glibc, musl under Emscripten,
+// the Windows runtime and Wine's), are documented or measured to err by less than one ulp of
+// the result. A value the grid computes inside [lo, hi] is therefore within one ulp of the true
+// function there, whose range over [lo, hi] lies within one ulp of the computed values at its
+// ends (or reaches 1 exactly at a maximum inside): two ulps of the largest magnitude each way
+// cover both. The margin is 2^-49 of that magnitude, at least eight ulps, so a quarter of it
+// would still do; the tiny absolute term covers results in the subnormal range.
+Range Widened(double lo, double hi) {
+    const double margin = std::max(std::fabs(lo), std::fabs(hi)) * 0x1p-49 + 0x1p-1060;
+    return {lo - margin, hi + margin};
+}
+
+// Encloses the computed sines of every angle in [lo, hi], a part of [0, GRID_HALF_TURN].
+Range SineRange(double lo, double hi) {
+    const double a = std::sin(lo), b = std::sin(hi);
+    if (hi <= kBelowQuarterTurn)
+        return Widened(a, b);
+    if (lo > kBelowQuarterTurn)
+        return Widened(b, a);
+    return Widened(std::min(a, b), 1.0);
+}
+
+// The same for cosines, which fall all the way.
+Range CosineRange(double lo, double hi) {
+    return Widened(std::cos(hi), std::cos(lo));
+}
+
+// Rounding to nearest is monotone, so the rounded product or quotient of any two values of two
+// ranges lies between the rounded products or quotients of their ends.
+Range Times(double k, const Range &r) {
+    const double a = k * r.lo, b = k * r.hi;
+    return {std::min(a, b), std::max(a, b)};
+}
+
+Range Times(const Range &p, const Range &q) {
+    const double a = p.lo * q.lo, b = p.lo * q.hi, c = p.hi * q.lo, d = p.hi * q.hi;
+    return {std::min({a, b, c, d}), std::max({a, b, c, d})};
+}
+
+// q must not contain 0.
+Range Over(const Range &p, const Range &q) {
+    const double a = p.lo / q.lo, b = p.lo / q.hi, c = p.hi / q.lo, d = p.hi / q.hi;
+    return {std::min({a, b, c, d}), std::max({a, b, c, d})};
+}
+
+Span Clip(int32_t lo, int32_t hi, int32_t low, int32_t high) {
+    return {std::max(lo, low), std::min(hi, high)};
+}
+
+// The pixels from low to high that TruncateToInt gives some value of v.
+Span PixelSpan(const Range &v, int32_t low, int32_t high) {
+    if (std::isnan(v.lo) || std::isnan(v.hi))
+        return {low, high};
+    // Between -2^31 - 1 and 2^31 the truncation neither wraps nor fails, and it is monotone.
+    if (v.lo > -0x1p31 - 1.0 && v.hi < 0x1p31)
+        return Clip(int32_t(v.lo), int32_t(v.hi), low, high);
+    // Further out it keeps the low 32 bits of the truncation to 64 bits, and it gives 0 beyond
+    // 64 bits.
+    Span out;
+    const bool zero = !(v.lo >= -0x1p63) || !(v.hi < 0x1p63);
+    const double a = std::max(v.lo, -0x1p63), b = std::min(v.hi, 0x1.fffffffffffffp62);
+    if (a <= b) {
+        const int64_t ta = int64_t(a), tb = int64_t(b);
+        const uint64_t length = uint64_t(tb) - uint64_t(ta);
+        if (length >= (uint64_t(1) << 31)) {
+            out = {low, high};
+        } else {
+            // The pixels form an arc of the circle of 2^32 values shorter than half of it,
+            // which meets the window's arc, far shorter, in one piece at most.
+            const uint32_t start = uint32_t(uint64_t(ta));
+            const uint32_t past = uint32_t(low) - start;  // how far low lies past the start
+            const int64_t width = int64_t(high) - low;
+            if (past <= length) {
+                out = {low,
+                       int32_t(std::min<int64_t>(high, int64_t(low) + int64_t(length - past)))};
+            } else if (const uint32_t ahead = start - uint32_t(low); ahead <= width) {
+                const int64_t first = int64_t(low) + ahead;
+                out = {int32_t(first), int32_t(std::min<int64_t>(high, first + int64_t(length)))};
+            }
+        }
+    }
+    if (zero && low <= 0 && 0 <= high)
+        out = out.empty() ? Span{0, 0} : Span{std::min(out.lo, 0), std::max(out.hi, 0)};
+    return out;
+}
+
+struct Block {
+    int32_t i0, i1, j0, j1;  // rows and columns, both ends included
+
+    uint64_t rows() const { return uint64_t(int64_t(i1) - i0 + 1); }
+    uint64_t columns() const { return uint64_t(int64_t(j1) - j0 + 1); }
+    uint64_t cells() const { return rows() * columns(); }
+};
+
+class HitSearch {
+public:
+    HitSearch(int32_t n, double radius, const LogicalRect &rect, const HitSearchLimits &limits)
+        : n_(n),
+          dn_(static_cast<double>(n)),
+          radius_(radius),
+          rect_(rect),
+          limits_(limits),
+          kernels_(grid::ActiveKernels()),
+          hit_(rect) {}
+
+    std::optional<PixelSet> Run() {
+        const Block all{0, n_ - 1, 0, n_ - 1};
+        const bool decided = Witness(all) && Decide(all);
+        Tell();
+        if (!decided)
+            return std::nullopt;
+        return std::move(hit_);
+    }
+
+    uint64_t work() const { return work_; }
+
+private:
+    void Hit(int32_t x, int32_t y) {
+        if (hit_.Insert(x, y) && limits_.found) {
+            foundX_.push_back(x);
+            foundY_.push_back(y);
+        }
+    }
+
+    void Tell() {
+        if (!foundX_.empty() && limits_.found)
+            limits_.found(foundX_, foundY_);
+        foundX_.clear();
+        foundY_.clear();
+    }
+
+    // Counts work, and says false once the limits end the search.
+    bool Spend(uint64_t work) {
+        work_ += work;
+        if (work_ >= nextTick_) {
+            nextTick_ = work_ + kTickWork;
+            Tell();
+            if (limits_.tick)
+                limits_.tick();
+            if (limits_.cancel != nullptr && limits_.cancel->requested())
+                stopped_ = true;
+        }
+        if (work_ > limits_.budget)
+            stopped_ = true;
+        return !stopped_;
+    }
+
+    // Every value of the steps the grid's kernels take for a cell, for all cells of the block,
+    // lies in the ranges below: each step is a rounded operation, enclosed at the ends of its
+    // operands' ranges, except the library's sines and cosines (see Widened). The turn by 0
+    // leaves finite values as they are, bar the sign of a zero, which no quotient below keeps
+    // past the truncation; the radius is finite.
+    Box Enclose(const Block &b) {
+        const double phiLo = grid::GridAngle(b.i0, dn_), phiHi = grid::GridAngle(b.i1, dn_);
+        const double thetaLo = grid::GridAngle(b.j0, dn_), thetaHi = grid::GridAngle(b.j1, dn_);
+        const Range rSin = Times(radius_, SineRange(thetaLo, thetaHi));
+        const Range rCos = Times(radius_, CosineRange(thetaLo, thetaHi));
+        const Range x = Times(rSin, CosineRange(phiLo, phiHi));
+        const Range z = Times(rSin, SineRange(phiLo, phiHi));
+        const Range d{z.lo - EYE_DISTANCE, z.hi - EYE_DISTANCE};
+        // Where d may be 0 the quotients take any value, infinite and NaN included.
+        if (!(d.hi < 0.0 || d.lo > 0.0))
+            return {{rect_.left, rect_.right}, {rect_.top, rect_.bottom}, true};
+        const Range vx = Times(PROJECTION_SCALE, Over({-x.hi, -x.lo}, d));
+        const Range vy = Times(PROJECTION_SCALE, Over(rCos, d));
+        return {PixelSpan(vx, rect_.left, rect_.right), PixelSpan(vy, rect_.top, rect_.bottom)};
+    }
+
+    // Projects the cells of the given rows and columns with the grid's kernels, exactly as
+    // the full walk does, and takes in the pixels they land on.
+    template <typename RowAt, typename ColumnAt>
+    bool Project(int32_t rows, RowAt rowAt, int32_t columns, ColumnAt columnAt) {
+        rSin_.resize(size_t(columns));
+        rCos_.resize(size_t(columns));
+        px_.resize(size_t(columns) + kPadding);
+        py_.resize(size_t(columns) + kPadding);
+        for (int32_t c = 0; c < columns; ++c)
+            grid::ColumnTerms(columnAt(c), 1, dn_, radius_, &rSin_[size_t(c)], &rCos_[size_t(c)]);
+        if (!Spend(uint64_t(columns) * kSinCosWork))
+            return false;
+        for (int32_t r = 0; r < rows; ++r) {
+            double sinPhi, cosPhi;
+            grid::GridSinCos(rowAt(r), dn_, sinPhi, cosPhi);
+            if (!kernels_.projectRow(rSin_.data(), rCos_.data(), columns, cosPhi, sinPhi,
+                                     px_.data(), py_.data()))
+                kernels_.projectRowAnyValue(rSin_.data(), rCos_.data(), columns, cosPhi, sinPhi,
+                                            px_.data(), py_.data());
+            for (int32_t c = 0; c < columns; ++c) {
+                if (rect_.Contains(px_[size_t(c)], py_[size_t(c)]))
+                    Hit(px_[size_t(c)], py_[size_t(c)]);
+            }
+            if (!Spend(uint64_t(columns) + kSinCosWork))
+                return false;
+        }
+        return true;
+    }
+
+    bool ProjectAll(const Block &b) {
+        return Project(
+            int32_t(b.rows()), [&](int32_t r) { return b.i0 + r; }, int32_t(b.columns()),
+            [&](int32_t c) { return b.j0 + c; });
+    }
+
+    // kSweepSide cells each way, from end to end, or all of them in a narrower block.
+    bool Sweep(const Block &b) {
+        const auto spread = [](int32_t first, uint64_t count) {
+            const int32_t side = int32_t(std::min<uint64_t>(count, kSweepSide));
+            return std::pair{side, [first, count, side](int32_t k) {
+                                 return side == 1
+                                            ? first
+                                            : int32_t(first + int64_t((count - 1) * uint64_t(k) /
+                                                                      uint64_t(side - 1)));
+                             }};
+        };
+        const auto [rows, rowAt] = spread(b.i0, b.rows());
+        const auto [columns, columnAt] = spread(b.j0, b.columns());
+        return Project(rows, rowAt, columns, columnAt);
+    }
+
+    static std::pair<Block, Block> Halves(const Block &b) {
+        if (b.rows() >= b.columns()) {
+            const int32_t middle = int32_t(b.i0 + (int64_t(b.i1) - b.i0) / 2);
+            return {{b.i0, middle, b.j0, b.j1}, {middle + 1, b.i1, b.j0, b.j1}};
+        }
+        const int32_t middle = int32_t(b.j0 + (int64_t(b.j1) - b.j0) / 2);
+        return {{b.i0, b.i1, b.j0, middle}, {b.i0, b.i1, middle + 1, b.j1}};
+    }
+
+    static bool OnePixel(const Box &box) { return box.x.lo == box.x.hi && box.y.lo == box.y.hi; }
+
+    // What a phase does with one block whose enclosure has a pixel still without a witness.
+    enum class Next { kDone, kHalve, kStop };
+
+    // Both phases go breadth first, so that where the enclosures are wide (around the eye's
+    // plane, for a radius of 150 or more, or along the grid's edges) they do not dig deep
+    // before the easy pixels elsewhere have their witnesses.
+    template <typename Undecided>
+    bool Levels(const Block &all, Undecided undecided) {
+        std::vector<Block> level{all}, next;
+        while (!level.empty()) {
+            next.clear();
+            for (const Block &b : level) {
+                if (!Spend(kEnclosureWork))
+                    return false;
+                const Box box = Enclose(b);
+                if (box.empty())
+                    continue;
+                // Every cell of the block lands on the one pixel.
+                if (OnePixel(box)) {
+                    Hit(box.x.lo, box.y.lo);
+                    continue;
+                }
+                if (hit_.ContainsAll(box.x.lo, box.x.hi, box.y.lo, box.y.hi))
+                    continue;
+                switch (undecided(b, box)) {
+                    case Next::kDone:
+                        break;
+                    case Next::kHalve: {
+                        const auto [first, second] = Halves(b);
+                        next.push_back(first);
+                        next.push_back(second);
+                        break;
+                    }
+                    case Next::kStop:
+                        return false;
+                }
+            }
+            level.swap(next);
+        }
+        return true;
+    }
+
+    // The first phase: witnesses for most of the pixels, cheaply, from a sweep of each block
+    // that covers few pixels, so that the second phase can drop most blocks at once.
+    bool Witness(const Block &all) {
+        // Blocks around the eye's plane, where the quotients may take any value, are left to
+        // the second phase once they are a millionth of the grid: they hardly ever land in the
+        // window, and what is left of it by then is mostly decided.
+        const uint64_t mostUnbounded = all.cells() >> 20;
+        return Levels(all, [this, mostUnbounded](const Block &b, const Box &box) {
+            if (box.unbounded && b.cells() <= mostUnbounded)
+                return Next::kDone;
+            if ((box.x.hi - box.x.lo < kSweepBox && box.y.hi - box.y.lo < kSweepBox) ||
+                b.cells() <= kLeafCells)
+                return Sweep(b) ? Next::kDone : Next::kStop;
+            return Next::kHalve;
+        });
+    }
+
+    // The second phase proves the rest: a block drops out once its enclosure holds no pixel
+    // still without a witness; one that stays undecided is halved, down to blocks small enough
+    // to compute cell by cell. A pixel with no witness at the end is missed by every cell.
+    bool Decide(const Block &all) {
+        return Levels(all, [this](const Block &b, const Box &) {
+            if (b.cells() <= kLeafCells)
+                return ProjectAll(b) ? Next::kDone : Next::kStop;
+            return Next::kHalve;
+        });
+    }
+
+    static constexpr size_t kPadding = 16;  // the wide kernels may write one vector past the end
+
+    int32_t n_;
+    double dn_;
+    double radius_;
+    LogicalRect rect_;
+    const HitSearchLimits &limits_;
+    const grid::RowKernels &kernels_;
+    PixelSet hit_;
+    uint64_t work_ = 0;
+    uint64_t nextTick_ = kTickWork;
+    bool stopped_ = false;
+    std::vector<double> rSin_, rCos_;
+    std::vector<int32_t> px_, py_;
+    std::vector<int32_t> foundX_, foundY_;  // hit since found was last told
+};
+
+}  // namespace
+
+std::optional<PixelSet> FindHitPixels(int32_t n, double radius, const LogicalRect &rect,
+                                      const HitSearchLimits &limits) {
+    lastWork = 0;
+    PixelSet none(rect);
+    if (n <= 0 || rect.empty())
+        return none;
+    // With an infinite or NaN radius every cell is (0, 0): R sin(theta) or R sin(phi) is then
+    // NaN or infinite, and the turn by 0 multiplies the infinite ones by sin 0, so both
+    // coordinates are NaN and truncate to 0.
+    if (!std::isfinite(radius)) {
+        if (rect.Contains(0, 0))
+            none.Insert(0, 0);
+        return none;
+    }
+    HitSearch search(n, radius, rect, limits);
+    std::optional<PixelSet> hit = search.Run();
+    lastWork = search.work();
+    return hit;
+}
+
+uint64_t LastHitSearchWork() {
+    return lastWork;
+}
