@@ -307,11 +307,13 @@ private:
 // The fast draw, when the surface and the grid's density allow it and its work stays within
 // its budget; false when the full walk is to draw the grid instead.
 bool DrawHitPixels(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
-                   int threads, const Cancellation *cancel, ClientSize client) {
+                   int threads, const Cancellation *cancel, GridWalk walk, ClientSize client) {
     const int32_t n = settings.resolution;
     HitSearchLimits limits;
-    limits.budget = uint64_t(n) * uint64_t(n) /
-                    (kFastDrawBudgetShare * uint64_t(ComputingThreads(threads, n, false)));
+    if (walk == GridWalk::kCheapest) {
+        limits.budget = uint64_t(n) * uint64_t(n) /
+                        (kFastDrawBudgetShare * uint64_t(ComputingThreads(threads, n, false)));
+    }
     limits.cancel = cancel;
     limits.tick = [&surface] { surface.GridProgress(); };
     // Pixels proven hit are played at once, so that a long search shows the picture growing;
@@ -335,8 +337,10 @@ int DefaultRenderThreads() {
 bool PrefersFastDraw(const DrawingSurface &surface, const EggSettingsRecord &settings,
                      double radius, GridWalk walk, ClientSize client) {
     const int32_t n = settings.resolution;
-    if (walk != GridWalk::kCheapest || n <= 0 || !surface.KeepsOnlyClientPixels())
+    if (walk == GridWalk::kFull || n <= 0 || !surface.KeepsOnlyClientPixels())
         return false;
+    if (walk == GridWalk::kFast)
+        return true;
     const uint64_t reach = ReachablePixels(radius, ClientPixels(client));
     return uint64_t(n) * uint64_t(n) >= kFastDrawCellsPerPixel * std::max<uint64_t>(reach, 1);
 }
@@ -348,7 +352,7 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
         return;
     }
     if (PrefersFastDraw(surface, settings, radius, walk, client) &&
-        DrawHitPixels(surface, settings, radius, threads, cancel, client))
+        DrawHitPixels(surface, settings, radius, threads, cancel, walk, client))
         return;
     const bool anyOrder = surface.TakesPixelsInAnyOrder();
     ChunkPipeline<GridChunk> pipeline(ComputingThreads(threads, n, !anyOrder) - 1);

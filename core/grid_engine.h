@@ -11,8 +11,9 @@
 #include "core/settings.h"
 
 // How the grid's pixels are found: the cheaper of the fast draw and the full walk where the
-// surface allows both, or every cell walked.
-enum class GridWalk { kCheapest, kFull };
+// surface allows both; every cell walked; or, for comparisons, the fast draw wherever the
+// surface allows it, at any density and with no work budget.
+enum class GridWalk { kCheapest, kFull, kFast };
 
 // The CPUs this process may run on.
 int DefaultRenderThreads();

@@ -66,6 +66,7 @@ struct Range {
 
 struct Span {
     int32_t lo = 0, hi = -1;
+    bool single = false;  // every value gives the one pixel lo, none outside the window
     bool empty() const { return hi < lo; }
 };
 
@@ -121,7 +122,7 @@ Range Over(const Range &p, const Range &q) {
 }
 
 Span Clip(int32_t lo, int32_t hi, int32_t low, int32_t high) {
-    return {std::max(lo, low), std::min(hi, high)};
+    return {std::max(lo, low), std::min(hi, high), false};
 }
 
 // The pixels from low to high that TruncateToInt gives some value of v.
@@ -129,8 +130,12 @@ Span PixelSpan(const Range &v, int32_t low, int32_t high) {
     if (std::isnan(v.lo) || std::isnan(v.hi))
         return {low, high};
     // Between -2^31 - 1 and 2^31 the truncation neither wraps nor fails, and it is monotone.
-    if (v.lo > -0x1p31 - 1.0 && v.hi < 0x1p31)
-        return Clip(int32_t(v.lo), int32_t(v.hi), low, high);
+    if (v.lo > -0x1p31 - 1.0 && v.hi < 0x1p31) {
+        const int32_t first = int32_t(v.lo), last = int32_t(v.hi);
+        Span span = Clip(first, last, low, high);
+        span.single = first == last && !span.empty();
+        return span;
+    }
     // Further out it keeps the low 32 bits of the truncation to 64 bits, and it gives 0 beyond
     // 64 bits.
     Span out;
@@ -303,7 +308,9 @@ private:
         return {{b.i0, b.i1, b.j0, middle}, {b.i0, b.i1, middle + 1, b.j1}};
     }
 
-    static bool OnePixel(const Box &box) { return box.x.lo == box.x.hi && box.y.lo == box.y.hi; }
+    // Whether every cell lands on the one pixel; clipped to the window, a span of one pixel
+    // need not say so.
+    static bool OnePixel(const Box &box) { return box.x.single && box.y.single; }
 
     // What a phase does with one block whose enclosure has a pixel still without a witness.
     enum class Next { kDone, kHalve, kStop };
@@ -404,8 +411,11 @@ std::optional<PixelSet> FindHitPixels(int32_t n, double radius, const LogicalRec
     // NaN or infinite, and the turn by 0 multiplies the infinite ones by sin 0, so both
     // coordinates are NaN and truncate to 0.
     if (!std::isfinite(radius)) {
-        if (rect.Contains(0, 0))
+        if (rect.Contains(0, 0)) {
             none.Insert(0, 0);
+            if (limits.found)
+                limits.found({0}, {0});
+        }
         return none;
     }
     HitSearch search(n, radius, rect, limits);
