@@ -12,7 +12,12 @@
 #if defined(__x86_64__)
 enum class VectorIsa { kBaseline, kAvx2, kAvx512 };
 #define EGG_TARGET_AVX2 __attribute__((target("arch=x86-64-v3")))
+#if defined(__clang__)
+// Clang takes no vector width in the attribute (the fuzzers are built with it).
+#define EGG_TARGET_AVX512 __attribute__((target("arch=x86-64-v4")))
+#else
 #define EGG_TARGET_AVX512 __attribute__((target("arch=x86-64-v4,prefer-vector-width=512")))
+#endif
 #define EGG_EACH_WIDER_ISA(M) M(Avx2, EGG_TARGET_AVX2) M(Avx512, EGG_TARGET_AVX512)
 #define EGG_ISA_VERSIONS(prefix) prefix##Baseline, prefix##Avx2, prefix##Avx512
 #elif defined(__wasm__) && defined(EGG_WASM_SIMD128)
