@@ -25,6 +25,20 @@ void ProjectPoint(const Point3 &point) {
     currentPoint.y = TruncateToInt((point.y / d) * PROJECTION_SCALE);
 }
 
+double GridCellAngle(int64_t k, double n) {
+    return (static_cast<double>(k) / n) * GRID_HALF_TURN;
+}
+
+void ProjectGridCell(double phi, double theta, double radius) {
+    Point3 point;
+    const double s = radius * std::sin(theta);
+    point.y = radius * std::cos(theta);
+    point.x = s * std::cos(phi);
+    point.z = s * std::sin(phi);
+    TurnPoint(point, 0.0);
+    ProjectPoint(point);
+}
+
 double EquationValue(int32_t px, int32_t py, int32_t equation) {
     if (equation == EQUATION_SINE) {
         return std::sin(static_cast<double>(py)) + std::sin(static_cast<double>(px));

@@ -41,6 +41,11 @@ void TurnPoint(Point3 &point, double angle);
 // Perspective projection onto currentPoint: the quotient is rounded before it is scaled.
 void ProjectPoint(const Point3 &point);
 
+// The angle (k / n) * GRID_HALF_TURN of grid row or column k, and the cell of angles phi and
+// theta projected onto currentPoint, one sine and cosine after another as the formulas read.
+double GridCellAngle(int64_t k, double n);
+void ProjectGridCell(double phi, double theta, double radius);
+
 // The equation's value v at pixel (px, py), before alpha.
 double EquationValue(int32_t px, int32_t py, int32_t equation);
 

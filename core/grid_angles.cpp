@@ -7,7 +7,7 @@
 namespace grid {
 
 double GridAngle(int32_t k, double n) {
-    return (static_cast<double>(k) / n) * GRID_HALF_TURN;
+    return GridCellAngle(k, n);
 }
 
 void GridSinCos(int32_t k, double n, double &sine, double &cosine) {

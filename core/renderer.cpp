@@ -61,19 +61,12 @@ void DrawGridPlain(DrawingSurface &surface, const EggSettingsRecord &settings, d
 
     const int32_t n = settings.resolution;
     const double dn = static_cast<double>(n);
-    Point3 point;
     PositionPasses *const positions = surface.GetPositionPasses();
     for (int64_t pass = 0, passes = 1; pass < passes; ++pass) {
         for (int32_t i = 0; i < n; ++i) {
-            const double phi = (static_cast<double>(i) / dn) * GRID_HALF_TURN;
+            const double phi = GridCellAngle(i, dn);
             for (int32_t j = 0; j < n; ++j) {
-                const double theta = (static_cast<double>(j) / dn) * GRID_HALF_TURN;
-                const double s = radius * std::sin(theta);
-                point.y = radius * std::cos(theta);
-                point.x = s * std::cos(phi);
-                point.z = s * std::sin(phi);
-                TurnPoint(point, 0.0);
-                ProjectPoint(point);
+                ProjectGridCell(phi, GridCellAngle(j, dn), radius);
                 const IntPoint p = currentPoint;
                 if (pass == 0) {
                     surface.SetPixel(p.x, p.y, CellColour(p.x, p.y, settings));

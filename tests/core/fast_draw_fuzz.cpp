@@ -70,16 +70,9 @@ void Walk(int32_t n, double radius, const LogicalRect &rect, int64_t i0, int64_t
           int64_t j1, PixelSet &hit) {
     const double dn = static_cast<double>(n);
     for (int64_t i = i0; i <= i1; ++i) {
-        const double phi = (static_cast<double>(i) / dn) * GRID_HALF_TURN;
+        const double phi = GridCellAngle(i, dn);
         for (int64_t j = j0; j <= j1; ++j) {
-            const double theta = (static_cast<double>(j) / dn) * GRID_HALF_TURN;
-            Point3 point;
-            const double s = radius * std::sin(theta);
-            point.y = radius * std::cos(theta);
-            point.x = s * std::cos(phi);
-            point.z = s * std::sin(phi);
-            TurnPoint(point, 0.0);
-            ProjectPoint(point);
+            ProjectGridCell(phi, GridCellAngle(j, dn), radius);
             if (rect.Contains(currentPoint.x, currentPoint.y))
                 hit.Insert(currentPoint.x, currentPoint.y);
         }

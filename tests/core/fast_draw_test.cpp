@@ -196,16 +196,9 @@ PixelSet PatchPixels(int32_t n, double radius, const LogicalRect &rect, int64_t 
     PixelSet hit(rect);
     const double dn = static_cast<double>(n);
     for (int64_t i = std::max<int64_t>(i0, 0); i <= std::min<int64_t>(i1, n - 1); ++i) {
-        const double phi = (static_cast<double>(i) / dn) * GRID_HALF_TURN;
+        const double phi = GridCellAngle(i, dn);
         for (int64_t j = std::max<int64_t>(j0, 0); j <= std::min<int64_t>(j1, n - 1); ++j) {
-            const double theta = (static_cast<double>(j) / dn) * GRID_HALF_TURN;
-            Point3 point;
-            const double s = radius * std::sin(theta);
-            point.y = radius * std::cos(theta);
-            point.x = s * std::cos(phi);
-            point.z = s * std::sin(phi);
-            TurnPoint(point, 0.0);
-            ProjectPoint(point);
+            ProjectGridCell(phi, GridCellAngle(j, dn), radius);
             if (rect.Contains(currentPoint.x, currentPoint.y))
                 hit.Insert(currentPoint.x, currentPoint.y);
         }
@@ -325,8 +318,12 @@ TEST(FastDraw, TellsOfEveryHitPixelOnceAsItGoes) {
 // Where the fast draw's budget runs out the full walk draws the grid, with the same picture.
 TEST(FastDraw, TheFullWalkTakesOverWhereTheFastDrawWouldCostMore) {
     EggSettingsRecord settings;
-    settings.resolution = 20000;
+    settings.resolution = 12000;
     settings.radius = 42.0;  // its rim meets the pixel column 350 exactly
+    HitSearchLimits limits;
+    limits.budget = uint64_t(12000) * 12000 / 4;
+    EXPECT_FALSE(FindHitPixels(12000, 42.0, ClientRect({1000, 800}), limits).has_value())
+        << "the fast draw no longer runs out here: pick a costlier case";
     for (int threads : {1, 4}) {
         ImageSurface cheapest(1000, 800), walked(1000, 800);
         DrawEgg(cheapest, settings, threads);
