@@ -23,9 +23,10 @@ protected:
     Desktop desktop() const override { return GetParam(); }
 };
 
-// A draw at this resolution would run for years: only the close request can end it.
+// The densest grid of a sphere just around the eye: its wrapped points take the fast draw
+// seconds, and the close request ends it at once.
 TEST_P(OnDesktop, CloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
-    SetResolutionAndRadius("2000000000", "23");
+    SetResolutionAndRadius("2147483647", "150.0001");
     ClickDraw();
     ASSERT_TRUE(WaitUntil(30s, [&] { return tool_.WindowName(window_) == kBusy; }))
         << "the draw did not start";
@@ -43,7 +44,7 @@ TEST_P(OnDesktop, CloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
 
 // While the window looks out for a close request, a click waits for the draw's end as before.
 TEST_P(OnDesktop, AClickDuringADrawWaitsForItsEnd) {
-    SetResolutionAndRadius("60000", "23");
+    SetResolutionAndRadius("2147483647", "150.0001");  // seconds of the fast draw
     ClickDraw();
     ASSERT_TRUE(WaitUntil(30s, [&] { return tool_.WindowName(window_) == kBusy; }))
         << "the draw did not start";

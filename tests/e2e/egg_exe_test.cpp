@@ -125,13 +125,15 @@ TEST_F(EggExe, ResizeBlanksTheClientAreaAndTheNextDrawFitsTheNewSize) {
     EXPECT_EQ(tool_.WindowName(window_), kFinished);
 }
 
-// A draw long enough for the screen to be read several times while it goes on.
-constexpr const char *kLongResolution = "120000";
+// A draw long enough for the screen to be read several times while it goes on: the densest
+// grid of a sphere just around the eye, whose wrapped points take the fast draw seconds.
+constexpr const char *kLongResolution = "2147483647";
+constexpr const char *kLongRadius = "150.0001";
 
 // While a long draw goes on, the caption says so and the picture shows its red cells before
 // the end; a click on the menu bar waits and acts once the draw is done.
 TEST_F(EggExe, ALongDrawShowsThePictureGrowingAndInputWaits) {
-    SetResolutionAndRadius(kLongResolution, "23");
+    SetResolutionAndRadius(kLongResolution, kLongRadius);
     ClickDraw();
     ASSERT_TRUE(WaitUntil(60s, [&] { return tool_.WindowName(window_) == kBusy; }))
         << "the busy caption never showed";
@@ -154,12 +156,14 @@ TEST_F(EggExe, ALongDrawShowsThePictureGrowingAndInputWaits) {
     EXPECT_EQ(tool_.WindowName(window_), kFinished) << "the dialog opened before the draw ended";
     tool_.Key("Escape");
     EXPECT_TRUE(WaitUntilClosed(equation)) << "Esc did not close the dialog";
-    EXPECT_EQ(WaitForEgg({"--resolution", kLongResolution, "--alpha", "2.7182818"}), "");
+    EXPECT_EQ(WaitForEgg({"--resolution", kLongResolution, "--radius", kLongRadius, "--alpha",
+                          "2.7182818"}),
+              "");
 }
 
-// A draw at this resolution would run for years: only the close request can end it.
+// A draw of seconds, which the close request ends at once.
 TEST_F(EggExe, ACloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
-    SetResolutionAndRadius("2000000000", "23");
+    SetResolutionAndRadius(kLongResolution, kLongRadius);
     ClickDraw();
     ASSERT_TRUE(WaitUntil(60s, [&] { return tool_.WindowName(window_) == kBusy; }))
         << "the busy caption never showed";

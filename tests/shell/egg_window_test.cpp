@@ -138,9 +138,11 @@ TEST_F(EggWindow, ChoosingDrawOnTheMenuBarDrawsOnceTheEventLoopRuns) {
 }
 
 TEST_F(EggWindow, ALongDrawShowsTheBusyCaptionAndThePictureAsItGrows) {
-    // Long enough for several repaints on a fast machine; how often they come is the drawing
-    // context's rule, tested there with a clock of the test's own.
-    EggSettings.resolution = 30000;
+    // Long enough for several repaints on a fast machine (the densest grid of a sphere just
+    // around the eye, whose wrapped points take the fast draw seconds); how often they come is
+    // the drawing context's rule, tested there with a clock of the test's own.
+    EggSettings.resolution = 2147483647;
+    EggSettings.radius = 150.0001;
     std::vector<std::string> captions;
     const PaintWatcher watcher(ClientOf(*window_),
                                [&] { captions.push_back(window_->GetWindowText()); });
@@ -174,7 +176,9 @@ TEST_F(EggWindow, ACommandPostedDuringADrawWaitsUntilTheDrawHasEnded) {
 // A draw's cost has no bound, so a close request does not wait for its end: the draw stops
 // where it is, and the window goes as soon as it has returned.
 TEST_F(EggWindow, ACloseRequestDuringADrawAbandonsItAndTheWindowGoes) {
-    EggSettings.resolution = 100000;  // seconds of work, were it drawn to the end
+    // Seconds of work, were it drawn to the end.
+    EggSettings.resolution = 2147483647;
+    EggSettings.radius = 150.0001;
     bool posted = false;
     const PaintWatcher watcher(ClientOf(*window_), [&] {
         if (!posted && window_->GetWindowText() == BUSY_CAPTION) {

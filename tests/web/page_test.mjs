@@ -193,7 +193,9 @@ describe('DRAW', () => {
     });
 
     test('a long draw shows the busy caption and the picture growing, and input waits', async () => {
-        const page = await openPage(session, '?resolution=30000');
+        // The densest grid of a sphere just around the eye: the pixels its wrapped points land
+        // on take the fast draw seconds to decide.
+        const page = await openPage(session, '?resolution=2147483647&radius=150.0001');
         // What the page shows while the draw goes on, and the caption when each dialog came.
         await page.evaluate(busy => {
             window.seen = {busyFrames: 0, busyFramesWithRed: 0, dialogCaptions: []};

@@ -178,6 +178,34 @@ TEST_F(EggRenderExe, WritesTheSamePicturesTracesAndStatisticsOnEveryInstructionS
     }
 }
 
+// egg-render.exe's fast draw finds its pixels with the Windows runtime's sines, so it is held
+// to the full walk of egg-render.exe itself, on grids past the density and the awkward radii.
+TEST_F(EggRenderExe, DrawsThePicturesOfItsOwnFullWalk) {
+    const std::vector<std::vector<std::string>> kCases = {
+        {"--resolution", "4000"},
+        {"--resolution", "3500", "--radius", "-23", "--equation", "squares", "--modulus", "3"},
+        {"--resolution", "3000", "--radius", "100", "--size", "1000x800"},
+        {"--resolution", "3000", "--radius", "150.0001", "--size", "300x200"},
+        {"--resolution", "4000", "--radius", "200", "--size", "512x512", "--alpha", "31.41"},
+        {"--resolution", "3000", "--radius", "1e300", "--size", "333x201"},
+        {"--resolution", "5000", "--radius", "42", "--size", "1000x800"},
+    };
+    for (size_t row = 0; row < kCases.size(); ++row) {
+        SCOPED_TRACE("case " + std::to_string(row));
+        std::vector<std::string> fast = kCases[row], walked = kCases[row];
+        fast.insert(fast.end(), {"--output", "{folder}fast.png"});
+        walked.insert(walked.end(), {"--full-walk", "--output", "{folder}walked.png"});
+        const RunResult fastRun = Windows(fast);
+        const RunResult walkedRun = Windows(walked);
+        ASSERT_EQ(fastRun.status.code, 0) << Describe(fastRun);
+        ASSERT_EQ(walkedRun.status.code, 0) << Describe(walkedRun);
+        const std::string expected = ReadFile(dir_ / "windows" / "walked.png");
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(ReadFile(dir_ / "windows" / "fast.png") == expected)
+            << "the fast draw's picture differs from the full walk's";
+    }
+}
+
 TEST_F(EggRenderExe, WritesTheSameAnimations) {
     ExpectSameRuns({"--frames", "12", "--alpha", "2:1e6", "--modulus", "3:9", "--size", "200x150",
                     "--output", "{folder}egg.gif", "--stats"},
