@@ -50,6 +50,8 @@ bench: build web
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_RENDER_BASELINE=$(BASELINE) bench/output-durability.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_WEB_DIR=$(WEB_DIR) bench/web-speed.sh
+	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_WEB_DIR=$(WEB_DIR) \
+		EGG_RENDER_EXE=$(BUILD_DIR)/windows/bin/egg-render.exe bench/fast-draw-speed.sh
 	@node bench/page-speed.mjs $(WEB_DIR)/site
 
 # DESTDIR, when set, is honoured by cmake --install as by any staged install.

@@ -4,7 +4,8 @@
 // on the program's own clock (the worker stamps each message it sends); the engine's is one
 // egg_draw call of the same size and settings in a worker of its own, with the same form of
 // the module (SIMD128 and threads as the browser allows). Once cross-origin isolated (all
-// threads), once not (one thread).
+// threads), once not (one thread). Then, in one page each, the DRAW at resolution 2147483647
+// (the fast draw) against the default DRAW, taking turns, on one thread.
 //
 //   node bench/page-speed.mjs SITE [ROUNDS]
 import path from 'node:path';
@@ -50,6 +51,23 @@ onmessage = async event => {
     postMessage({ms: performance.now() - start, failed});
 };`;
 
+// One DRAW of the page, from its busy caption to its finished one, in ms.
+const pageDraw = async page => {
+    await page.evaluate(() => { window.eggCaptions = []; });
+    await page.locator('#menu button', {hasText: 'DRAW'}).click();
+    // The title says FINISHED from the draw before already: this draw's own caption ends it.
+    await page.waitForFunction(text => window.eggCaptions.some(caption => caption.text === text),
+                               kFinished, {timeout: kDeadline});
+    // As text: the page's own objects do not come back whole.
+    const captions = JSON.parse(await page.evaluate(() => JSON.stringify(window.eggCaptions)));
+    const busy = captions.find(caption => caption.text === kBusy);
+    const finished = captions.findLast(caption => caption.text === kFinished);
+    if (!busy || !finished) {
+        throw new Error('the draw sent no busy or no finished caption');
+    }
+    return finished.sent - busy.sent;
+};
+
 // With the isolation headers the page and the engine take every thread; without, one.
 async function measure(isolated) {
     const session = await startSession(site, {isolated});
@@ -71,28 +89,12 @@ async function measure(isolated) {
             window.eggEngine.onerror = event => reject(new Error(`the engine's worker: ${event.message}`));
             window.eggEngine.postMessage(size);
         }), size);
-        const pageDraw = async () => {
-            await page.evaluate(() => { window.eggCaptions = []; });
-            await page.locator('#menu button', {hasText: 'DRAW'}).click();
-            // The title says FINISHED from the draw before already: this draw's own caption ends it.
-            await page.waitForFunction(text => window.eggCaptions.some(caption => caption.text === text),
-                                       kFinished, {timeout: kDeadline});
-            // As text: the page's own objects do not come back whole.
-            const captions = JSON.parse(await page.evaluate(() => JSON.stringify(window.eggCaptions)));
-            const busy = captions.find(caption => caption.text === kBusy);
-            const finished = captions.findLast(caption => caption.text === kFinished);
-            if (!busy || !finished) {
-                throw new Error('the draw sent no busy or no finished caption');
-            }
-            return finished.sent - busy.sent;
-        };
-
         // One of each first, unmeasured: the module's compilation and the threads' start.
         await engineDraw();
-        await pageDraw();
+        await pageDraw(page);
         const times = {page: [], engine: []};
         for (let round = 0; round < rounds; ++round) {
-            times.page.push(await pageDraw());
+            times.page.push(await pageDraw(page));
             times.engine.push(await engineDraw());
         }
         const pageMs = median(times.page), engineMs = median(times.engine);
@@ -107,5 +109,34 @@ async function measure(isolated) {
     }
 }
 
+// The page's DRAW at the densest grid against its default DRAW, one page each, taking turns.
+async function measureDensest() {
+    const session = await startSession(site, {isolated: false});
+    try {
+        await session.context.addInitScript(watchCaptions);
+        const pages = {default: await openPage(session),
+                       densest: await openPage(session, '?resolution=2147483647')};
+        const times = {default: [], densest: []};
+        for (const kind of Object.keys(pages)) {
+            await pageDraw(pages[kind]);
+        }
+        for (let round = 0; round < rounds; ++round) {
+            for (const kind of Object.keys(pages)) {
+                times[kind].push(await pageDraw(pages[kind]));
+            }
+        }
+        const defaultMs = median(times.default), densestMs = median(times.densest);
+        console.log(`the page's DRAW at resolution 2147483647 against the default (720), one ` +
+                    `thread, medians of ${rounds} rounds in one chromium`);
+        console.log(`  default     ${defaultMs.toFixed(1).padStart(8)} ms`);
+        console.log(`  2147483647  ${densestMs.toFixed(1).padStart(8)} ms`);
+        console.log(`  the densest grid takes ${(densestMs / defaultMs).toFixed(2)} times the ` +
+                    `default's time (target 10)`);
+    } finally {
+        await session.close();
+    }
+}
+
 await measure(true);
 await measure(false);
+await measureDensest();
