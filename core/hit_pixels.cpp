@@ -57,7 +57,7 @@ constexpr uint64_t kTickWork = 1 << 14;
 // kSweepSide x kSweepSide of its cells, spread evenly; a block of at most kLeafCells cells is
 // computed whole when its enclosure cannot decide it.
 constexpr int32_t kSweepBox = 32;
-constexpr int32_t kSweepSide = 80;
+constexpr int32_t kSweepSide = 64;
 constexpr uint64_t kLeafCells = 256;
 
 struct Range {
@@ -88,19 +88,27 @@ Range Widened(double lo, double hi) {
     return {lo - margin, hi + margin};
 }
 
-// Encloses the computed sines of every angle in [lo, hi], a part of [0, GRID_HALF_TURN].
-Range SineRange(double lo, double hi) {
-    const double a = std::sin(lo), b = std::sin(hi);
-    if (hi <= kBelowQuarterTurn)
+// An angle and its library sine and cosine.
+struct Trig {
+    double angle, sine, cosine;
+
+    Trig() = default;
+    explicit Trig(double a) : angle(a), sine(std::sin(a)), cosine(std::cos(a)) {}
+};
+
+// The computed sines of every angle in [lo, hi], a part of [0, GRID_HALF_TURN].
+Range SineRange(const Trig &lo, const Trig &hi) {
+    const double a = lo.sine, b = hi.sine;
+    if (hi.angle <= kBelowQuarterTurn)
         return Widened(a, b);
-    if (lo > kBelowQuarterTurn)
+    if (lo.angle > kBelowQuarterTurn)
         return Widened(b, a);
     return Widened(std::min(a, b), 1.0);
 }
 
 // The same for cosines, which fall all the way.
-Range CosineRange(double lo, double hi) {
-    return Widened(std::cos(hi), std::cos(lo));
+Range CosineRange(const Trig &lo, const Trig &hi) {
+    return Widened(hi.cosine, lo.cosine);
 }
 
 // Rounding to nearest is monotone, so the rounded product or quotient of any two values of two
@@ -168,6 +176,9 @@ Span PixelSpan(const Range &v, int32_t low, int32_t high) {
 
 struct Block {
     int32_t i0, i1, j0, j1;  // rows and columns, both ends included
+    // Angles at or beyond the ends of the rows' and the columns', with their sines and
+    // cosines: worked out once, where a block is halved, for both halves.
+    Trig phiLo, phiHi, thetaLo, thetaHi;
 
     uint64_t rows() const { return uint64_t(int64_t(i1) - i0 + 1); }
     uint64_t columns() const { return uint64_t(int64_t(j1) - j0 + 1); }
@@ -186,7 +197,7 @@ public:
           hit_(rect) {}
 
     std::optional<PixelSet> Run() {
-        const Block all{0, n_ - 1, 0, n_ - 1};
+        Block all = All();
         const bool decided = Witness(all) && Decide(all);
         Tell();
         if (!decided)
@@ -233,12 +244,10 @@ private:
     // leaves finite values as they are, bar the sign of a zero, which no quotient below keeps
     // past the truncation; the radius is finite.
     Box Enclose(const Block &b) {
-        const double phiLo = grid::GridAngle(b.i0, dn_), phiHi = grid::GridAngle(b.i1, dn_);
-        const double thetaLo = grid::GridAngle(b.j0, dn_), thetaHi = grid::GridAngle(b.j1, dn_);
-        const Range rSin = Times(radius_, SineRange(thetaLo, thetaHi));
-        const Range rCos = Times(radius_, CosineRange(thetaLo, thetaHi));
-        const Range x = Times(rSin, CosineRange(phiLo, phiHi));
-        const Range z = Times(rSin, SineRange(phiLo, phiHi));
+        const Range rSin = Times(radius_, SineRange(b.thetaLo, b.thetaHi));
+        const Range rCos = Times(radius_, CosineRange(b.thetaLo, b.thetaHi));
+        const Range x = Times(rSin, CosineRange(b.phiLo, b.phiHi));
+        const Range z = Times(rSin, SineRange(b.phiLo, b.phiHi));
         const Range d{z.lo - EYE_DISTANCE, z.hi - EYE_DISTANCE};
         // Where d may be 0 the quotients take any value, infinite and NaN included.
         if (!(d.hi < 0.0 || d.lo > 0.0))
@@ -267,9 +276,16 @@ private:
                                      px_.data(), py_.data()))
                 kernels_.projectRowAnyValue(rSin_.data(), rCos_.data(), columns, cosPhi, sinPhi,
                                             px_.data(), py_.data());
+            // Neighbouring cells mostly share a pixel: each run of them is taken in once.
+            int32_t lastX = ~px_[0], lastY = 0;
             for (int32_t c = 0; c < columns; ++c) {
-                if (rect_.Contains(px_[size_t(c)], py_[size_t(c)]))
-                    Hit(px_[size_t(c)], py_[size_t(c)]);
+                const int32_t x = px_[size_t(c)], y = py_[size_t(c)];
+                if (x == lastX && y == lastY)
+                    continue;
+                lastX = x;
+                lastY = y;
+                if (rect_.Contains(x, y))
+                    Hit(x, y);
             }
             if (!Spend(uint64_t(columns) + kSinCosWork))
                 return false;
@@ -299,13 +315,31 @@ private:
         return Project(rows, rowAt, columns, columnAt);
     }
 
-    static std::pair<Block, Block> Halves(const Block &b) {
+    Block All() const {
+        const Trig first(grid::GridAngle(0, dn_)), last(grid::GridAngle(n_ - 1, dn_));
+        return {0, n_ - 1, 0, n_ - 1, first, last, first, last};
+    }
+
+    // The second half's angles start at the middle's, one index short of its own first: the
+    // angles rise with the index, so its ranges still hold all of its cells'.
+    std::pair<Block, Block> Halves(const Block &b) const {
+        Block first = b, second = b;
         if (b.rows() >= b.columns()) {
             const int32_t middle = int32_t(b.i0 + (int64_t(b.i1) - b.i0) / 2);
-            return {{b.i0, middle, b.j0, b.j1}, {middle + 1, b.i1, b.j0, b.j1}};
+            const Trig at(grid::GridAngle(middle, dn_));
+            first.i1 = middle;
+            first.phiHi = at;
+            second.i0 = middle + 1;
+            second.phiLo = at;
+        } else {
+            const int32_t middle = int32_t(b.j0 + (int64_t(b.j1) - b.j0) / 2);
+            const Trig at(grid::GridAngle(middle, dn_));
+            first.j1 = middle;
+            first.thetaHi = at;
+            second.j0 = middle + 1;
+            second.thetaLo = at;
         }
-        const int32_t middle = int32_t(b.j0 + (int64_t(b.j1) - b.j0) / 2);
-        return {{b.i0, b.i1, b.j0, middle}, {b.i0, b.i1, middle + 1, b.j1}};
+        return {first, second};
     }
 
     // Whether every cell lands on the one pixel; clipped to the window, a span of one pixel
@@ -323,7 +357,7 @@ private:
         std::vector<Block> level{all}, next;
         while (!level.empty()) {
             next.clear();
-            for (const Block &b : level) {
+            for (Block &b : level) {
                 if (!Spend(kEnclosureWork))
                     return false;
                 const Box box = Enclose(b);
@@ -361,7 +395,7 @@ private:
         // the second phase once they are a millionth of the grid: they hardly ever land in the
         // window, and what is left of it by then is mostly decided.
         const uint64_t mostUnbounded = all.cells() >> 20;
-        return Levels(all, [this, mostUnbounded](const Block &b, const Box &box) {
+        return Levels(all, [this, mostUnbounded](Block &b, const Box &box) {
             if (box.unbounded && b.cells() <= mostUnbounded)
                 return Next::kDone;
             if ((box.x.hi - box.x.lo < kSweepBox && box.y.hi - box.y.lo < kSweepBox) ||
@@ -374,8 +408,8 @@ private:
     // The second phase proves the rest: a block drops out once its enclosure holds no pixel
     // still without a witness; one that stays undecided is halved, down to blocks small enough
     // to compute cell by cell. A pixel with no witness at the end is missed by every cell.
-    bool Decide(const Block &all) {
-        return Levels(all, [this](const Block &b, const Box &) {
+    bool Decide(Block &all) {
+        return Levels(all, [this](Block &b, const Box &) {
             if (b.cells() <= kLeafCells)
                 return ProjectAll(b) ? Next::kDone : Next::kStop;
             return Next::kHalve;
