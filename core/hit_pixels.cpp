@@ -323,22 +323,18 @@ private:
     // The second half's angles start at the middle's, one index short of its own first: the
     // angles rise with the index, so its ranges still hold all of its cells'.
     std::pair<Block, Block> Halves(const Block &b) const {
+        const bool rows = b.rows() >= b.columns();
+        int32_t Block::*const low = rows ? &Block::i0 : &Block::j0;
+        int32_t Block::*const high = rows ? &Block::i1 : &Block::j1;
+        Trig Block::*const lowEnd = rows ? &Block::phiLo : &Block::thetaLo;
+        Trig Block::*const highEnd = rows ? &Block::phiHi : &Block::thetaHi;
+        const int32_t middle = int32_t(b.*low + (int64_t(b.*high) - b.*low) / 2);
+        const Trig at(grid::GridAngle(middle, dn_));
         Block first = b, second = b;
-        if (b.rows() >= b.columns()) {
-            const int32_t middle = int32_t(b.i0 + (int64_t(b.i1) - b.i0) / 2);
-            const Trig at(grid::GridAngle(middle, dn_));
-            first.i1 = middle;
-            first.phiHi = at;
-            second.i0 = middle + 1;
-            second.phiLo = at;
-        } else {
-            const int32_t middle = int32_t(b.j0 + (int64_t(b.j1) - b.j0) / 2);
-            const Trig at(grid::GridAngle(middle, dn_));
-            first.j1 = middle;
-            first.thetaHi = at;
-            second.j0 = middle + 1;
-            second.thetaLo = at;
-        }
+        first.*high = middle;
+        first.*highEnd = at;
+        second.*low = middle + 1;
+        second.*lowEnd = at;
         return {first, second};
     }
 
