@@ -59,6 +59,11 @@ constexpr uint64_t kTickWork = 1 << 14;
 constexpr int32_t kSweepBox = 32;
 constexpr int32_t kSweepSide = 64;
 constexpr uint64_t kLeafCells = 256;
+// Boxes of at most this many pixels have their pixels without a witness tested one by one
+// against the distances from the centre the block reaches, for radii that keep the eye well
+// outside the sphere.
+constexpr int64_t kMostRadialPixels = 64;
+constexpr double kMostRadialRadius = 149.0;
 
 struct Range {
     double lo, hi;
@@ -73,6 +78,7 @@ struct Span {
 struct Box {
     Span x, y;
     bool unbounded = false;  // the whole rectangle, as the quotients may take any value
+    Range z{0.0, 0.0};       // the cells' z, for RadiallyMissed
     bool empty() const { return x.empty() || y.empty(); }
 };
 
@@ -254,7 +260,58 @@ private:
             return {{rect_.left, rect_.right}, {rect_.top, rect_.bottom}, true};
         const Range vx = Times(PROJECTION_SCALE, Over({-x.hi, -x.lo}, d));
         const Range vy = Times(PROJECTION_SCALE, Over(rCos, d));
-        return {PixelSpan(vx, rect_.left, rect_.right), PixelSpan(vy, rect_.top, rect_.bottom)};
+        return {PixelSpan(vx, rect_.left, rect_.right), PixelSpan(vy, rect_.top, rect_.bottom),
+                false, z};
+    }
+
+    // The distance from the centre of a point of a sphere seen from the eye depends on its z
+    // alone: x^2 + y^2 = R^2 - z^2, so r(z) = 1200 sqrt(R^2 - z^2) / (150 - z), which rises up
+    // to the silhouette's z = R^2 / 150 and falls beyond. Where the box's pixels without a
+    // witness all lie farther out than the block's largest r, or nearer in than its least, no
+    // cell of the block lands on one: this decides the blocks along the rim that an enclosure
+    // square to the axes cannot.
+    //
+    // The bounds hold for the exact values at the cells' angles; the computed ones lie within a
+    // relative 1e-13 of them (a few roundings and the library's ulp each, and d = z - 150 loses
+    // at most |z| / |d| < 150 times that, for |R| <= 149), and r(z) is evaluated here to a few
+    // ulps: a relative 2^-36 (1.5e-11) covers both many times over.
+    bool RadiallyMissed(const Box &box) const {
+        if (!(std::fabs(radius_) <= kMostRadialRadius))
+            return false;
+        // Beyond its computed ends by a relative 2^-36, z's range holds the exact z of the
+        // cells too.
+        const double slack = (std::fabs(box.z.lo) + std::fabs(box.z.hi)) * 0x1p-36;
+        const double r2 = radius_ * radius_;
+        const double zLo = std::max(box.z.lo - slack, -std::fabs(radius_));
+        const double zHi = std::min(box.z.hi + slack, std::fabs(radius_));
+        const auto r = [&](double z) {
+            return PROJECTION_SCALE * std::sqrt(std::max(0.0, r2 - z * z)) / (EYE_DISTANCE - z);
+        };
+        const double silhouette = r2 / EYE_DISTANCE;
+        double least = std::min(r(zLo), r(zHi));
+        double most =
+            zLo <= silhouette && silhouette <= zHi ? r(silhouette) : std::max(r(zLo), r(zHi));
+        const double margin = (most + 2.0) * 0x1p-36;
+        least -= margin;
+        most += margin;
+        // Each pixel with no witness, as the square of values that truncate to it.
+        for (int32_t y = box.y.lo; y <= box.y.hi; ++y) {
+            for (int32_t x = box.x.lo; x <= box.x.hi; ++x) {
+                if (hit_.Contains(x, y))
+                    continue;
+                const double x0 = x > 0 ? x : x - 1.0, x1 = x < 0 ? x : x + 1.0;
+                const double y0 = y > 0 ? y : y - 1.0, y1 = y < 0 ? y : y + 1.0;
+                const double nearX = x0 > 0 ? x0 : (x1 < 0 ? -x1 : 0.0);
+                const double nearY = y0 > 0 ? y0 : (y1 < 0 ? -y1 : 0.0);
+                const double farX = std::max(std::fabs(x0), std::fabs(x1));
+                const double farY = std::max(std::fabs(y0), std::fabs(y1));
+                const double nearest = std::sqrt(nearX * nearX + nearY * nearY);
+                const double farthest = std::sqrt(farX * farX + farY * farY);
+                if (nearest <= most && farthest >= least)
+                    return false;
+            }
+        }
+        return true;
     }
 
     // Projects the cells of the given rows and columns with the grid's kernels, exactly as
@@ -365,6 +422,10 @@ private:
                     continue;
                 }
                 if (hit_.ContainsAll(box.x.lo, box.x.hi, box.y.lo, box.y.hi))
+                    continue;
+                if (int64_t(box.x.hi - box.x.lo + 1) * (box.y.hi - box.y.lo + 1) <=
+                        kMostRadialPixels &&
+                    RadiallyMissed(box))
                     continue;
                 switch (undecided(b, box)) {
                     case Next::kDone:

@@ -318,11 +318,11 @@ TEST(FastDraw, TellsOfEveryHitPixelOnceAsItGoes) {
 // Where the fast draw's budget runs out the full walk draws the grid, with the same picture.
 TEST(FastDraw, TheFullWalkTakesOverWhereTheFastDrawWouldCostMore) {
     EggSettingsRecord settings;
-    settings.resolution = 12000;
+    settings.resolution = 6000;
     settings.radius = 42.0;  // its rim meets the pixel column 350 exactly
     HitSearchLimits limits;
-    limits.budget = uint64_t(12000) * 12000 / 4;
-    EXPECT_FALSE(FindHitPixels(12000, 42.0, ClientRect({1000, 800}), limits).has_value())
+    limits.budget = uint64_t(6000) * 6000 / 4;
+    EXPECT_FALSE(FindHitPixels(6000, 42.0, ClientRect({1000, 800}), limits).has_value())
         << "the fast draw no longer runs out here: pick a costlier case";
     for (int threads : {1, 4}) {
         ImageSurface cheapest(1000, 800), walked(1000, 800);
