@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
-#include <thread>
+#include <system_error>
 #include <vector>
 
-#include "os/signals.h"
+#include "base/joining_thread.h"
 
 namespace {
 
@@ -39,28 +39,26 @@ ErrorOr<void> OutputSet::Commit() {
                 failures[i] = CannotWrite(entries_[i].path, finished.error());
         }
     };
-    std::vector<std::thread> threads(
-        std::max<size_t>(std::min(kFinishThreads, entries_.size()), 1) - 1);
-    for (std::thread &thread : threads)
-        thread = std::thread(finish);
-    finish();
-    for (std::thread &thread : threads)
-        thread.join();
+    {
+        // Helpers only share the work: where the system starts fewer, fewer do it.
+        std::vector<JoiningThread> helpers;
+        try {
+            while (helpers.size() + 1 < std::min(kFinishThreads, entries_.size()))
+                helpers.emplace_back(finish);
+        } catch (const std::system_error &) {
+        }
+        finish();
+    }
     for (std::optional<Error> &failure : failures) {
         if (failure)
             return *std::move(failure);
     }
-    {
-        const HeldSignals held;
-        for (Entry &entry : entries_) {
-            if (ErrorOr<void> placed = entry.file.Place(); placed.is_error())
-                return CannotWrite(entry.path, placed.error());
-            placedAny_ = true;
-        }
-    }
-    for (Entry &entry : entries_) {
-        if (ErrorOr<void> synced = entry.file.SyncFolder(); synced.is_error())
-            return CannotWrite(entry.path, synced.error());
-    }
+    std::vector<OutputFile *> files;
+    for (Entry &entry : entries_)
+        files.push_back(&entry.file);
+    size_t failed = 0;
+    if (ErrorOr<void> placed = OutputFile::PlaceTogether(files, &failed, &placedAny_);
+        placed.is_error())
+        return CannotWrite(entries_[failed].path, placed.error());
     return {};
 }

@@ -7,9 +7,11 @@
 // FIFO, a terminal) is written in place. Neither is ever unlinked, renamed or replaced.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/error_or.h"
@@ -42,13 +44,18 @@ public:
     enum class Waiting { kForAReader, kNever };
 
     // Opens path for writing ("-" is standard output), before anything is written, so that a
-    // bad path fails at once.
+    // bad path fails at once. The first opening or check of a file in a folder first finishes
+    // what an interrupted PlaceTogether left there: its files go in place where all of them
+    // are whole, and are removed otherwise.
     ErrorOr<void> Open(const std::string &path,
                        Temporary temporary = Temporary::kUnnamedWherePossible,
                        Waiting waiting = Waiting::kForAReader);
     // Whether Open would succeed on path, creating nothing and opening no device or FIFO: for
     // the files of an output that are opened one after another, checked before any is written.
-    static ErrorOr<void> Check(const std::string &path);
+    // destination, when given, gets what the path writes, or nullopt when the system cannot
+    // tell.
+    static ErrorOr<void> Check(const std::string &path,
+                               std::optional<OutputDestination> *destination = nullptr);
 
     // Where to write, once opened.
     int fd() const;
@@ -69,12 +76,27 @@ public:
     // does it for all of them.
     ErrorOr<void> SyncFolder();
 
+    // Puts finished files in place as one, where no signal comes between the steps: where
+    // several files are replaced, a journal of them is made durable beside them first, so that
+    // a kill or a power cut halfway leaves what the next opening of a file in that folder
+    // finishes (see Open). On failure, *failed is the index of the file it concerns and
+    // *placedAny whether any file was put in place.
+    static ErrorOr<void> PlaceTogether(std::span<OutputFile *const> files, size_t *failed,
+                                       bool *placedAny);
+    // Where Open and Check say what they did on finding a journal that an interrupted
+    // PlaceTogether left: one line, without the program's name; standard error by default.
+    static void SetRecoveryReport(void (*report)(const std::string &line));
+
     // For the many files of one output: once a named temporary is written, starts its data on
     // the way to the disk and closes its descriptor, which Finish opens again. No file then
     // holds a descriptor while the next ones are written, and Finish waits for little.
     ErrorOr<void> Close();
 
 private:
+    // Places each file and then syncs their folders, where no signal comes between them.
+    static ErrorOr<void> PlaceEach(std::span<OutputFile *const> files, size_t *failed,
+                                   bool *placedAny);
+
     struct State;
     std::unique_ptr<State> state_;
 };

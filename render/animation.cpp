@@ -190,14 +190,13 @@ int RenderAnimation(const RenderOptions &options) {
         if (ErrorOr<void> finished = Writing(output, gif->Finish()); finished.is_error())
             return FailRun(finished.error());
     }
-    // What went to standard output is whole before the files go in place.
-    if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error())
-        return FailRun(CannotWrite("standard output", flushed.error()));
-    if (ErrorOr<void> committed = files.Commit(); committed.is_error())
-        return FailRun(pngs ? pngs->Told(std::move(committed)).error() : committed.error());
+    // What goes to standard output, the line that reports the file too, is whole before the
+    // files go in place.
     if (options.defaultOutput)
         std::printf("egg-render: wrote %s\n", output.c_str());
     if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error())
         return FailRun(CannotWrite("standard output", flushed.error()));
+    if (ErrorOr<void> committed = files.Commit(); committed.is_error())
+        return FailRun(pngs ? pngs->Told(std::move(committed)).error() : committed.error());
     return 0;
 }

@@ -77,15 +77,15 @@ public:
                         totals.cells, totals.redCells, totals.gridPixels, totals.redGridPixels);
         }
         if (image_)
-            TRY(Writing(*options.output,
-                        options.pictureFormat == PictureFormat::kGif
-                            ? WriteOneFrameGif(image_->image(), picture_->fd())
-                            : WritePng(image_->image(), picture_->fd())));
-        TRY(Writing("standard output", FlushStandardOutput()));
-        TRY(files_.Commit());
+            TRY(Writing(*options.output, options.pictureFormat == PictureFormat::kGif
+                                             ? WriteOneFrameGif(image_->image(), picture_->fd())
+                                             : WritePng(image_->image(), picture_->fd())));
+        // Whatever can still fail is done before anything is replaced: the line that reports
+        // the file too.
         if (options.defaultOutput)
             std::printf("egg-render: wrote %s\n", options.output->c_str());
-        return Writing("standard output", FlushStandardOutput());
+        TRY(Writing("standard output", FlushStandardOutput()));
+        return files_.Commit();
     }
 
 private:

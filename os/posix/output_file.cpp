@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -16,8 +17,11 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
+#include "os/descriptor.h"
+#include "os/posix/placing_journal.h"
 #include "os/posix/temporaries.h"
 #include "os/signals.h"
 
@@ -233,6 +237,177 @@ int SyncData(int fd) {
     return 0;
 }
 
+// --- Placing several files as one, and finishing what an interrupted placing left.
+
+void DefaultRecoveryReport(const std::string &line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+std::atomic<void (*)(const std::string &)> recoveryReport{DefaultRecoveryReport};
+
+// A folder held for placing: runs that place files in one folder, and the recovery of its
+// journal, take turns. A folder the user may not read cannot be locked, and is not.
+class FolderLock {
+public:
+    explicit FolderLock(int folder) : fd_(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    const int fd_;
+};
+
+int SyncFolderNow(int folder) {
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES ? 0 : errno;
+    const int synced = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return synced;
+}
+
+ErrorOr<std::string> ReadWhole(int folder, const char *name) {
+    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return Reason(errno);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            return Reason(error);
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, size_t(n));
+    }
+    close(fd);
+    return text;
+}
+
+std::string Counted(size_t count, const char *one, const char *many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Finishes the placing that the journal in folder records, if there is one: where each of its
+// temporaries is there whole, or already in place, the rest go in place; otherwise the
+// temporaries go and the files they were to replace stay. shown names the folder in messages.
+// The caller holds the folder's lock where locked says so.
+ErrorOr<void> RecoverFolder(int folder, const std::string &shown, bool locked = false) {
+    struct stat status {};
+    if (fstatat(folder, kPlacingJournalName, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? ErrorOr<void>() : Reason(errno);
+    std::optional<FolderLock> lock;
+    if (!locked)
+        lock.emplace(folder);
+    const HeldSignals held;
+    // Another run may have finished it while this one waited for the lock.
+    if (fstatat(folder, kPlacingJournalName, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? ErrorOr<void>() : Reason(errno);
+    const ErrorOr<std::string> text = ReadWhole(folder, kPlacingJournalName);
+    if (text.is_error())
+        return text.error();
+    const std::string journal = shown + "/" + kPlacingJournalName;
+    const std::optional<std::vector<PlacingJournalEntry>> entries =
+        DecodePlacingJournal(text.value());
+    if (!entries)
+        return Error(journal +
+                     " is damaged: the files it lists cannot be put in place or "
+                     "removed safely; remove it to go on");
+    enum class Found { kWhole, kPlaced, kNotWhole };
+    std::vector<Found> found;
+    bool allWhole = true;
+    size_t placed = 0;
+    for (const PlacingJournalEntry &entry : *entries) {
+        struct stat temporary {};
+        struct stat target {};
+        if (fstatat(folder, entry.temporary.c_str(), &temporary, AT_SYMLINK_NOFOLLOW) == 0) {
+            const bool whole = S_ISREG(temporary.st_mode) && temporary.st_ino == entry.inode &&
+                               uint64_t(temporary.st_size) == entry.size;
+            found.push_back(whole ? Found::kWhole : Found::kNotWhole);
+        } else if (fstatat(folder, entry.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   target.st_ino == entry.inode) {
+            found.push_back(Found::kPlaced);
+            ++placed;
+        } else {
+            found.push_back(Found::kNotWhole);
+        }
+        allWhole = allWhole && found.back() != Found::kNotWhole;
+    }
+    size_t moved = 0;
+    for (size_t i = 0; i < entries->size(); ++i) {
+        const PlacingJournalEntry &entry = (*entries)[i];
+        if (found[i] == Found::kPlaced)
+            continue;
+        // Only a temporary of the journal's own file is removed, never a file of that name
+        // made since.
+        if (found[i] == Found::kNotWhole) {
+            struct stat temporary {};
+            if (fstatat(folder, entry.temporary.c_str(), &temporary, AT_SYMLINK_NOFOLLOW) != 0 ||
+                temporary.st_ino != entry.inode)
+                continue;
+        }
+        if (allWhole) {
+            if (renameat(folder, entry.temporary.c_str(), folder, entry.name.c_str()) != 0)
+                return Error("cannot finish " + journal + ": " + std::strerror(errno));
+        } else if (unlinkat(folder, entry.temporary.c_str(), 0) != 0) {
+            return Error("cannot roll back " + journal + ": " + std::strerror(errno));
+        }
+        ++moved;
+    }
+    if (const int error = SyncFolderNow(folder); error != 0)
+        return Error("cannot finish " + journal + ": " + std::strerror(error));
+    if (unlinkat(folder, kPlacingJournalName, 0) != 0 && errno != ENOENT)
+        return Error("cannot remove " + journal + ": " + std::strerror(errno));
+    if (allWhole && moved == 0)
+        return {};  // all had gone in place; only the journal's removal was lost
+    std::string line;
+    if (allWhole) {
+        line = "an interrupted run had put " + std::to_string(placed) + " of " +
+               Counted(entries->size(), "file", "files") + " in place in " + shown +
+               "; the other " + std::to_string(moved) + " are now in place too";
+    } else {
+        line =
+            "an interrupted run left files in " + shown + " that are not whole; removed its " +
+            Counted(moved, "temporary", "temporaries") +
+            (placed == 0 ? ", and the old files stay"
+                         : ", and " + std::to_string(placed) + " files it had put in place stay");
+    }
+    recoveryReport.load()(line);
+    return {};
+}
+
+// The folder part of path, as messages show it.
+std::string FolderOf(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Recovers each folder once a run, at its first file there.
+ErrorOr<void> RecoverFolderOnce(int folder, const std::string &path) {
+    struct stat status {};
+    if (fstat(folder, &status) != 0)
+        return {};
+    static std::mutex lock;
+    static std::set<std::pair<dev_t, ino_t>> done;
+    {
+        const std::lock_guard guard(lock);
+        if (!done.insert({status.st_dev, status.st_ino}).second)
+            return {};
+    }
+    return RecoverFolder(folder, FolderOf(path));
+}
+
 }  // namespace
 
 struct OutputFile::State {
@@ -240,7 +415,8 @@ struct OutputFile::State {
 
     ErrorOr<void> OpenRegular(const struct stat *existing, Temporary how);
     ErrorOr<void> FinishNamed();
-    ErrorOr<void> LinkAndRename();
+    ErrorOr<void> LinkWhole();
+    ErrorOr<void> Rename();
     void Release();
 
     Kind kind = Kind::kClosed;
@@ -254,6 +430,8 @@ struct OutputFile::State {
     std::string temporary;           // the named temporary's name in the folder
     RegisteredTemporary *entry = nullptr;  // the named temporary, for the signal handler
     std::optional<OutputDestination> destination;
+    struct stat written {};   // the finished temporary, for a journal
+    std::string shownFolder;  // the folder as the path names it, for messages
 };
 
 OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
@@ -274,15 +452,40 @@ std::optional<OutputDestination> OutputFile::StandardOutput() {
     return DestinationOfOpenFile(STDOUT_FILENO);
 }
 
-ErrorOr<void> OutputFile::Check(const std::string &path) {
-    if (path == "-")
+void OutputFile::SetRecoveryReport(void (*report)(const std::string &line)) {
+    recoveryReport = report;
+}
+
+ErrorOr<void> OutputFile::Check(const std::string &path,
+                                std::optional<OutputDestination> *destination) {
+    if (destination != nullptr)
+        destination->reset();
+    if (path == "-") {
+        if (destination != nullptr)
+            *destination = StandardOutput();
         return {};
+    }
     Target target;
     TRY(FindTarget(path, target));
+    if (destination != nullptr) {
+        if (target.what == Target::What::kRegular)
+            *destination = OutputDestination{target.status.st_dev, target.status.st_ino, {}};
+        else if (target.what == Target::What::kMissing)
+            *destination = DestinationOfOpenFile(target.folder, target.name);
+        else if (target.what == Target::What::kDescriptor)
+            *destination = DestinationOfOpenFile(target.descriptor);
+        else {
+            struct stat status {};
+            if (stat(target.path.c_str(), &status) == 0)
+                *destination = OutputDestination{status.st_dev, status.st_ino, {}};
+        }
+    }
     if (target.folder < 0)
         return {};
-    const ErrorOr<void> fault =
+    ErrorOr<void> fault =
         CheckReplaceable(target.folder, target.name, target.what == Target::What::kRegular);
+    if (!fault.is_error())
+        fault = RecoverFolderOnce(target.folder, path);
     close(target.folder);
     return fault;
 }
@@ -323,8 +526,13 @@ ErrorOr<void> OutputFile::Open(const std::string &path, Temporary temporary, Wai
         s.destination = DestinationOfOpenFile(s.fd);
         return {};
     }
+    if (ErrorOr<void> recovered = RecoverFolderOnce(target.folder, path); recovered.is_error()) {
+        close(target.folder);
+        return recovered;
+    }
     s.folder = ShareFolder(target.folder);
     s.name = target.name;
+    s.shownFolder = FolderOf(path);
     const struct stat *existing = target.what == Target::What::kRegular ? &target.status : nullptr;
     s.destination = existing != nullptr ? OutputDestination{existing->st_dev, existing->st_ino, {}}
                                         : DestinationOfOpenFile(s.folder->fd, s.name);
@@ -402,6 +610,7 @@ ErrorOr<void> OutputFile::Finish() {
     if (regular) {
         if (const int error = SyncData(s.fd); error != 0)
             return Reason(error);
+        s.written = status;
     }
     if (s.kind == State::Kind::kInPlace) {
         const int closed = close(s.fd);
@@ -429,6 +638,8 @@ ErrorOr<void> OutputFile::State::FinishNamed() {
         if (errno != EINTR)
             return Reason(errno);
     }
+    if (fstat(fd, &written) != 0)
+        return Reason(errno);
     const int closed = close(fd);
     fd = -1;
     if (closed != 0)
@@ -456,17 +667,24 @@ ErrorOr<void> OutputFile::Place() {
     TRY(Finish());
     const HeldSignals held;
     if (s.kind == State::Kind::kUnnamed)
-        TRY(s.LinkAndRename());
-    else if (renameat(s.folder->fd, s.temporary.c_str(), s.folder->fd, s.name.c_str()) != 0)
+        TRY(s.LinkWhole());
+    return s.Rename();
+}
+
+ErrorOr<void> OutputFile::State::Rename() {
+    if (renameat(folder->fd, temporary.c_str(), folder->fd, name.c_str()) != 0)
         return Reason(errno);
-    s.temporary.clear();
-    UnregisterTemporary(s.entry);
-    s.folder->placed = true;
-    s.kind = State::Kind::kPlaced;
+    temporary.clear();
+    UnregisterTemporary(entry);
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+    folder->placed = true;
+    kind = Kind::kPlaced;
     return {};
 }
 
-ErrorOr<void> OutputFile::State::LinkAndRename() {
+ErrorOr<void> OutputFile::State::LinkWhole() {
     // The file gets a name of its own first and is then renamed over the target, at once: a
     // link straight onto the target's name would fail where a file is already.
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -481,10 +699,7 @@ ErrorOr<void> OutputFile::State::LinkAndRename() {
         }
         if (linked == 0) {
             temporary = candidate;
-            if (renameat(folder->fd, temporary.c_str(), folder->fd, name.c_str()) != 0)
-                return Reason(errno);
-            close(fd);
-            fd = -1;
+            kind = Kind::kNamed;
             return {};
         }
         const int error = errno;
@@ -493,6 +708,161 @@ ErrorOr<void> OutputFile::State::LinkAndRename() {
             return Reason(error);
     }
     return Reason(EEXIST);
+}
+
+namespace {
+
+// Writes entries as the journal of folder: whole and durable under a name of its own first,
+// then under the journal's name.
+ErrorOr<void> WriteJournal(int folder, const std::vector<PlacingJournalEntry> &entries) {
+    const std::string text = EncodePlacingJournal(entries);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string name = TemporaryName(kPlacingJournalName + 1, "partial");
+        RegisteredTemporary *entry = RegisterTemporary(folder, name.c_str());
+        const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            UnregisterTemporary(entry);
+            if (error == EEXIST)
+                continue;
+            return Reason(error);
+        }
+        ErrorOr<void> written =
+            WriteAll(fd, std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
+        if (!written.is_error() && fsync(fd) != 0)
+            written = Reason(errno);
+        if (close(fd) != 0 && !written.is_error())
+            written = Reason(errno);
+        if (!written.is_error() &&
+            renameat2(folder, name.c_str(), folder, kPlacingJournalName, RENAME_NOREPLACE) != 0) {
+            // Under the folder's lock no other journal comes; a file system without the flag
+            // gets the plain rename.
+            if (errno != EINVAL || renameat(folder, name.c_str(), folder, kPlacingJournalName) != 0)
+                written = Reason(errno);
+        }
+        if (written.is_error())
+            unlinkat(folder, name.c_str(), 0);
+        UnregisterTemporary(entry);
+        return written;
+    }
+    return Reason(EEXIST);
+}
+
+}  // namespace
+
+ErrorOr<void> OutputFile::PlaceTogether(std::span<OutputFile *const> files, size_t *failed,
+                                        bool *placedAny) {
+    *placedAny = false;
+    std::vector<size_t> renamed;  // the files with a temporary to rename
+    for (size_t i = 0; i < files.size(); ++i) {
+        const State::Kind kind = files[i]->state_->kind;
+        if (kind == State::Kind::kUnnamed || kind == State::Kind::kNamed) {
+            *failed = i;
+            TRY(files[i]->Finish());
+            renamed.push_back(i);
+        }
+    }
+    if (renamed.size() < 2)
+        return PlaceEach(files, failed, placedAny);  // one rename is all or nothing by itself
+
+    // Each folder of the set, locked in the order of its file system and inode, so that two
+    // runs that share folders never wait for each other.
+    struct Group {
+        std::shared_ptr<Folder> folder;
+        std::vector<size_t> files;
+        bool journaled = false;
+    };
+    std::map<std::pair<dev_t, ino_t>, Group> groups;
+    for (const size_t i : renamed) {
+        const std::shared_ptr<Folder> &folder = files[i]->state_->folder;
+        struct stat status {};
+        if (fstat(folder->fd, &status) != 0) {
+            *failed = i;
+            return Reason(errno);
+        }
+        Group &group = groups[{status.st_dev, status.st_ino}];
+        group.folder = folder;
+        group.files.push_back(i);
+    }
+    std::vector<std::unique_ptr<FolderLock>> locks;
+    for (auto &[key, group] : groups)
+        locks.push_back(std::make_unique<FolderLock>(group.folder->fd));
+    const HeldSignals held;
+    const auto removeJournals = [&] {
+        for (auto &[key, group] : groups) {
+            if (group.journaled)
+                unlinkat(group.folder->fd, kPlacingJournalName, 0);
+            group.journaled = false;
+        }
+    };
+
+    for (auto &[key, group] : groups) {
+        // A journal that a run killed since this one opened its files goes first.
+        *failed = group.files.front();
+        if (ErrorOr<void> recovered =
+                RecoverFolder(group.folder->fd, files[*failed]->state_->shownFolder, true);
+            recovered.is_error()) {
+            removeJournals();
+            return recovered;
+        }
+        std::vector<PlacingJournalEntry> entries;
+        for (const size_t i : group.files) {
+            State &s = *files[i]->state_;
+            *failed = i;
+            if (s.kind == State::Kind::kUnnamed) {
+                if (ErrorOr<void> linked = s.LinkWhole(); linked.is_error()) {
+                    removeJournals();
+                    return linked;
+                }
+            }
+            entries.push_back(
+                {s.temporary, s.name, uint64_t(s.written.st_ino), uint64_t(s.written.st_size)});
+        }
+        if (ErrorOr<void> written = WriteJournal(group.folder->fd, entries); written.is_error()) {
+            removeJournals();
+            return written;
+        }
+        group.journaled = true;
+    }
+    for (auto &[key, group] : groups) {
+        if (const int error = SyncFolderNow(group.folder->fd); error != 0) {
+            *failed = group.files.front();
+            removeJournals();
+            return Reason(error);
+        }
+    }
+
+    for (const size_t i : renamed) {
+        *failed = i;
+        if (ErrorOr<void> placed = files[i]->state_->Rename(); placed.is_error()) {
+            if (!*placedAny) {
+                removeJournals();
+                return placed;
+            }
+            // The journals name the rest, whole: they stay for the next run to put in place.
+            for (const size_t j : renamed) {
+                State &s = *files[j]->state_;
+                if (s.kind == State::Kind::kNamed) {
+                    s.temporary.clear();
+                    UnregisterTemporary(s.entry);
+                }
+            }
+            return Error(placed.error().message() +
+                         "; the files not yet in place are kept whole, and the next run that "
+                         "writes in their folder puts them in place");
+        }
+        *placedAny = true;
+    }
+    ErrorOr<void> synced;
+    for (auto &[key, group] : groups) {
+        group.folder->placed = false;
+        if (const int error = SyncFolderNow(group.folder->fd); error != 0 && !synced.is_error()) {
+            *failed = group.files.front();
+            synced = Reason(error);
+        }
+    }
+    removeJournals();
+    return synced;
 }
 
 ErrorOr<void> OutputFile::SyncFolder() {
