@@ -7,8 +7,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "animation/frame_names.h"
 #include "animation/sweep_render.h"
@@ -104,11 +106,26 @@ public:
     NumberedPngs(FrameNamePattern pattern, int64_t frames, ClientSize size, OutputSet &files)
         : pattern_(std::move(pattern)), frames_(frames), size_(size), files_(files) {}
 
-    // Checks every frame's file, so that a bad one fails before anything is drawn.
-    ErrorOr<void> Check() const {
+    // Checks every frame's file, so that a bad one fails before anything is drawn, and that
+    // no two frames, nor a frame and the statistics, reach one file.
+    ErrorOr<void> Check(const std::string &output, bool stats) const {
+        const std::optional<OutputDestination> standardOutput = OutputFile::StandardOutput();
+        std::map<std::tuple<uint64_t, uint64_t, std::string>, int64_t> reached;
         for (int64_t frame = 0; frame < frames_; ++frame) {
             const std::string name = pattern_.Name(frame);
-            TRY(Told(Writing(name, OutputFile::Check(name))));
+            std::optional<OutputDestination> destination;
+            TRY(Told(Writing(name, OutputFile::Check(name, &destination))));
+            if (!destination)
+                continue;
+            if (stats && destination == standardOutput)
+                return Error("--output " + output + " (frame " + std::to_string(frame) + ", " +
+                             name + ") and --stats would both write to standard output");
+            const auto [at, added] = reached.try_emplace(
+                {destination->device, destination->inode, destination->name}, frame);
+            if (!added)
+                return Error("--output " + output + ": frames " + std::to_string(at->second) +
+                             " and " + std::to_string(frame) + " (" + pattern_.Name(at->second) +
+                             ", " + name + ") would both write to the same file");
         }
         return {};
     }
@@ -163,10 +180,14 @@ int RenderAnimation(const RenderOptions &options) {
             return FailRun(gifFile.error());
         job.gif = GifAnimationShape{options.size.width, options.size.height, kEggPalette,
                                     options.framesPerSecond.value_or(kDefaultFramesPerSecond)};
+        if (options.stats && gifFile.value()->destination() &&
+            gifFile.value()->destination() == OutputFile::StandardOutput())
+            return FailRun("--output " + output +
+                           " and --stats would both write to standard output");
         gif.emplace(gifFile.value()->fd(), *job.gif);
     } else if (kind == AnimationName::kNumberedPngs) {
         pngs.emplace(*FrameNamePattern::Parse(output), options.frames, options.size, files);
-        if (ErrorOr<void> checked = pngs->Check(); checked.is_error())
+        if (ErrorOr<void> checked = pngs->Check(output, options.stats); checked.is_error())
             return FailRun(checked.error());
     }
 
