@@ -853,6 +853,10 @@ ErrorOr<void> OutputFile::PlaceTogether(std::span<OutputFile *const> files, size
         }
         *placedAny = true;
     }
+    // The journal goes before the sync, which makes the renames and its removal durable
+    // together: a journaling file system commits a folder's changes in the order they were
+    // made, so the journal is gone after a power cut only where every rename came through.
+    removeJournals();
     ErrorOr<void> synced;
     for (auto &[key, group] : groups) {
         group.folder->placed = false;
@@ -861,7 +865,6 @@ ErrorOr<void> OutputFile::PlaceTogether(std::span<OutputFile *const> files, size
             synced = Reason(error);
         }
     }
-    removeJournals();
     return synced;
 }
 
