@@ -351,14 +351,20 @@ void PowerCut::CutWhilePlacing(const std::string &type) {
     // EGG_POWER_CUTS=N cuts N times, for a count worth reporting.
     const char *asked = std::getenv("EGG_POWER_CUTS");
     const int cuts = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 3;
-    int mixedBefore = 0, mixedAfter = 0;
-    // The last round sends SIGTERM instead, with no cut until the run has ended.
-    for (int round = 0; round <= cuts; ++round) {
-        const bool signalled = round == cuts;
+    int mixedBefore[3] = {}, mixedAfter[3] = {};  // by the way the run was stopped
+    // As many cuts as kills, with another process syncing the disk meanwhile, and then a
+    // SIGTERM followed by a cut once the run has ended.
+    enum class Stop { kCut, kKill, kTerm };
+    std::vector<Stop> rounds(size_t(cuts), Stop::kCut);
+    rounds.insert(rounds.end(), size_t(cuts), Stop::kKill);
+    rounds.push_back(Stop::kTerm);
+    for (size_t round = 0; round < rounds.size(); ++round) {
+        const Stop stop = rounds[round];
         // Spread over the placing: after the first frame, and on through the last.
-        const size_t after = signalled ? 1 : 1 + size_t(round) * 137 % 299;
-        SCOPED_TRACE((signalled ? "SIGTERM" : "cut") + std::string(" after ") +
-                     std::to_string(after) + " frames were in place");
+        const size_t after = stop == Stop::kTerm ? 1 : 1 + round % size_t(cuts) * 137 % 299;
+        const char *const kNames[] = {"cut", "SIGKILL", "SIGTERM"};
+        SCOPED_TRACE(kNames[int(stop)] + std::string(" after ") + std::to_string(after) +
+                     " frames were in place");
         fs::remove_all(at);
         fs::create_directories(at);
         for (int i = 0; i < 300; ++i)
@@ -366,25 +372,27 @@ void PowerCut::CutWhilePlacing(const std::string &type) {
         SyncFileSystem(at);
         {
             std::optional<Syncer> syncer;
-            if (!signalled)
+            if (stop != Stop::kTerm)
                 syncer.emplace(at);
             ArrivalWatch watch(at);
             const pid_t pid = StartRender(kThreeHundredFrames, at);
             ASSERT_GT(pid, 0);
             watch.WaitFor(after, "f[0-9][0-9][0-9].png", pid);
-            if (signalled) {
-                kill(pid, SIGTERM);
-                EXPECT_EQ(WaitForRender(pid), 128 + SIGTERM);
-                disk.Stop();
-            } else {
+            if (stop == Stop::kCut) {
                 disk.Stop();
                 WaitForRender(pid);
+            } else {
+                kill(pid, stop == Stop::kKill ? SIGKILL : SIGTERM);
+                EXPECT_EQ(WaitForRender(pid), 128 + (stop == Stop::kKill ? SIGKILL : SIGTERM));
+                if (stop == Stop::kTerm)
+                    disk.Stop();
             }
         }
-        disk.Remount();
+        if (stop != Stop::kKill)
+            disk.Remount();
         const auto [newBefore, oldBefore] = NewAndOld(at, news, oldBytes);
-        mixedBefore += newBefore != 300 && oldBefore != 300 ? 1 : 0;
-        if (signalled) {
+        mixedBefore[int(stop)] += newBefore != 300 && oldBefore != 300 ? 1 : 0;
+        if (stop == Stop::kTerm) {
             // The run put every frame in place and made that durable before it ended.
             EXPECT_EQ(newBefore, 300);
         } else {
@@ -393,7 +401,7 @@ void PowerCut::CutWhilePlacing(const std::string &type) {
             fs::remove(at / "other.png");
         }
         const auto [newAfter, oldAfter] = NewAndOld(at, news, oldBytes);
-        mixedAfter += newAfter != 300 && oldAfter != 300 ? 1 : 0;
+        mixedAfter[int(stop)] += newAfter != 300 && oldAfter != 300 ? 1 : 0;
         EXPECT_TRUE(newAfter == 300 || oldAfter == 300)
             << newAfter << " new frames, " << oldAfter << " old ones";
         // Nothing else is left, but the started run's own standard output and error.
@@ -407,9 +415,10 @@ void PowerCut::CutWhilePlacing(const std::string &type) {
         EXPECT_EQ(left, std::vector<std::string>{});
     }
     std::printf(
-        "%s: %d cuts and 1 SIGTERM while 300 frames went in place; %d left them mixed "
-        "until the next run there, %d after it\n",
-        type.c_str(), cuts, mixedBefore, mixedAfter);
+        "%s, 300 frames: %d cuts while they went in place left %d mixed until the next "
+        "run there, %d after it; %d kills %d and %d; a SIGTERM %d and %d\n",
+        type.c_str(), cuts, mixedBefore[0], mixedAfter[0], cuts, mixedBefore[1], mixedAfter[1],
+        mixedBefore[2], mixedAfter[2]);
 }
 
 }  // namespace
