@@ -9,10 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/error_or.h"
 
@@ -45,7 +47,7 @@ public:
 
     // Opens path for writing ("-" is standard output), before anything is written, so that a
     // bad path fails at once. The first opening or check of a file in a folder first finishes
-    // what an interrupted PlaceTogether left there: its files go in place where all of them
+    // what an interrupted CommitTogether left there: its files go in place where all of them
     // are whole, and are removed otherwise.
     ErrorOr<void> Open(const std::string &path,
                        Temporary temporary = Temporary::kUnnamedWherePossible,
@@ -76,15 +78,16 @@ public:
     // does it for all of them.
     ErrorOr<void> SyncFolder();
 
-    // Puts finished files in place as one, where no signal comes between the steps: where
-    // several files are replaced, a journal of them is made durable beside them first, so that
-    // a kill or a power cut halfway leaves what the next opening of a file in that folder
-    // finishes (see Open). On failure, *failed is the index of the file it concerns and
-    // *placedAny whether any file was put in place.
-    static ErrorOr<void> PlaceTogether(std::span<OutputFile *const> files, size_t *failed,
-                                       bool *placedAny);
+    // Commits files together: finishes them several at a time, for the file system to commit
+    // them together, and puts them in place as one, where no signal comes between the steps.
+    // Where several files are replaced, a journal of them is made durable beside them with
+    // their data, before the first rename, so that a kill or a power cut halfway leaves what
+    // the next opening of a file in that folder finishes (see Open). On failure, *failed is the
+    // index of the file it concerns and *placedAny whether any file was put in place.
+    static ErrorOr<void> CommitTogether(std::span<OutputFile *const> files, size_t *failed,
+                                        bool *placedAny);
     // Where Open and Check say what they did on finding a journal that an interrupted
-    // PlaceTogether left: one line, without the program's name; standard error by default.
+    // CommitTogether left: one line, without the program's name; standard error by default.
     static void SetRecoveryReport(void (*report)(const std::string &line));
 
     // For the many files of one output: once a named temporary is written, starts its data on
@@ -93,6 +96,15 @@ public:
     ErrorOr<void> Close();
 
 private:
+    // A task of FinishAll beside the files, and the file its failure is told of.
+    struct FinishTask {
+        size_t file;
+        std::function<ErrorOr<void>()> run;
+    };
+    // Finishes every file, and runs the tasks, several at a time; the failure is the first in
+    // the order of the files.
+    static ErrorOr<void> FinishAll(std::span<OutputFile *const> files, size_t *failed,
+                                   const std::vector<FinishTask> &tasks = {});
     // Places each file and then syncs their folders, where no signal comes between them.
     static ErrorOr<void> PlaceEach(std::span<OutputFile *const> files, size_t *failed,
                                    bool *placedAny);

@@ -320,10 +320,14 @@ ErrorOr<void> RecoverFolder(int folder, const std::string &shown, bool locked = 
     const std::string journal = shown + "/" + kPlacingJournalName;
     const std::optional<std::vector<PlacingJournalEntry>> entries =
         DecodePlacingJournal(text.value());
-    if (!entries)
-        return Error(journal +
-                     " is damaged: the files it lists cannot be put in place or "
-                     "removed safely; remove it to go on");
+    if (!entries) {
+        // Cut short before it was synced, so before any of its renames.
+        if (unlinkat(folder, kPlacingJournalName, 0) != 0 && errno != ENOENT)
+            return Error("cannot remove " + journal + ": " + std::strerror(errno));
+        recoveryReport.load()("an interrupted run left an incomplete journal in " + shown +
+                              ", from before it replaced any file; removed it");
+        return {};
+    }
     enum class Found { kWhole, kPlaced, kNotWhole };
     std::vector<Found> found;
     bool allWhole = true;
@@ -416,6 +420,8 @@ struct OutputFile::State {
     ErrorOr<void> OpenRegular(const struct stat *existing, Temporary how);
     ErrorOr<void> FinishNamed();
     ErrorOr<void> LinkWhole();
+    ErrorOr<void> LinkPartial();
+    ErrorOr<void> LinkAs(const char *what);
     ErrorOr<void> Rename();
     void Release();
 
@@ -685,10 +691,18 @@ ErrorOr<void> OutputFile::State::Rename() {
 }
 
 ErrorOr<void> OutputFile::State::LinkWhole() {
+    return LinkAs("whole");
+}
+
+ErrorOr<void> OutputFile::State::LinkPartial() {
+    return LinkAs("partial");
+}
+
+ErrorOr<void> OutputFile::State::LinkAs(const char *what) {
     // The file gets a name of its own first and is then renamed over the target, at once: a
     // link straight onto the target's name would fail where a file is already.
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string candidate = TemporaryName(name, "whole");
+        const std::string candidate = TemporaryName(name, what);
         entry = RegisterTemporary(folder->fd, candidate.c_str());
         int linked = linkat(fd, "", folder->fd, candidate.c_str(), AT_EMPTY_PATH);
         if (linked != 0 && errno != EEXIST) {
@@ -712,64 +726,59 @@ ErrorOr<void> OutputFile::State::LinkWhole() {
 
 namespace {
 
-// Writes entries as the journal of folder: whole and durable under a name of its own first,
-// then under the journal's name.
-ErrorOr<void> WriteJournal(int folder, const std::vector<PlacingJournalEntry> &entries) {
+// Writes entries as the journal of folder, under its name at once: CommitTogether syncs it
+// with the files it names, and a journal cut short by a power cut before that shows as
+// damaged, from before any rename. Returns its descriptor, to sync.
+ErrorOr<int> WriteJournal(int folder, const std::vector<PlacingJournalEntry> &entries) {
     const std::string text = EncodePlacingJournal(entries);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string name = TemporaryName(kPlacingJournalName + 1, "partial");
-        RegisteredTemporary *entry = RegisterTemporary(folder, name.c_str());
-        const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            const int error = errno;
-            UnregisterTemporary(entry);
-            if (error == EEXIST)
-                continue;
-            return Reason(error);
-        }
-        ErrorOr<void> written =
-            WriteAll(fd, std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
-        if (!written.is_error() && fsync(fd) != 0)
-            written = Reason(errno);
-        if (close(fd) != 0 && !written.is_error())
-            written = Reason(errno);
-        if (!written.is_error() &&
-            renameat2(folder, name.c_str(), folder, kPlacingJournalName, RENAME_NOREPLACE) != 0) {
-            // Under the folder's lock no other journal comes; a file system without the flag
-            // gets the plain rename.
-            if (errno != EINVAL || renameat(folder, name.c_str(), folder, kPlacingJournalName) != 0)
-                written = Reason(errno);
-        }
-        if (written.is_error())
-            unlinkat(folder, name.c_str(), 0);
-        UnregisterTemporary(entry);
-        return written;
+    const int fd =
+        openat(folder, kPlacingJournalName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Reason(errno);
+    const ErrorOr<void> written =
+        WriteAll(fd, std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
+    if (written.is_error()) {
+        close(fd);
+        unlinkat(folder, kPlacingJournalName, 0);
+        return written.error();
     }
-    return Reason(EEXIST);
+    return fd;
+}
+
+// Whether syncing a new file makes its name durable too: so on the journaling file systems,
+// whose commits keep the order of the changes; elsewhere the folder is synced as well.
+bool SyncCoversNewNames(int folder) {
+    struct statfs fileSystem {};
+    if (fstatfs(folder, &fileSystem) != 0)
+        return false;
+    return fileSystem.f_type == EXT4_SUPER_MAGIC || fileSystem.f_type == XFS_SUPER_MAGIC ||
+           fileSystem.f_type == BTRFS_SUPER_MAGIC;
 }
 
 }  // namespace
 
-ErrorOr<void> OutputFile::PlaceTogether(std::span<OutputFile *const> files, size_t *failed,
-                                        bool *placedAny) {
+ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const> files, size_t *failed,
+                                         bool *placedAny) {
     *placedAny = false;
     std::vector<size_t> renamed;  // the files with a temporary to rename
     for (size_t i = 0; i < files.size(); ++i) {
         const State::Kind kind = files[i]->state_->kind;
-        if (kind == State::Kind::kUnnamed || kind == State::Kind::kNamed) {
-            *failed = i;
-            TRY(files[i]->Finish());
+        if (kind == State::Kind::kUnnamed || kind == State::Kind::kNamed)
             renamed.push_back(i);
-        }
     }
-    if (renamed.size() < 2)
-        return PlaceEach(files, failed, placedAny);  // one rename is all or nothing by itself
+    if (renamed.size() < 2) {
+        // One rename is all or nothing by itself.
+        TRY(FinishAll(files, failed));
+        return PlaceEach(files, failed, placedAny);
+    }
 
     // Each folder of the set, locked in the order of its file system and inode, so that two
-    // runs that share folders never wait for each other.
+    // runs that share folders never wait for each other. The locks are held from the journal's
+    // making to its removal: a journal found under the lock is one a run left behind.
     struct Group {
         std::shared_ptr<Folder> folder;
         std::vector<size_t> files;
+        int journal = -1;  // the journal's descriptor while it is written and synced
         bool journaled = false;
     };
     std::map<std::pair<dev_t, ino_t>, Group> groups;
@@ -788,57 +797,72 @@ ErrorOr<void> OutputFile::PlaceTogether(std::span<OutputFile *const> files, size
     for (auto &[key, group] : groups)
         locks.push_back(std::make_unique<FolderLock>(group.folder->fd));
     const HeldSignals held;
-    const auto removeJournals = [&] {
-        for (auto &[key, group] : groups) {
-            if (group.journaled)
-                unlinkat(group.folder->fd, kPlacingJournalName, 0);
-            group.journaled = false;
+    struct Journals {
+        std::map<std::pair<dev_t, ino_t>, Group> &groups;
+        void Close() {
+            for (auto &[key, group] : groups) {
+                if (group.journal >= 0)
+                    close(group.journal);
+                group.journal = -1;
+            }
         }
-    };
+        void Remove() {
+            Close();
+            for (auto &[key, group] : groups) {
+                if (group.journaled)
+                    unlinkat(group.folder->fd, kPlacingJournalName, 0);
+                group.journaled = false;
+            }
+        }
+        ~Journals() { Remove(); }  // where the set fails before its renames
+    } journals{groups};
 
     for (auto &[key, group] : groups) {
         // A journal that a run killed since this one opened its files goes first.
         *failed = group.files.front();
-        if (ErrorOr<void> recovered =
-                RecoverFolder(group.folder->fd, files[*failed]->state_->shownFolder, true);
-            recovered.is_error()) {
-            removeJournals();
-            return recovered;
-        }
+        TRY(RecoverFolder(group.folder->fd, files[*failed]->state_->shownFolder, true));
         std::vector<PlacingJournalEntry> entries;
         for (const size_t i : group.files) {
             State &s = *files[i]->state_;
             *failed = i;
-            if (s.kind == State::Kind::kUnnamed) {
-                if (ErrorOr<void> linked = s.LinkWhole(); linked.is_error()) {
-                    removeJournals();
-                    return linked;
-                }
-            }
+            // An unnamed temporary gets its name now, for the journal to give.
+            if (s.kind == State::Kind::kUnnamed)
+                TRY(s.LinkPartial());
+            struct stat status {};
+            const int stated = s.fd >= 0 ? fstat(s.fd, &status)
+                                         : fstatat(s.folder->fd, s.temporary.c_str(), &status,
+                                                   AT_SYMLINK_NOFOLLOW);
+            if (stated != 0)
+                return Reason(errno);
             entries.push_back(
-                {s.temporary, s.name, uint64_t(s.written.st_ino), uint64_t(s.written.st_size)});
+                {s.temporary, s.name, uint64_t(status.st_ino), uint64_t(status.st_size)});
         }
-        if (ErrorOr<void> written = WriteJournal(group.folder->fd, entries); written.is_error()) {
-            removeJournals();
-            return written;
-        }
+        group.journal = TRY(WriteJournal(group.folder->fd, entries));
         group.journaled = true;
     }
+    // The journals are synced beside the files they name, in the same commits.
+    std::vector<FinishTask> syncs;
     for (auto &[key, group] : groups) {
-        if (const int error = SyncFolderNow(group.folder->fd); error != 0) {
-            *failed = group.files.front();
-            removeJournals();
-            return Reason(error);
-        }
+        const int journal = group.journal;
+        const int folder = group.folder->fd;
+        syncs.push_back({group.files.front(), [journal, folder]() -> ErrorOr<void> {
+                             if (fsync(journal) != 0)
+                                 return Reason(errno);
+                             if (!SyncCoversNewNames(folder)) {
+                                 if (const int error = SyncFolderNow(folder); error != 0)
+                                     return Reason(error);
+                             }
+                             return {};
+                         }});
     }
+    TRY(FinishAll(files, failed, syncs));
+    journals.Close();
 
     for (const size_t i : renamed) {
         *failed = i;
         if (ErrorOr<void> placed = files[i]->state_->Rename(); placed.is_error()) {
-            if (!*placedAny) {
-                removeJournals();
-                return placed;
-            }
+            if (!*placedAny)
+                return placed;  // the journals go, and the temporaries with the files
             // The journals name the rest, whole: they stay for the next run to put in place.
             for (const size_t j : renamed) {
                 State &s = *files[j]->state_;
@@ -847,6 +871,8 @@ ErrorOr<void> OutputFile::PlaceTogether(std::span<OutputFile *const> files, size
                     UnregisterTemporary(s.entry);
                 }
             }
+            for (auto &[key, group] : groups)
+                group.journaled = false;
             return Error(placed.error().message() +
                          "; the files not yet in place are kept whole, and the next run that "
                          "writes in their folder puts them in place");
@@ -856,16 +882,15 @@ ErrorOr<void> OutputFile::PlaceTogether(std::span<OutputFile *const> files, size
     // The journal goes before the sync, which makes the renames and its removal durable
     // together: a journaling file system commits a folder's changes in the order they were
     // made, so the journal is gone after a power cut only where every rename came through.
-    removeJournals();
-    ErrorOr<void> synced;
+    journals.Remove();
     for (auto &[key, group] : groups) {
         group.folder->placed = false;
-        if (const int error = SyncFolderNow(group.folder->fd); error != 0 && !synced.is_error()) {
+        if (const int error = SyncFolderNow(group.folder->fd); error != 0) {
             *failed = group.files.front();
-            synced = Reason(error);
+            return Reason(error);
         }
     }
-    return synced;
+    return {};
 }
 
 ErrorOr<void> OutputFile::SyncFolder() {

@@ -56,8 +56,8 @@ ErrorOr<void> OutputFile::Close() {
     return NoFiles();
 }
 
-ErrorOr<void> OutputFile::PlaceTogether(std::span<OutputFile *const>, size_t *failed,
-                                        bool *placedAny) {
+ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const>, size_t *failed,
+                                         bool *placedAny) {
     *failed = 0;
     *placedAny = false;
     return NoFiles();

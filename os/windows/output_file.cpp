@@ -399,8 +399,10 @@ ErrorOr<void> OutputFile::SyncFolder() {
     return {};
 }
 
-ErrorOr<void> OutputFile::PlaceTogether(std::span<OutputFile *const> files, size_t *failed,
-                                        bool *placedAny) {
+ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const> files, size_t *failed,
+                                         bool *placedAny) {
+    *placedAny = false;
+    TRY(FinishAll(files, failed));
     // Each name is written through as it is placed.
     return PlaceEach(files, failed, placedAny);
 }

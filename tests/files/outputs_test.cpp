@@ -272,20 +272,19 @@ std::vector<OutputCase> Cases() {
                      "egg-render: --output a.gif and --stats would both write to standard output\n",
                      {{"out", {Holds::What::kText, ""}}}});
 
-    // A journal of files put in place together that is not whole is not egg-render's to act
-    // on: the run says so and touches nothing.
-    cases.push_back({"a damaged journal in the folder",
+    // A journal of files put in place together that is not whole was cut short before it was
+    // synced, so before any of its files was replaced: it goes.
+    cases.push_back({"an incomplete journal in the folder",
                      [](const fs::path &dir) {
                          WriteText(dir / ".egg-placing-journal", "egg placing journal 1\n2\n");
                          WriteText(dir / "f0.png", "old\n");
                          return std::nullopt;
                      },
                      "$EGG $SMALL --output f0.png",
-                     2,
-                     "egg-render: cannot write f0.png: ./.egg-placing-journal is damaged: the "
-                     "files it lists cannot be put in place or removed safely; remove it to go "
-                     "on\n",
-                     {{".egg-placing-journal", kOld}, {"f0.png", kOld}}});
+                     0,
+                     "egg-render: an interrupted run left an incomplete journal in ., from before "
+                     "it replaced any file; removed it\n",
+                     {{"f0.png", {Holds::What::kPicture}}}});
 
     // A message stays one line whatever a value or a name holds.
     cases.push_back({"a value with a newline",

@@ -351,18 +351,20 @@ void PowerCut::CutWhilePlacing(const std::string &type) {
     // EGG_POWER_CUTS=N cuts N times, for a count worth reporting.
     const char *asked = std::getenv("EGG_POWER_CUTS");
     const int cuts = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 3;
-    int mixedBefore[3] = {}, mixedAfter[3] = {};  // by the way the run was stopped
+    int mixedBefore[4] = {}, mixedAfter[4] = {};  // by the way the run was stopped
     // As many cuts as kills, with another process syncing the disk meanwhile, and then a
     // SIGTERM followed by a cut once the run has ended.
-    enum class Stop { kCut, kKill, kTerm };
+    // And a cut at the making of the journal, while the frames are still being synced.
+    enum class Stop { kCut, kKill, kTerm, kCutAtJournal };
     std::vector<Stop> rounds(size_t(cuts), Stop::kCut);
     rounds.insert(rounds.end(), size_t(cuts), Stop::kKill);
     rounds.push_back(Stop::kTerm);
+    rounds.push_back(Stop::kCutAtJournal);
     for (size_t round = 0; round < rounds.size(); ++round) {
         const Stop stop = rounds[round];
         // Spread over the placing: after the first frame, and on through the last.
-        const size_t after = stop == Stop::kTerm ? 1 : 1 + round % size_t(cuts) * 137 % 299;
-        const char *const kNames[] = {"cut", "SIGKILL", "SIGTERM"};
+        const size_t after = stop >= Stop::kTerm ? 1 : 1 + round % size_t(cuts) * 137 % 299;
+        const char *const kNames[] = {"cut", "SIGKILL", "SIGTERM", "cut at the journal"};
         SCOPED_TRACE(kNames[int(stop)] + std::string(" after ") + std::to_string(after) +
                      " frames were in place");
         fs::remove_all(at);
@@ -377,8 +379,10 @@ void PowerCut::CutWhilePlacing(const std::string &type) {
             ArrivalWatch watch(at);
             const pid_t pid = StartRender(kThreeHundredFrames, at);
             ASSERT_GT(pid, 0);
-            watch.WaitFor(after, "f[0-9][0-9][0-9].png", pid);
-            if (stop == Stop::kCut) {
+            watch.WaitFor(
+                after,
+                stop == Stop::kCutAtJournal ? ".egg-placing-journal" : "f[0-9][0-9][0-9].png", pid);
+            if (stop == Stop::kCut || stop == Stop::kCutAtJournal) {
                 disk.Stop();
                 WaitForRender(pid);
             } else {
@@ -404,10 +408,15 @@ void PowerCut::CutWhilePlacing(const std::string &type) {
         mixedAfter[int(stop)] += newAfter != 300 && oldAfter != 300 ? 1 : 0;
         EXPECT_TRUE(newAfter == 300 || oldAfter == 300)
             << newAfter << " new frames, " << oldAfter << " old ones";
-        // Nothing else is left, but the started run's own standard output and error.
+        // Nothing else is left, but the started run's own standard output and error; a cut
+        // before the journal was synced, when nothing was replaced, may leave the temporaries
+        // of the frames, named as what they are.
         std::vector<std::string> left;
         for (const auto &entry : fs::directory_iterator(at)) {
             const std::string name = entry.path().filename();
+            if (stop == Stop::kCutAtJournal &&
+                fnmatch(".f[0-9][0-9][0-9].png.egg-partial-*", name.c_str(), 0) == 0)
+                continue;
             if (fnmatch("f[0-9][0-9][0-9].png", name.c_str(), 0) != 0 && name != ".stdout" &&
                 name != ".stderr")
                 left.push_back(name);
@@ -416,9 +425,10 @@ void PowerCut::CutWhilePlacing(const std::string &type) {
     }
     std::printf(
         "%s, 300 frames: %d cuts while they went in place left %d mixed until the next "
-        "run there, %d after it; %d kills %d and %d; a SIGTERM %d and %d\n",
+        "run there, %d after it; %d kills %d and %d; a SIGTERM %d and %d; a cut at the "
+        "journal %d and %d\n",
         type.c_str(), cuts, mixedBefore[0], mixedAfter[0], cuts, mixedBefore[1], mixedAfter[1],
-        mixedBefore[2], mixedAfter[2]);
+        mixedBefore[2], mixedAfter[2], mixedBefore[3], mixedAfter[3]);
 }
 
 }  // namespace

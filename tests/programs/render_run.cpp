@@ -42,7 +42,7 @@ const char *RenderBinary() {
 
 ArrivalWatch::ArrivalWatch(const fs::path &dir) : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
     EXPECT_GE(fd_, 0);
-    EXPECT_GE(inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO), 0) << dir;
+    EXPECT_GE(inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO | IN_CREATE), 0) << dir;
 }
 
 ArrivalWatch::~ArrivalWatch() {

@@ -22,7 +22,8 @@ std::string ReadAll(const fs::path &path);
 // (an older build, to see which of the tests it fails).
 const char *RenderBinary();
 
-// Sees the names that arrive in a folder by a rename (a file put in place), from its making on.
+// Sees the names that arrive in a folder, made or renamed there (a file put in place), from its
+// making on.
 class ArrivalWatch {
 public:
     explicit ArrivalWatch(const fs::path &dir);
