@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -779,6 +780,7 @@ ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const> files, siz
         std::shared_ptr<Folder> folder;
         std::vector<size_t> files;
         int journal = -1;  // the journal's descriptor while it is written and synced
+        RegisteredTemporary *entry = nullptr;  // the journal, till then a temporary
         bool journaled = false;
     };
     std::map<std::pair<dev_t, ino_t>, Group> groups;
@@ -796,7 +798,9 @@ ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const> files, siz
     std::vector<std::unique_ptr<FolderLock>> locks;
     for (auto &[key, group] : groups)
         locks.push_back(std::make_unique<FolderLock>(group.folder->fd));
-    const HeldSignals held;
+    // Till every file and journal is synced, a signal removes them all, as any temporary; from
+    // then on it waits until the files are in place.
+    std::optional<HeldSignals> held;
     struct Journals {
         std::map<std::pair<dev_t, ino_t>, Group> &groups;
         void Close() {
@@ -804,6 +808,7 @@ ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const> files, siz
                 if (group.journal >= 0)
                     close(group.journal);
                 group.journal = -1;
+                UnregisterTemporary(group.entry);
             }
         }
         void Remove() {
@@ -837,8 +842,15 @@ ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const> files, siz
             entries.push_back(
                 {s.temporary, s.name, uint64_t(status.st_ino), uint64_t(status.st_size)});
         }
-        group.journal = TRY(WriteJournal(group.folder->fd, entries));
+        group.entry = RegisterTemporary(group.folder->fd, kPlacingJournalName);
         group.journaled = true;
+        ErrorOr<int> journal = WriteJournal(group.folder->fd, entries);
+        if (journal.is_error()) {
+            group.journaled = false;
+            UnregisterTemporary(group.entry);
+            return journal.error();
+        }
+        group.journal = journal.value();
     }
     // The journals are synced beside the files they name, in the same commits.
     std::vector<FinishTask> syncs;
@@ -856,6 +868,7 @@ ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const> files, siz
                          }});
     }
     TRY(FinishAll(files, failed, syncs));
+    held.emplace();
     journals.Close();
 
     for (const size_t i : renamed) {
