@@ -437,7 +437,6 @@ struct OutputFile::State {
     std::string temporary;           // the named temporary's name in the folder
     RegisteredTemporary *entry = nullptr;  // the named temporary, for the signal handler
     std::optional<OutputDestination> destination;
-    struct stat written {};   // the finished temporary, for a journal
     std::string shownFolder;  // the folder as the path names it, for messages
 };
 
@@ -617,7 +616,6 @@ ErrorOr<void> OutputFile::Finish() {
     if (regular) {
         if (const int error = SyncData(s.fd); error != 0)
             return Reason(error);
-        s.written = status;
     }
     if (s.kind == State::Kind::kInPlace) {
         const int closed = close(s.fd);
@@ -645,8 +643,6 @@ ErrorOr<void> OutputFile::State::FinishNamed() {
         if (errno != EINTR)
             return Reason(errno);
     }
-    if (fstat(fd, &written) != 0)
-        return Reason(errno);
     const int closed = close(fd);
     fd = -1;
     if (closed != 0)
