@@ -225,10 +225,10 @@ IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
     return last;
 }
 
-// The fast draw is tried once the grid has this many cells for each pixel it can reach; below
-// that the full walk, spread over the threads, is as quick. The fast draw runs on one thread,
-// and its work stops at a share of the full walk's time on all of them, which then takes over:
-// at worst a draw costs a little more than the walk alone.
+// The fast draw is tried once the grid has this many cells for each pixel it can reach and for
+// each thread the full walk would take; below that the full walk is as quick. The fast draw runs on
+// one thread, and its work stops at a share of the full walk's time on all of them, which then
+// takes over: at worst a draw costs a little more than the walk alone.
 constexpr uint64_t kFastDrawCellsPerPixel = 64;
 constexpr uint64_t kFastDrawBudgetShare = 4;
 // Hit pixels played onto the surface at a time.
@@ -335,14 +335,16 @@ int DefaultRenderThreads() {
 }
 
 bool PrefersFastDraw(const DrawingSurface &surface, const EggSettingsRecord &settings,
-                     double radius, GridWalk walk, ClientSize client) {
+                     double radius, GridWalk walk, ClientSize client, int threads) {
     const int32_t n = settings.resolution;
     if (walk == GridWalk::kFull || n <= 0 || !surface.KeepsOnlyClientPixels())
         return false;
     if (walk == GridWalk::kFast)
         return true;
+    // The full walk's cells are shared by its threads; the fast draw runs on one.
     const uint64_t reach = ReachablePixels(radius, ClientPixels(client));
-    return uint64_t(n) * uint64_t(n) >= kFastDrawCellsPerPixel * std::max<uint64_t>(reach, 1);
+    return uint64_t(n) * uint64_t(n) / uint64_t(ComputingThreads(threads, n, false)) >=
+           kFastDrawCellsPerPixel * std::max<uint64_t>(reach, 1);
 }
 
 void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
@@ -351,7 +353,7 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
     if (n <= 0) {
         return;
     }
-    if (PrefersFastDraw(surface, settings, radius, walk, client) &&
+    if (PrefersFastDraw(surface, settings, radius, walk, client, threads) &&
         DrawHitPixels(surface, settings, radius, threads, cancel, walk, client))
         return;
     const bool anyOrder = surface.TakesPixelsInAnyOrder();

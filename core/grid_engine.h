@@ -32,4 +32,4 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
 // Whether DrawGrid, given the same, would take the fast draw rather than walk every cell
 // (before it knows whether the fast draw's work budget holds).
 bool PrefersFastDraw(const DrawingSurface &surface, const EggSettingsRecord &settings,
-                     double radius, GridWalk walk, ClientSize client);
+                     double radius, GridWalk walk, ClientSize client, int threads);

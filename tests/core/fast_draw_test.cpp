@@ -346,24 +346,29 @@ TEST(FastDraw, StatisticsStillCountEveryCell) {
     EXPECT_EQ(stats.Totals().cells, uint64_t(4000) * 4000);
 
     ImageSurface alone(400, 400);
-    EXPECT_TRUE(PrefersFastDraw(alone, settings, settings.radius, GridWalk::kCheapest, {400, 400}));
-    DrawEgg(alone, settings, 0);
+    EXPECT_TRUE(
+        PrefersFastDraw(alone, settings, settings.radius, GridWalk::kCheapest, {400, 400}, 1));
+    DrawEgg(alone, settings, 1);
     EXPECT_TRUE(alone.image().pixels() == image.image().pixels());
 }
 
+// Above the density, and by the cells each of the full walk's threads would take.
 TEST(FastDraw, IsChosenOnlyAboveTheDensityAndForSurfacesThatKeepOnlyPixels) {
     EggSettingsRecord settings;
     ImageSurface image(400, 400);
     const ClientSize size{400, 400};
-    EXPECT_FALSE(PrefersFastDraw(image, settings, 23.0, GridWalk::kCheapest, size));
+    EXPECT_FALSE(PrefersFastDraw(image, settings, 23.0, GridWalk::kCheapest, size, 1));
+    settings.resolution = 10000;
+    EXPECT_TRUE(PrefersFastDraw(image, settings, 23.0, GridWalk::kCheapest, size, 1));
+    EXPECT_FALSE(PrefersFastDraw(image, settings, 23.0, GridWalk::kCheapest, size, 15));
+    EXPECT_FALSE(PrefersFastDraw(image, settings, 23.0, GridWalk::kFull, size, 1));
     settings.resolution = 100000;
-    EXPECT_TRUE(PrefersFastDraw(image, settings, 23.0, GridWalk::kCheapest, size));
-    EXPECT_FALSE(PrefersFastDraw(image, settings, 23.0, GridWalk::kFull, size));
+    EXPECT_TRUE(PrefersFastDraw(image, settings, 23.0, GridWalk::kCheapest, size, 15));
     StatsSurface stats;
-    EXPECT_FALSE(PrefersFastDraw(stats, settings, 23.0, GridWalk::kCheapest, size));
-    EXPECT_FALSE(PrefersFastDraw(stats, settings, 23.0, GridWalk::kFast, size));
+    EXPECT_FALSE(PrefersFastDraw(stats, settings, 23.0, GridWalk::kCheapest, size, 1));
+    EXPECT_FALSE(PrefersFastDraw(stats, settings, 23.0, GridWalk::kFast, size, 1));
     settings.resolution = 1;
-    EXPECT_TRUE(PrefersFastDraw(image, settings, 23.0, GridWalk::kFast, size));
+    EXPECT_TRUE(PrefersFastDraw(image, settings, 23.0, GridWalk::kFast, size, 1));
 }
 
 }  // namespace
