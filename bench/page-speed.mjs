@@ -10,7 +10,8 @@
 //   node bench/page-speed.mjs SITE [ROUNDS]
 import path from 'node:path';
 
-import {kBusy, kDeadline, kFinished, openPage, startSession} from '../tests/web/harness.mjs';
+import {kBusy, kDeadline, kFinished, openPage, startSession, waitForCaption} from
+    '../tests/web/harness.mjs';
 
 const site = path.resolve(process.argv[2] ?? 'build-web/site');
 const rounds = Number(process.argv[3] ?? 15);
@@ -63,7 +64,7 @@ const pageDraw = async page => {
     const busy = captions.find(caption => caption.text === kBusy);
     const finished = captions.findLast(caption => caption.text === kFinished);
     if (!busy || !finished) {
-        throw new Error('the draw sent no busy or no finished caption');
+        throw new Error(`the draw sent no busy or no finished caption: ${JSON.stringify(captions)}`);
     }
     return finished.sent - busy.sent;
 };
@@ -116,6 +117,8 @@ async function measureDensest() {
         await session.context.addInitScript(watchCaptions);
         const pages = {default: await openPage(session),
                        densest: await openPage(session, '?resolution=2147483647')};
+        // A link with settings draws at once: that draw ends before the measured ones.
+        await waitForCaption(pages.densest, kFinished);
         const times = {default: [], densest: []};
         for (const kind of Object.keys(pages)) {
             await pageDraw(pages[kind]);
