@@ -21,7 +21,6 @@ public:
 
     void SetCaption(const char *) override {}
     ClientSize GetClientSize() override { return size_; }
-    bool TakesPixelsInAnyOrder() const override { return true; }
     bool KeepsOnlyClientPixels() const override { return true; }
     void EraseClientArea() override {}
     void SetWindowOrigin(int32_t x, int32_t y) override { pen_.SetWindowOrigin(x, y); }

@@ -93,8 +93,9 @@ public:
     virtual bool TakesPixelsInAnyOrder() const { return false; }
 
     // Whether the surface keeps no more of the grid than the last colour of each pixel of its
-    // client area (of the size GetClientSize gives), clipping the rest, and takes pixels in any
-    // order: the grid may then play each pixel some cell lands on once, rather than every cell.
+    // client area (of the size GetClientSize gives), clipping the rest: the grid may then play
+    // each pixel some cell lands on once, in any order and from the drawing thread, rather than
+    // every cell.
     virtual bool KeepsOnlyClientPixels() const { return false; }
 
     // Told before a grid of the given number of cells is played.

@@ -44,7 +44,7 @@ TEST_P(OnDesktop, CloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
 
 // While the window looks out for a close request, a click waits for the draw's end as before.
 TEST_P(OnDesktop, AClickDuringADrawWaitsForItsEnd) {
-    SetResolutionAndRadius("2147483647", "150.0001");  // seconds of the fast draw
+    SetResolutionAndRadius("2147483647", "150.00003");  // a few seconds of the fast draw
     ClickDraw();
     ASSERT_TRUE(WaitUntil(30s, [&] { return tool_.WindowName(window_) == kBusy; }))
         << "the draw did not start";

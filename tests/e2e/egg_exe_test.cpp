@@ -125,10 +125,11 @@ TEST_F(EggExe, ResizeBlanksTheClientAreaAndTheNextDrawFitsTheNewSize) {
     EXPECT_EQ(tool_.WindowName(window_), kFinished);
 }
 
-// A draw long enough for the screen to be read several times while it goes on: the densest
-// grid of a sphere just around the eye, whose wrapped points take the fast draw seconds.
+// A draw long enough for the screen to be read several times while it goes on, and short
+// enough for a click to wait for its end: the densest grid of a sphere just around the eye,
+// whose wrapped points take the fast draw a few seconds.
 constexpr const char *kLongResolution = "2147483647";
-constexpr const char *kLongRadius = "150.0001";
+constexpr const char *kLongRadius = "150.00003";
 
 // While a long draw goes on, the caption says so and the picture shows its red cells before
 // the end; a click on the menu bar waits and acts once the draw is done.
@@ -163,7 +164,7 @@ TEST_F(EggExe, ALongDrawShowsThePictureGrowingAndInputWaits) {
 
 // A draw of seconds, which the close request ends at once.
 TEST_F(EggExe, ACloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
-    SetResolutionAndRadius(kLongResolution, kLongRadius);
+    SetResolutionAndRadius(kLongResolution, "150.0001");
     ClickDraw();
     ASSERT_TRUE(WaitUntil(60s, [&] { return tool_.WindowName(window_) == kBusy; }))
         << "the busy caption never showed";

@@ -59,13 +59,14 @@ constexpr const char *kBusy = "Don't Bother me. I'm Coloring my Egg !!!";
 struct DestroyCase {
     const char *name;
     const char *resolution;  // null: no draw runs
+    const char *radius = "23";
 };
 
 class DestroyedFromOutside : public EggOnX, public testing::WithParamInterface<DestroyCase> {};
 
 TEST_P(DestroyedFromOutside, TheProgramEndsWithZeroAsIfClosed) {
     if (const char *resolution = GetParam().resolution) {
-        SetResolutionAndRadius(resolution, "23");
+        SetResolutionAndRadius(resolution, GetParam().radius);
         ClickDraw();
         ASSERT_TRUE(WaitUntil(30s, [&] { return tool_.WindowName(window_) == kBusy; }));
     }
@@ -78,7 +79,9 @@ TEST_P(DestroyedFromOutside, TheProgramEndsWithZeroAsIfClosed) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DestroyedFromOutside,
                          testing::Values(DestroyCase{"Idle", nullptr},
-                                         DestroyCase{"MidDraw", "60000"}),
+                                         // Seconds of the fast draw: the densest grid of a
+                                         // sphere just around the eye.
+                                         DestroyCase{"MidDraw", "2147483647", "150.0001"}),
                          [](const testing::TestParamInfo<DestroyCase> &info) {
                              return info.param.name;
                          });
