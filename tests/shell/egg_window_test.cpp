@@ -137,6 +137,20 @@ TEST_F(EggWindow, ChoosingDrawOnTheMenuBarDrawsOnceTheEventLoopRuns) {
     EXPECT_EQ(PixelsOf(ScreenOfClient(*window_)), ImageRendererPicture());
 }
 
+// Past the pixels' density the window takes the fast draw: the densest grid of the default
+// egg is drawn at once, with the captions and the picture egg-render gives.
+TEST_F(EggWindow, ADrawOfTheDensestGridEndsAtOnceWithEggRendersPicture) {
+    EggSettings.resolution = 2147483647;
+    std::vector<std::string> captions;
+    const PaintWatcher watcher(ClientOf(*window_),
+                               [&] { captions.push_back(window_->GetWindowText()); });
+    Draw();
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.front(), BUSY_CAPTION);
+    EXPECT_EQ(window_->GetWindowText(), FINISHED_CAPTION);
+    EXPECT_EQ(PixelsOf(ScreenOfClient(*window_)), ImageRendererPicture());
+}
+
 TEST_F(EggWindow, ALongDrawShowsTheBusyCaptionAndThePictureAsItGrows) {
     // Long enough for several repaints on a fast machine (the densest grid of a sphere just
     // around the eye, whose wrapped points take the fast draw seconds); how often they come is
