@@ -82,12 +82,13 @@ struct Box {
     bool empty() const { return x.empty() || y.empty(); }
 };
 
-// The library's sine and cosine, wherever the grid calls them (glibc, musl under Emscripten,
-// the Windows runtime and Wine's), are documented or measured to err by less than one ulp of
-// the result. A value the grid computes inside [lo, hi] is therefore within one ulp of the true
-// function there, whose range over [lo, hi] lies within one ulp of the computed values at its
-// ends (or reaches 1 exactly at a maximum inside): two ulps of the largest magnitude each way
-// cover both. The margin is 2^-49 of that magnitude, at least eight ulps, so a quarter of it
+// The library's sine and cosine, wherever the grid calls them (glibc natively, musl in the
+// WebAssembly and the Windows builds), err by less than one ulp of the result: both are
+// written to that bound (musl's are FreeBSD's), and a test measures both at the grid's angles
+// (under 0.52 and 0.77 ulp). A value the grid computes inside [lo, hi] is therefore within one ulp
+// of the true function there, whose range over [lo, hi] lies within one ulp of the computed values
+// at its ends (or reaches 1 exactly at a maximum inside): two ulps of the largest magnitude each
+// way cover both. The margin is 2^-49 of that magnitude, at least eight ulps, so a quarter of it
 // would still do; the tiny absolute term covers results in the subnormal range.
 Range Widened(double lo, double hi) {
     const double margin = std::max(std::fabs(lo), std::fabs(hi)) * 0x1p-49 + 0x1p-1060;

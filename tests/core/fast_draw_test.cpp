@@ -372,3 +372,42 @@ TEST(FastDraw, IsChosenOnlyAboveTheDensityAndForSurfacesThatKeepOnlyPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The enclosures take the library's sines and cosines to err by less than one ulp (and allow
+// eight): this library, at the grid's angles, against long double.
+TEST(FastDraw, TheLibrarysSinesAndCosinesErrByLessThanAnUlpAtTheGridsAngles) {
+    if (std::numeric_limits<long double>::digits < 64)
+        GTEST_SKIP() << "no long double wider than double here";
+    double worst = 0.0, worstAngle = 0.0;
+    const auto check = [&](double angle) {
+        for (const auto &[computed, exact] :
+             {std::pair{std::sin(angle), std::sin(static_cast<long double>(angle))},
+              std::pair{std::cos(angle), std::cos(static_cast<long double>(angle))}}) {
+            const double rounded = static_cast<double>(exact);
+            const double ulp = std::nextafter(std::fabs(rounded), kInf) - std::fabs(rounded);
+            const double error =
+                double(std::fabs(static_cast<long double>(computed) - exact)) / ulp;
+            if (error > worst) {
+                worst = error;
+                worstAngle = angle;
+            }
+        }
+    };
+    for (int32_t n : {720, 2900, 100000, 2147483647}) {
+        const double dn = static_cast<double>(n);
+        // The ends, where sine and cosine are smallest or turn, and a spread between.
+        for (int64_t k = 0; k < 2000; ++k) {
+            check(GridCellAngle(k, dn));
+            check(GridCellAngle(n - 1 - k, dn));
+            check(GridCellAngle(int64_t(n) / 2 - 1000 + k, dn));
+        }
+        for (int64_t k = 0; k < 20000; ++k)
+            check(GridCellAngle(int64_t(double(n - 1) * double(k) / 19999.0), dn));
+    }
+    EXPECT_LT(worst, 1.0) << "at angle " << worstAngle;
+    RecordProperty("worst_ulps", std::to_string(worst));
+}
+
+}  // namespace
