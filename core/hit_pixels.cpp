@@ -77,8 +77,9 @@ struct Span {
 
 struct Box {
     Span x, y;
-    bool unbounded = false;  // the whole rectangle, as the quotients may take any value
-    Range z{0.0, 0.0};       // the cells' z, for RadiallyMissed
+    bool unbounded = false;            // the whole rectangle, as the quotients may take any value
+    Range z{0.0, 0.0};                 // the cells' z, and their values before the truncation, for
+    Range vx{0.0, 0.0}, vy{0.0, 0.0};  // RadiallyMissed
     bool empty() const { return x.empty() || y.empty(); }
 };
 
@@ -261,8 +262,12 @@ private:
             return {{rect_.left, rect_.right}, {rect_.top, rect_.bottom}, true};
         const Range vx = Times(PROJECTION_SCALE, Over({-x.hi, -x.lo}, d));
         const Range vy = Times(PROJECTION_SCALE, Over(rCos, d));
-        return {PixelSpan(vx, rect_.left, rect_.right), PixelSpan(vy, rect_.top, rect_.bottom),
-                false, z};
+        return {PixelSpan(vx, rect_.left, rect_.right),
+                PixelSpan(vy, rect_.top, rect_.bottom),
+                false,
+                z,
+                vx,
+                vy};
     }
 
     // The distance from the centre of a point of a sphere seen from the eye depends on its z
@@ -273,15 +278,17 @@ private:
     // square to the axes cannot.
     //
     // The bounds hold for the exact values at the cells' angles; the computed ones lie within a
-    // relative 1e-13 of them (a few roundings and the library's ulp each, and d = z - 150 loses
-    // at most |z| / |d| < 150 times that, for |R| <= 149), and r(z) is evaluated here to a few
-    // ulps: a relative 2^-36 (1.5e-11) covers both many times over.
+    // relative 5.1e-14 of them (ten roundings and the library's ulps, and d = z - 150 loses at
+    // most |z| / |d| <= 149 times three of them, for |R| <= 149), and r(z) is evaluated here to
+    // a few ulps: a relative 2^-40 (9.1e-13) covers both many times over. A pixel counts with
+    // the part of it the block's values can reach: near a rim that grazes a pixel's edge, the
+    // blocks off to the side of the grazing point then drop out at once.
     bool RadiallyMissed(const Box &box) const {
         if (!(std::fabs(radius_) <= kMostRadialRadius))
             return false;
-        // Beyond its computed ends by a relative 2^-36, z's range holds the exact z of the
-        // cells too.
-        const double slack = (std::fabs(box.z.lo) + std::fabs(box.z.hi)) * 0x1p-36;
+        // Beyond its computed ends by a relative 2^-44 (5.7e-14), z's range holds the exact z
+        // of the cells too: z is three roundings and two library ulps from it.
+        const double slack = (std::fabs(box.z.lo) + std::fabs(box.z.hi)) * 0x1p-44 + 0x1p-1060;
         const double r2 = radius_ * radius_;
         const double zLo = std::max(box.z.lo - slack, -std::fabs(radius_));
         const double zHi = std::min(box.z.hi + slack, std::fabs(radius_));
@@ -292,7 +299,7 @@ private:
         double least = std::min(r(zLo), r(zHi));
         double most =
             zLo <= silhouette && silhouette <= zHi ? r(silhouette) : std::max(r(zLo), r(zHi));
-        const double margin = (most + 2.0) * 0x1p-36;
+        const double margin = (most + 1.0) * 0x1p-40;
         least -= margin;
         most += margin;
         // Each pixel with no witness, as the square of values that truncate to it.
@@ -300,8 +307,12 @@ private:
             for (int32_t x = box.x.lo; x <= box.x.hi; ++x) {
                 if (hit_.Contains(x, y))
                     continue;
-                const double x0 = x > 0 ? x : x - 1.0, x1 = x < 0 ? x : x + 1.0;
-                const double y0 = y > 0 ? y : y - 1.0, y1 = y < 0 ? y : y + 1.0;
+                const double x0 = std::max(x > 0 ? x : x - 1.0, box.vx.lo);
+                const double x1 = std::min(x < 0 ? x : x + 1.0, box.vx.hi);
+                const double y0 = std::max(y > 0 ? y : y - 1.0, box.vy.lo);
+                const double y1 = std::min(y < 0 ? y : y + 1.0, box.vy.hi);
+                if (!(x0 <= x1 && y0 <= y1))
+                    continue;
                 const double nearX = x0 > 0 ? x0 : (x1 < 0 ? -x1 : 0.0);
                 const double nearY = y0 > 0 ? y0 : (y1 < 0 ? -y1 : 0.0);
                 const double farX = std::max(std::fabs(x0), std::fabs(x1));

@@ -223,8 +223,8 @@ TEST(FastDraw, HitsThePixelsOnlyAFewCellsOfAHugeGridReach) {
     const ProbeCase cases[] = {
         {kMostResolution, 23.0, {400, 400}},   {kMostResolution, -23.0, {400, 400}},
         {kMostResolution, 5.0, {400, 400}},    {kMostResolution, 100.0, {1000, 800}},
-        {kMostResolution, 140.0, {1000, 800}}, {200000, 42.0, {1000, 800}},
-        {1000000, 50.0, {1000, 800}},          {kMostResolution, 200.0, {1000, 800}},
+        {kMostResolution, 140.0, {1000, 800}}, {kMostResolution, 42.0, {1000, 800}},
+        {kMostResolution, 50.0, {1000, 800}},  {kMostResolution, 200.0, {1000, 800}},
     };
     constexpr int64_t kHalf = 300;  // rows and columns each way of a patch's centre
     const double quarter = std::acos(0.0);
