@@ -12,7 +12,7 @@ packages=(
     xfsprogs
     desktop-file-utils dpkg-dev fakeroot groff-base
     weston qt6-wayland wl-clipboard lintian appstream
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis icoutils
     emscripten nodejs chromium
 )
 
