@@ -6,9 +6,10 @@
 
 #include "base/error_or.h"
 #include "files/output_set.h"
+#include "os/console_text.h"
 
 inline int FailRun(const std::string &message) {
-    std::fprintf(stderr, "egg-render: %s\n", message.c_str());
+    PrintText(stderr, "egg-render: %s\n", message.c_str());
     return 2;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/vector_isa.h"
 #include "os/arguments.h"
+#include "os/console_text.h"
 #include "programs/egg-render/options.h"
 #include "render/animation.h"
 #include "render/picture.h"
@@ -46,7 +47,7 @@ constexpr const char *kHelpRest =
     "one line a frame of comma-separated values; the animation goes to egg.gif by default.\n";
 
 int FailWithHint(const std::string &message) {
-    std::fprintf(stderr, "egg-render: %s\nTry 'egg-render --help'.\n", message.c_str());
+    PrintText(stderr, "egg-render: %s\nTry 'egg-render --help'.\n", message.c_str());
     return 2;
 }
 
