@@ -2,6 +2,8 @@
 // (wine_desktop.sh): drawn, typed into and closed as a user would, and its client area held
 // against the native egg-render's picture of the same size.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -381,6 +383,70 @@ TEST_F(PictureOnWine, TheContextMenuCopiesTheRenderCommand) {
               "--equation squares --size " +
                   std::to_string(expected.width()) + "x" + std::to_string(expected.height()) +
                   " --output egg.png");
+}
+
+// Started where it was installed, as a shortcut or Explorer starts it, the program must not
+// propose that folder: a user may not write there. Save opens in the Pictures folder, and
+// then in the folder the last picture went to.
+class SaveFromTheProgramsFolder : public PictureOnWine {
+protected:
+    std::vector<std::string> ProgramCommand() const override {
+        std::vector<std::string> argv = PictureOnWine::ProgramCommand();
+        argv.insert(argv.begin(), {"/usr/bin/env", "-C", installed_.path().string()});
+        return argv;
+    }
+
+    // The user's Pictures folder in the suite's prefix, as Wine made it (a link, perhaps).
+    static fs::path PicturesFolder() {
+        const passwd *user = getpwuid(getuid());
+        const fs::path folder = fs::path(DesktopFolder()) / "prefix" / "drive_c" / "users" /
+                                (user != nullptr ? user->pw_name : "") / "Pictures";
+        std::error_code error;
+        const fs::path real = fs::canonical(folder, error);
+        return error ? folder : real;
+    }
+
+    // Ctrl+S, then the text typed over the proposed name, then Enter.
+    void SaveAs(const std::string &typed) {
+        FocusClient();
+        tool_.Key("ctrl+s");
+        const std::optional<XWindow> dialog = tool_.FindWindow("^Save Picture$", 20s);
+        ASSERT_TRUE(dialog) << "no \"Save Picture\" dialog";
+        ASSERT_TRUE(WaitUntil(10s, [&] { return x_.IsInside(x_.InputFocus(), *dialog); }))
+            << "the dialog never got the keyboard";
+        tool_.Type(typed);
+        tool_.Key("Return");
+        ASSERT_TRUE(WaitUntilClosed(*dialog));
+    }
+
+    ScratchFolder installed_{"egg-exe-installed-"};
+};
+
+TEST_F(SaveFromTheProgramsFolder, OpensInPicturesThenInTheFolderLastUsed) {
+    const RasterImage expected = DrawAndExpect();
+    fs::permissions(installed_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string unique = "egg-save-test-" + std::to_string(getpid());
+    const fs::path inPictures = PicturesFolder() / (unique + ".png");
+    fs::remove(inPictures);
+    SaveAs(unique);
+    const bool landed = WaitUntil(20s, [&] { return fs::exists(inPictures); });
+    RasterImage saved(0, 0);
+    if (landed)
+        EXPECT_EQ(FailureOf(ReadPngFile(inPictures.string(), saved)), "");
+    fs::remove(inPictures);
+    ASSERT_TRUE(landed) << "nothing saved in " << PicturesFolder();
+    EXPECT_EQ(Difference(saved, expected), "");
+    EXPECT_TRUE(fs::is_empty(installed_.path())) << "a file in the program's folder";
+
+    std::string elsewhere = "Z:" + (dir_.path() / "first.png").string();
+    std::ranges::replace(elsewhere, '/', '\\');
+    SaveAs(elsewhere);
+    ASSERT_TRUE(WaitUntil(20s, [&] { return fs::exists(dir_.path() / "first.png"); }));
+    SaveAs("second");
+    EXPECT_TRUE(WaitUntil(20s, [&] { return fs::exists(dir_.path() / "second.png"); }))
+        << "the second Save did not open in the folder of the first";
+    EXPECT_TRUE(fs::is_empty(installed_.path())) << "a file in the program's folder";
+    fs::permissions(installed_.path(), fs::perms::owner_all);
 }
 
 // The dialog's own loop runs while it is open: the window's keys do nothing. Ctrl+C goes to
