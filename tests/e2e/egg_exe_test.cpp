@@ -318,6 +318,27 @@ protected:
     // A left click on the client area, which does nothing there but give the window the keys.
     void FocusClient() { tool_.Click(window_, 40, menuHeight_ + 40); }
 
+    // Ctrl+S, then the text typed over the proposed name, which the file-name field holds
+    // selected and with the keyboard, then Enter.
+    void SaveAs(const std::string &typed) {
+        FocusClient();
+        tool_.Key("ctrl+s");
+        const std::optional<XWindow> dialog = tool_.FindWindow("^Save Picture$", 20s);
+        ASSERT_TRUE(dialog) << "no \"Save Picture\" dialog";
+        ASSERT_TRUE(WaitUntil(10s, [&] { return x_.IsInside(x_.InputFocus(), *dialog); }))
+            << "the dialog never got the keyboard";
+        tool_.Type(typed);
+        tool_.Key("Return");
+        ASSERT_TRUE(WaitUntilClosed(*dialog));
+    }
+
+    // A path as Wine names the Unix root.
+    static std::string WindowsPath(const fs::path &path) {
+        std::string windows = "Z:" + path.string();
+        std::ranges::replace(windows, '/', '\\');
+        return windows;
+    }
+
     // The drawn picture as egg-render draws it for the client area's size.
     RasterImage DrawAndExpect() {
         ClickDraw();
@@ -332,20 +353,8 @@ protected:
 TEST_F(PictureOnWine, CtrlSWritesTheDrawnPictureAsAnRgbPng) {
     const RasterImage expected = DrawAndExpect();
     const fs::path path = dir_.path() / "drawn.png";
-    FocusClient();
-    tool_.Key("ctrl+s");
-    const std::optional<XWindow> dialog = tool_.FindWindow("^Save Picture$", 20s);
-    ASSERT_TRUE(dialog) << "no \"Save Picture\" dialog";
-    // The file-name field has the keyboard, with the proposed name selected; the path as
-    // Wine names the Unix root.
-    ASSERT_TRUE(WaitUntil(10s, [&] { return x_.IsInside(x_.InputFocus(), *dialog); }))
-        << "the dialog never got the keyboard";
-    std::string windowsPath = "Z:" + path.string();
-    std::ranges::replace(windowsPath, '/', '\\');
-    tool_.Type(windowsPath);
-    tool_.Key("Return");
+    ASSERT_NO_FATAL_FAILURE(SaveAs(WindowsPath(path)));
     ASSERT_TRUE(WaitUntil(20s, [&] { return fs::exists(path); })) << "no " << path;
-    ASSERT_TRUE(WaitUntilClosed(*dialog));
     RasterImage saved(0, 0);
     EXPECT_EQ(FailureOf(ReadPngFile(path.string(), saved)), "");
     EXPECT_EQ(Difference(saved, expected), "");
@@ -406,19 +415,6 @@ protected:
         return error ? folder : real;
     }
 
-    // Ctrl+S, then the text typed over the proposed name, then Enter.
-    void SaveAs(const std::string &typed) {
-        FocusClient();
-        tool_.Key("ctrl+s");
-        const std::optional<XWindow> dialog = tool_.FindWindow("^Save Picture$", 20s);
-        ASSERT_TRUE(dialog) << "no \"Save Picture\" dialog";
-        ASSERT_TRUE(WaitUntil(10s, [&] { return x_.IsInside(x_.InputFocus(), *dialog); }))
-            << "the dialog never got the keyboard";
-        tool_.Type(typed);
-        tool_.Key("Return");
-        ASSERT_TRUE(WaitUntilClosed(*dialog));
-    }
-
     ScratchFolder installed_{"egg-exe-installed-"};
 };
 
@@ -428,7 +424,7 @@ TEST_F(SaveFromTheProgramsFolder, OpensInPicturesThenInTheFolderLastUsed) {
     const std::string unique = "egg-save-test-" + std::to_string(getpid());
     const fs::path inPictures = PicturesFolder() / (unique + ".png");
     fs::remove(inPictures);
-    SaveAs(unique);
+    ASSERT_NO_FATAL_FAILURE(SaveAs(unique));
     const bool landed = WaitUntil(20s, [&] { return fs::exists(inPictures); });
     RasterImage saved(0, 0);
     if (landed)
@@ -438,11 +434,9 @@ TEST_F(SaveFromTheProgramsFolder, OpensInPicturesThenInTheFolderLastUsed) {
     EXPECT_EQ(Difference(saved, expected), "");
     EXPECT_TRUE(fs::is_empty(installed_.path())) << "a file in the program's folder";
 
-    std::string elsewhere = "Z:" + (dir_.path() / "first.png").string();
-    std::ranges::replace(elsewhere, '/', '\\');
-    SaveAs(elsewhere);
+    ASSERT_NO_FATAL_FAILURE(SaveAs(WindowsPath(dir_.path() / "first.png")));
     ASSERT_TRUE(WaitUntil(20s, [&] { return fs::exists(dir_.path() / "first.png"); }));
-    SaveAs("second");
+    ASSERT_NO_FATAL_FAILURE(SaveAs("second"));
     EXPECT_TRUE(WaitUntil(20s, [&] { return fs::exists(dir_.path() / "second.png"); }))
         << "the second Save did not open in the folder of the first";
     EXPECT_TRUE(fs::is_empty(installed_.path())) << "a file in the program's folder";
