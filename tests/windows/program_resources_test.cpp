@@ -1,6 +1,7 @@
-// The resources of both Windows programs as Explorer, shortcuts and the loader find them, read
-// back with the cross tools: the egg icon in every size, drawn as the renderer draws it now;
-// the version information; and a manifest that parses and asks for what the programs need.
+// The resources of both Windows programs and of their installer as Explorer, shortcuts and the
+// loader find them, read back with the cross tools: the egg icon in every size, drawn as the
+// renderer draws it now; the version information; and the programs' manifest, which parses and
+// asks for what they need.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -26,13 +27,19 @@ std::string Describe(const RunResult &run) {
     return "exit " + std::to_string(run.status.code) + ", stderr: " + run.err;
 }
 
-class WindowsResources : public testing::TestWithParam<const char *> {
+struct Executable {
+    const char *test;  // the tests' name for it
+    const char *path;  // in the Windows build
+    bool program;      // one of ours, rather than the installer NSIS made
+};
+
+class WindowsResources : public testing::TestWithParam<Executable> {
 protected:
     void SetUp() override {
-        exe_ = std::string(EGG_WINDOWS_BIN) + "/" + GetParam() + ".exe";
+        exe_ = std::string(EGG_WINDOWS_BUILD) + "/" + GetParam().path;
         ASSERT_TRUE(fs::exists(exe_)) << exe_ << " was not built";
         dir_ = fs::temp_directory_path() /
-               ("egg-resources-" + std::to_string(getpid()) + "-" + GetParam());
+               ("egg-resources-" + std::to_string(getpid()) + "-" + GetParam().test);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -53,9 +60,10 @@ protected:
 TEST_P(WindowsResources, TheIconHoldsTheEggAsTheRendererDrawsItInEverySize) {
     // The group icon as an .ico file, and its pictures from that.
     const fs::path ico = dir_ / "egg.ico";
-    const RunResult extracted = RunProcess(
-        {EGG_WRESTOOL, "-x", "--type=14", "--name=1", "-o", ico.string(), exe_}, {}, 60s);
+    const RunResult extracted =
+        RunProcess({EGG_WRESTOOL, "-x", "--type=14", "-o", ico.string(), exe_}, {}, 60s);
     ASSERT_EQ(extracted.status.code, 0) << Describe(extracted);
+    ASSERT_TRUE(fs::exists(ico)) << "no icon";
     fs::create_directories(dir_ / "pictures");
     const RunResult pictures =
         RunProcess({EGG_ICOTOOL, "-x", "-o", (dir_ / "pictures").string(), ico.string()}, {}, 60s);
@@ -93,7 +101,8 @@ TEST_P(WindowsResources, TheVersionInformationNamesProductCompanyAndVersion) {
     EXPECT_EQ(values["CompanyName"], "Quellbrook");
     EXPECT_EQ(values["ProductVersion"], EGG_VERSION);
     EXPECT_EQ(values["FileVersion"], EGG_VERSION);
-    EXPECT_EQ(values["OriginalFilename"], std::string(GetParam()) + ".exe");
+    if (GetParam().program)
+        EXPECT_EQ(values["OriginalFilename"], fs::path(GetParam().path).filename().string());
     EXPECT_FALSE(values["FileDescription"].empty());
     // The numbers Explorer shows: the project's version, padded to four.
     std::string numbers = EGG_VERSION;
@@ -108,6 +117,8 @@ TEST_P(WindowsResources, TheVersionInformationNamesProductCompanyAndVersion) {
 // The manifest's settings, element by element, each under its namespace: a setting in the
 // wrong one is ignored by the loader without a word.
 TEST_P(WindowsResources, TheManifestParsesAndAsksForWhatTheProgramNeeds) {
+    if (!GetParam().program)
+        GTEST_SKIP() << "NSIS gives the installer its own manifest";
     const std::string manifest = Resource("24", "1");
     ASSERT_FALSE(manifest.empty()) << "no manifest";
     QXmlStreamReader xml(QByteArray::fromStdString(manifest));
@@ -152,9 +163,17 @@ TEST_P(WindowsResources, TheManifestParsesAndAsksForWhatTheProgramNeeds) {
                                                    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, WindowsResources, testing::Values("egg", "egg-render"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param) == "egg" ? "Egg" : "EggRender";
+const Executable kExecutables[] = {
+    {"Egg", "bin/egg.exe", true},
+    {"EggRender", "bin/egg-render.exe", true},
+#ifdef EGG_INSTALLER
+    {"Installer", EGG_INSTALLER, false},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowsResources, testing::ValuesIn(kExecutables),
+                         [](const testing::TestParamInfo<Executable> &info) {
+                             return std::string(info.param.test);
                          });
 
 }  // namespace
