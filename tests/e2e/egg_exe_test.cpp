@@ -66,6 +66,8 @@ protected:
     }
     // The system's edit control knows no Ctrl+A.
     const char *SelectAllKeys() const override { return "End shift+Home"; }
+    // Up from no chosen item goes to the last, "Copy egg-render Command".
+    std::vector<const char *> CopyCommandMenuKeys() const override { return {"Up"}; }
 
     // The close request a window manager sends, and the exit code it ends with.
     void ExpectCloseRequestEndsWithZero() {
@@ -350,7 +352,9 @@ protected:
     ScratchFolder dir_{"egg-exe-picture-"};
 };
 
-TEST_F(PictureOnWine, CtrlSWritesTheDrawnPictureAsAnRgbPng) {
+// The file is that of the copied command run by the native egg-render, byte for byte: its
+// palette PNG.
+TEST_F(PictureOnWine, CtrlSWritesTheFileTheCopiedCommandWrites) {
     const RasterImage expected = DrawAndExpect();
     const fs::path path = dir_.path() / "drawn.png";
     ASSERT_NO_FATAL_FAILURE(SaveAs(WindowsPath(path)));
@@ -358,15 +362,46 @@ TEST_F(PictureOnWine, CtrlSWritesTheDrawnPictureAsAnRgbPng) {
     RasterImage saved(0, 0);
     EXPECT_EQ(FailureOf(ReadPngFile(path.string(), saved)), "");
     EXPECT_EQ(Difference(saved, expected), "");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    // Colour type 2 at bit depth 8: eight-bit RGB.
-    ASSERT_GE(bytes.str().size(), 26u);
-    EXPECT_EQ(int(bytes.str()[24]), 8);
-    EXPECT_EQ(int(bytes.str()[25]), 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1)
         << "the file alone, no temporary beside it";
+    const std::optional<std::string> command = CopyCommandFromTheMenu();
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    const RunResult run = RunCopiedCommand(*command, dir_.path());
+    ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    EXPECT_TRUE(FileBytes(path) == FileBytes(dir_.path() / "egg.png"))
+        << "Save's bytes are not egg-render's";
+}
+
+// Settings changed without a DRAW leave the picture shown, and the command, run natively, is
+// still its command; after a resize wiped it, the command draws what the next DRAW shows.
+TEST_F(PictureOnWine, TheCopiedCommandDrawsThePictureShownOrElseTheNextDraw) {
+    const RasterImage drawn = DrawAndExpect();
+    ASSERT_NO_FATAL_FAILURE(SetResolutionAndRadius("300", "40"));
+    std::optional<std::string> command = CopyCommandFromTheMenu();
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    RunResult run = RunCopiedCommand(*command, dir_.path());
+    ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    RasterImage copied(0, 0);
+    EXPECT_EQ(FailureOf(ReadPngFile((dir_.path() / "egg.png").string(), copied)), "");
+    EXPECT_EQ(Difference(copied, drawn), "") << *command;
+
+    ASSERT_TRUE(GrowUntilBlack(41, 23)) << "the client area is not a black one of the new size";
+    fs::remove(dir_.path() / "egg.png");
+    command = CopyCommandFromTheMenu(*command);
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    run = RunCopiedCommand(*command, dir_.path());
+    ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    RasterImage next(0, 0);
+    EXPECT_EQ(FailureOf(ReadPngFile((dir_.path() / "egg.png").string(), next)), "");
+    // As in the resize test above: a click while the window manager is busy may be lost.
+    bool drawnAgain = false;
+    for (int click = 0; click < 5 && !drawnAgain; ++click) {
+        ClickDraw();
+        drawnAgain = WaitUntil(3s, [&] { return !AllBlack(GrabClient()); });
+    }
+    ASSERT_TRUE(drawnAgain) << "DRAW drew nothing after the resize";
+    EXPECT_TRUE(WaitUntil(30s, [&] { return Difference(GrabClient(), next).empty(); }))
+        << *command << ": " << Difference(GrabClient(), next);
 }
 
 TEST_F(PictureOnWine, CtrlCPutsThePictureOnTheClipboardAsABitmap) {
@@ -381,11 +416,7 @@ TEST_F(PictureOnWine, CtrlCPutsThePictureOnTheClipboardAsABitmap) {
 
 TEST_F(PictureOnWine, TheContextMenuCopiesTheRenderCommand) {
     const RasterImage expected = DrawAndExpect();
-    tool_.Click(window_, 60, menuHeight_ + 60, 3);
-    // Up from no chosen item goes to the last, "Copy egg-render Command".
-    tool_.Key("Up");
-    tool_.Key("Return");
-    const std::optional<std::string> command = WaitForCopiedCommand();
+    const std::optional<std::string> command = CopyCommandFromTheMenu();
     ASSERT_TRUE(command) << "no text on the clipboard";
     EXPECT_EQ(*command,
               "egg-render --resolution 450 --radius 61.5 --alpha 5.25 --modulus 3 "
