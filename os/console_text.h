@@ -7,7 +7,9 @@
 #include <string_view>
 
 // Writes text onto stream (standard output or error), after what the stream holds already. A
-// failure shows in the stream's error flag, as with fwrite.
+// failure shows in the stream's error flag, as with fwrite. A windowed program on Windows,
+// which has no such stream when started from Explorer or a shortcut, shows the text in the
+// console it was started from, or else in a message box: one text, one box.
 void WriteText(std::FILE *stream, std::string_view text);
 
 // WriteText of the printf-formatted text.

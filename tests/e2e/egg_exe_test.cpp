@@ -14,6 +14,7 @@
 #include "platform/win_types.h"
 #include "res/resource.h"
 #include "tests/e2e/egg_on_x.h"
+#include "tests/e2e/terminal_run.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
@@ -493,5 +494,71 @@ TEST_F(PictureOnWine, NoneActsWhileADialogIsOpen) {
     EXPECT_FALSE(tool_.FindWindow("^Save Picture$", 500ms));
     EXPECT_FALSE(Clipboard("image/bmp"));
 }
+
+// --help, --version and a bad option from a windowed program, which has no standard streams
+// when Explorer or a shortcut starts it: the user reads the text in a message box, or on the
+// console the program was started from, and the exit code is the same either way.
+struct TextCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    std::string text;  // what the text starts with
+    int exitCode;
+};
+const TextCase kTextCases[] = {
+    {"Version", {"--version"}, "egg " EGG_VERSION, 0},
+    {"Help", {"--help"}, "usage: egg [--resolution N]", 0},
+    {"BadOption",
+     {"--resolution", "\u00dcn\u00ef"},
+     "egg: --resolution takes a 32-bit integer, not '\u00dcn\u00ef'\nTry 'egg --help'.",
+     2},
+};
+
+class EggExeText : public testing::TestWithParam<TextCase> {
+protected:
+    std::vector<EnvChange> Environment() const {
+        return {{"WINEPREFIX", DesktopFolder() + "/prefix"},
+                {"WINEDEBUG", "-all"},
+                {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+                {"DISPLAY", DesktopDisplay()}};
+    }
+    std::vector<std::string> Launch(const char *how) const {
+        std::vector<std::string> argv{EGG_WINE, LAUNCH_EXE, how, EGG_EXE};
+        argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+        return argv;
+    }
+};
+
+TEST_P(EggExeText, ShowsInAMessageBoxWithoutAConsole) {
+    ASSERT_FALSE(DesktopDisplay().empty()) << "no Wine desktop in EGG_WINE_DESKTOP";
+    Process egg(Launch("detached"), Environment());
+    XDoTool tool(DesktopDisplay());
+    const std::optional<XWindow> box = tool.FindWindow("^egg$", 30s);
+    ASSERT_TRUE(box) << "no message box; " << egg.Stderr();
+    // The tool writes its lines in text mode: "\r\n" for each "\n".
+    std::string texts = RunProcess({EGG_WINE, WINDOW_TEXTS_EXE, "egg"}, Environment(), 60s).out;
+    std::erase(texts, '\r');
+    EXPECT_NE(texts.find("\n" + GetParam().text), std::string::npos) << texts;
+    // Return on its OK button, once the box has the keyboard.
+    RunProcess(
+        {"/usr/bin/xdotool", "windowactivate", "--sync", std::to_string(*box), "key", "Return"},
+        {{"DISPLAY", DesktopDisplay()}}, 30s);
+    const std::optional<ExitStatus> status = egg.WaitFor(60s);
+    ASSERT_TRUE(status) << "still running after the message box closed";
+    EXPECT_TRUE(status->exited && status->code == GetParam().exitCode) << status->code;
+}
+
+TEST_P(EggExeText, ShowsOnTheConsoleItWasStartedFrom) {
+    std::vector<EnvChange> env = Environment();
+    // The terminal's own encoding, in which Wine's console shows its characters.
+    env.push_back({"LC_ALL", "C.UTF-8"});
+    const TerminalRun run = RunOnTerminal(Launch("console"), env, 60s);
+    EXPECT_EQ(run.shown.substr(0, GetParam().text.size()), GetParam().text) << run.shown;
+    EXPECT_TRUE(run.status.exited && run.status.code == GetParam().exitCode) << run.status.code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, EggExeText, testing::ValuesIn(kTextCases),
+                         [](const testing::TestParamInfo<TextCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

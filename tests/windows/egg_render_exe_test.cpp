@@ -2,11 +2,8 @@
 // statistics and animations byte for byte on every instruction set, the same faults, and a
 // file on a Windows path replaced whole, also when Ctrl+C interrupts the run.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +16,7 @@
 
 #include "core/vector_isa.h"
 #include "tests/e2e/process.h"
+#include "tests/e2e/terminal_run.h"
 
 namespace {
 
@@ -306,86 +304,17 @@ TEST_F(EggRenderExe, AHardKillLeavesATemporaryNamedAfterItsFile) {
         << left[0];
 }
 
-// What a terminal shows after bytes that may hold its control sequences: a cursor move
-// forward stands for as many blanks, and the other sequences show nothing.
-std::string Shown(const std::string &bytes) {
-    std::string shown;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\x1b' || i + 1 >= bytes.size() || bytes[i + 1] != '[') {
-            if (bytes[i] != '\r')
-                shown += bytes[i];
-            continue;
-        }
-        size_t end = i + 2;
-        while (end < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[end])))
-            ++end;
-        if (end < bytes.size() && bytes[end] == 'C') {
-            const std::string count = bytes.substr(i + 2, end - i - 2);
-            shown.append(count.empty() ? 1 : std::stoul(count), ' ');
-        }
-        i = end;
-    }
-    return shown;
-}
-
-// egg-render.exe on a console, which Wine gives a program whose standard streams are a
-// terminal: everything it shows there, up to its end.
-struct ConsoleRun {
-    int status = -1;
-    std::string shown;
-};
-ConsoleRun RunOnConsole(const std::vector<std::string> &args) {
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (pid < 0)
-        return {};
-    if (pid == 0) {
-        for (const EnvChange &change : WineEnvironment()) {
-            if (change.value)
-                setenv(change.name.c_str(), change.value->c_str(), 1);
-            else
-                unsetenv(change.name.c_str());
-        }
-        // The terminal's own encoding, in which Wine's console shows its characters.
-        setenv("LC_ALL", "C.UTF-8", 1);
-        std::vector<char *> argv{const_cast<char *>(EGG_WINE), const_cast<char *>(EGG_RENDER_EXE)};
-        for (const std::string &arg : args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    std::string bytes;
-    const auto deadline = std::chrono::steady_clock::now() + kRunDeadline;
-    for (;;) {
-        pollfd readable{terminal, POLLIN, 0};
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            break;
-        }
-        if (poll(&readable, 1, 100) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t n = read(terminal, buffer, sizeof buffer);
-        if (n <= 0)
-            break;  // EIO once the last program on the terminal has closed it
-        bytes.append(buffer, size_t(n));
-    }
-    close(terminal);
-    ConsoleRun run;
-    waitpid(pid, &run.status, 0);
-    run.shown = Shown(bytes);
-    return run;
-}
-
 // A console reads bytes in its own code page, where UTF-8 shows as other characters; a file
 // or pipe gets UTF-8.
 TEST_F(EggRenderExe, AMessageNamingANonAsciiFileReadsAsTypedOnAConsoleAndInAFile) {
     const std::string path = "\u00dcn\u00efc\u00f8d\u00e9/x.png";
     const std::string message = "egg-render: cannot write " + path + ": ";
-    const ConsoleRun console = RunOnConsole({"--output", path});
-    ASSERT_TRUE(WIFEXITED(console.status)) << console.shown;
-    EXPECT_EQ(WEXITSTATUS(console.status), 2) << console.shown;
+    std::vector<EnvChange> env = WineEnvironment();
+    // The terminal's own encoding, in which Wine's console shows its characters.
+    env.push_back({"LC_ALL", "C.UTF-8"});
+    const TerminalRun console =
+        RunOnTerminal({EGG_WINE, EGG_RENDER_EXE, "--output", path}, env, kRunDeadline);
+    EXPECT_TRUE(console.status.exited && console.status.code == 2) << console.shown;
     EXPECT_EQ(console.shown.substr(0, message.size()), message) << console.shown;
     const RunResult redirected = Windows({"--output", path});
     EXPECT_EQ(redirected.status.code, 2) << Describe(redirected);
