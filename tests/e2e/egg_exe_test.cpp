@@ -459,8 +459,9 @@ TEST_F(SaveFromTheProgramsFolder, OpensInPicturesThenInTheFolderLastUsed) {
     ASSERT_NO_FATAL_FAILURE(SaveAs(unique));
     const bool landed = WaitUntil(20s, [&] { return fs::exists(inPictures); });
     RasterImage saved(0, 0);
-    if (landed)
+    if (landed) {
         EXPECT_EQ(FailureOf(ReadPngFile(inPictures.string(), saved)), "");
+    }
     fs::remove(inPictures);
     ASSERT_TRUE(landed) << "nothing saved in " << PicturesFolder();
     EXPECT_EQ(Difference(saved, expected), "");

@@ -101,8 +101,9 @@ TEST_P(WindowsResources, TheVersionInformationNamesProductCompanyAndVersion) {
     EXPECT_EQ(values["CompanyName"], "Quellbrook");
     EXPECT_EQ(values["ProductVersion"], EGG_VERSION);
     EXPECT_EQ(values["FileVersion"], EGG_VERSION);
-    if (GetParam().program)
+    if (GetParam().program) {
         EXPECT_EQ(values["OriginalFilename"], fs::path(GetParam().path).filename().string());
+    }
     EXPECT_FALSE(values["FileDescription"].empty());
     // The numbers Explorer shows: the project's version, padded to four.
     std::string numbers = EGG_VERSION;
