@@ -279,6 +279,10 @@ TEST_F(EggRenderExe, CtrlCLeavesTheOldFileAndNoTemporary) {
     ASSERT_TRUE(status) << "waited for egg-render.exe to end after Ctrl+C";
     EXPECT_TRUE(status->exited && status->code != 0)
         << "an interrupted run must not report success; exit " << status->code;
+    // The temporary is deleted when its last handle closes. Windows closes them before the
+    // process counts as ended; wineserver may close them a moment after the Unix process has
+    // gone, on a busy machine.
+    WaitUntil(10s, [&] { return Names(folder) == std::vector<std::string>{"egg.png"}; });
     EXPECT_EQ(Names(folder), std::vector<std::string>{"egg.png"});
     EXPECT_EQ(ReadFile(folder / "egg.png"), "the old file");
 }
