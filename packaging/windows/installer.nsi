@@ -63,6 +63,19 @@ Section "Orbelin's Egg" SectionProgram
         WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedFolder$1" $0
         ${GetParent} $0 $0
     ${Loop}
+    ; An install into a new folder over an earlier one elsewhere leaves none of the earlier
+    ; list past its own; one into the same folder keeps the list of the install that made it.
+    ${If} $1 > 0
+        ${Do}
+            IntOp $1 $1 + 1
+            ClearErrors
+            ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "CreatedFolder$1"
+            ${If} ${Errors}
+                ${Break}
+            ${EndIf}
+            DeleteRegValue HKLM "${UNINSTALL_KEY}" "CreatedFolder$1"
+        ${Loop}
+    ${EndIf}
     !define INSTALL_FILES
     !include "${FILES}"
     !undef INSTALL_FILES

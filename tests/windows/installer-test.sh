@@ -5,7 +5,7 @@
 # egg-render.exe runs. The uninstaller takes away what was installed and nothing else: a
 # user's file in that folder stays. Into a folder whose parents did not exist, with
 # egg-render on the PATH: the uninstaller removes the folders it made and gives the PATH back
-# as it was.
+# as it was, also after an install over the first.
 #   installer-test.sh SETUP.exe SHORTCUT_INFO.exe VERSION
 #                                        (WINEPREFIX: the suite's running Wine session)
 set -euo pipefail
@@ -98,6 +98,9 @@ timeout 120 wine "$setup" /S /ADDTOPATH "/D=C:\\$name-nested\\made\\egg" >"$logs
     fail "the silent install with /ADDTOPATH failed: $(cat "$logs/install.out")"
 [[ $(registry "$environment_key" Path) == "REG_EXPAND_SZ $path_before;C:\\$name-nested\\made\\egg" ]] ||
     fail "the PATH after the install: $(registry "$environment_key" Path)"
+# Installed again over itself, as an update is: the folders it made stay its to remove.
+timeout 120 wine "$setup" /S "/D=C:\\$name-nested\\made\\egg" >"$logs/install.out" 2>&1 ||
+    fail "the install over the earlier one failed: $(cat "$logs/install.out")"
 # Run as a user runs it: it copies itself away, so that it can remove itself, and ends later.
 timeout 120 wine "C:\\$name-nested\\made\\egg\\uninstall.exe" /S >"$logs/uninstall.out" 2>&1 ||
     fail "the silent uninstall failed: $(cat "$logs/uninstall.out")"
