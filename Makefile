@@ -9,7 +9,7 @@ WEB_DIR ?= $(BUILD_DIR)-web
 # An earlier build of egg-render for the benchmarks to compare with, when given.
 BASELINE ?=
 
-CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DEGG_WERROR=$(EGG_WERROR) \
+CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DEGG_WERROR=$(EGG_WERROR) -DEGG_PLATFORM=qt \
 	-DEGG_WEB_DIR=$(abspath $(WEB_DIR))
 
 .PHONY: all deps configure build web serve-web run test bench install package windows clean

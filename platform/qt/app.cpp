@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/exceptions.h"
-#include "platform/platform_plugins.h"
-#include "platform/window_system.h"
+#include "platform/qt/platform_plugins.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // In a build with AddressSanitizer, the leak checker passes over memory that system libraries
@@ -107,16 +107,12 @@ int CWinApp::Run() {
     return ExitInstance();
 }
 
-BOOL CWinApp::OnIdle(LONG) {
-    return FALSE;
-}
-
 // Qt's widgets have no classes of the system's: the layer's own registry is the whole of it.
-bool RegisterSystemClass(const char *, const WindowClass &) {
+bool backend::RegisterSystemClass(const char *, const WindowClass &) {
     return true;
 }
 
-void ConnectWindowSystem(const char *modulePath) {
+void backend::ConnectWindowSystem(const char *modulePath) {
     if (QCoreApplication::instance() == nullptr) {
         StartQt(modulePath);
     }

@@ -1,4 +1,4 @@
-#include "platform/client_area.h"
+#include "platform/qt/client_area.h"
 
 #include <QMoveEvent>
 #include <QPaintEvent>
@@ -32,7 +32,7 @@ void FillRect(const PixelBuffer &pixels, const PixelRect &rect, Pixel value) {
 
 }  // namespace
 
-ClientArea::ClientArea(const WindowClass &windowClass, QSize defaultSize, QWidget *parent)
+QtClientArea::QtClientArea(const WindowClass &windowClass, QSize defaultSize, QWidget *parent)
     : QWidget(parent),
       classStyle_(windowClass.style),
       background_(windowClass.background),
@@ -48,7 +48,7 @@ ClientArea::ClientArea(const WindowClass &windowClass, QSize defaultSize, QWidge
     MakeImage(QSize(0, 0), nullptr);
 }
 
-void ClientArea::MakeImage(QSize size, const QImage *keep) {
+void QtClientArea::MakeImage(QSize size, const QImage *keep) {
     QImage fresh(size, QImage::Format_RGB32);
     const Pixel fill = PixelFromColour(background_ != nullptr ? background_->colour : kColourBlack);
     fresh.fill(fill);
@@ -65,19 +65,19 @@ void ClientArea::MakeImage(QSize size, const QImage *keep) {
     invalid_ = QRegion();
 }
 
-void ClientArea::ContextOpened(OpenContext *context) {
+void QtClientArea::ContextOpened(OpenContext *context) {
     openContexts_.Opened(context);
 }
 
-void ClientArea::ContextClosed(OpenContext *context) {
+void QtClientArea::ContextClosed(OpenContext *context) {
     openContexts_.Closed(context);
 }
 
-void ClientArea::FlushOpenContexts() {
+void QtClientArea::FlushOpenContexts() {
     openContexts_.FlushAll();
 }
 
-void ClientArea::Erase(const QRegion &region) {
+void QtClientArea::Erase(const QRegion &region) {
     const QRegion due = toErase_ & region;
     toErase_ -= region;
     if (background_ == nullptr) {
@@ -89,8 +89,11 @@ void ClientArea::Erase(const QRegion &region) {
     }
 }
 
-void ClientArea::Invalidate(const QRect &rect, bool erase) {
-    const QRect clipped = rect & QRect(QPoint(0, 0), image_.size());
+void QtClientArea::Invalidate(const RECT *rect, bool erase) {
+    const QRect area = rect != nullptr ? QRect(QPoint(rect->left, rect->top),
+                                               QPoint(rect->right - 1, rect->bottom - 1))
+                                       : this->rect();
+    const QRect clipped = area & QRect(QPoint(0, 0), image_.size());
     if (clipped.isEmpty()) {
         return;
     }
@@ -101,7 +104,7 @@ void ClientArea::Invalidate(const QRect &rect, bool erase) {
     update(clipped);
 }
 
-void ClientArea::PaintPendingNow() {
+void QtClientArea::PaintPendingNow() {
     // The picture is brought up to date even while the window cannot be painted, so that
     // what is drawn next is not erased later.
     Erase(toErase_);
@@ -111,13 +114,13 @@ void ClientArea::PaintPendingNow() {
     invalid_ = QRegion();
 }
 
-void ClientArea::Present(const QRect &rect) {
+void QtClientArea::Present(const QRect &rect) {
     if (!rect.isEmpty() && isVisible()) {
         repaint(rect);
     }
 }
 
-void ClientArea::paintEvent(QPaintEvent *event) {
+void QtClientArea::paintEvent(QPaintEvent *event) {
     const QRegion &region = event->region();
     Erase(region);
     invalid_ -= region;
@@ -127,15 +130,15 @@ void ClientArea::paintEvent(QPaintEvent *event) {
     }
 }
 
-void ClientArea::resizeEvent(QResizeEvent *) {
+void QtClientArea::resizeEvent(QResizeEvent *) {
     FollowGeometry();
 }
 
-void ClientArea::moveEvent(QMoveEvent *) {
+void QtClientArea::moveEvent(QMoveEvent *) {
     FollowGeometry();
 }
 
-QSize ClientArea::MeasureShownSize() const {
+QSize QtClientArea::MeasureShownSize() const {
     const QWidget *frame = parentWidget();
     // A main window's layout that has no room left for its central widget moves it out of the
     // window keeping its old size, rather than making it empty.
@@ -145,7 +148,7 @@ QSize ClientArea::MeasureShownSize() const {
     return size();
 }
 
-void ClientArea::FollowGeometry() {
+void QtClientArea::FollowGeometry() {
     const QSize old = shownSize_;
     const QSize now = MeasureShownSize();
     if (now == old) {

@@ -1,48 +1,33 @@
-// The client area of a frame window: it owns the picture the user sees, an RGB32 image that
-// drawing contexts write into and paint events copy to the screen, and it knows the drawing
-// contexts open on it.
+// The client area of a frame window on Qt: a widget that owns the picture the user sees, an
+// RGB32 image that drawing contexts write into and paint events copy to the screen.
 #pragma once
-
-#if defined(_WIN32)
-#include "platform/win32/client_area.h"
-#elif defined(__EMSCRIPTEN__)
-#include "platform/web/client_area.h"
-#else
 
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
-#include <vector>
 
-#include "core/raster.h"
-#include "platform/open_context.h"
+#include "platform/client_area.h"
 #include "platform/window_class.h"
 
-class ClientArea : public QWidget {
+class QtClientArea : public QWidget, public ClientArea {
 public:
-    ClientArea(const WindowClass &windowClass, QSize defaultSize, QWidget *parent);
+    QtClientArea(const WindowClass &windowClass, QSize defaultSize, QWidget *parent);
 
-    // The pixels of the picture. A resize makes a new picture; the old pixels stay valid
-    // while a drawing context that took them is open, though they are no longer shown.
-    const PixelBuffer &pixels() const { return pixels_; }
+    const PixelBuffer &pixels() const override { return pixels_; }
     const QImage &image() const { return image_; }
-    // The size the client area shows at; the picture has it, unless it is empty (a picture
-    // has no pixels when either side is 0).
     QSize shownSize() const { return shownSize_; }
+    SIZE ShownSize() const override { return {shownSize_.width(), shownSize_.height()}; }
 
-    void ContextOpened(OpenContext *context);
-    void ContextClosed(OpenContext *context);
-    // Puts on the screen what every open drawing context has drawn so far.
-    void FlushOpenContexts();
+    void ContextOpened(OpenContext *context) override;
+    void ContextClosed(OpenContext *context) override;
+    void FlushOpenContexts() override;
 
-    void Invalidate(const QRect &rect, bool erase);
-    // Erases what waits to be erased and paints what waits to be painted, before returning.
-    void PaintPendingNow();
-    // Puts freshly drawn pixels of the picture on the screen, before returning.
-    void Present(const QRect &rect);
-    void Present(const PixelRect &rect) {
+    void Invalidate(const RECT *rect, bool erase) override;
+    void PaintPendingNow() override;
+    void Present(const PixelRect &rect) override {
         Present(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
     }
+    void Present(const QRect &rect);
 
     QSize sizeHint() const override { return defaultSize_; }
     // Gives the picture the size the client area shows at, keeping what fits where the class
@@ -69,5 +54,3 @@ private:
     QRegion toErase_;
     OpenContexts<QImage> openContexts_;
 };
-
-#endif

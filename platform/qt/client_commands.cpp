@@ -3,9 +3,12 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
-#include "platform/client_area.h"
+#include "platform/key_text.h"
+#include "platform/qt/client_area.h"
+#include "platform/qt/widget_handle.h"
 #include "platform/wnd.h"
 
 namespace {
@@ -20,12 +23,35 @@ QAction *CommandAction(QWidget *owner, QWidget *frame, WORD id, const QString &t
     action->setProperty(kClientCommandProperty, true);
     // Posted, as the menu bar's commands are: the command runs once the menu or key is done.
     QObject::connect(action, &QAction::triggered, owner, [frame, id] {
-        if (CWnd *window = CWnd::FromHandlePermanent(frame)) {
+        if (CWnd *window = CWnd::FromHandlePermanent(HandleOf(frame))) {
             window->PostMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
         }
     });
     owner->addAction(action);
     return action;
+}
+
+// The key of a portable key-sequence text, read as every backend reads it; none for a text it
+// does not read.
+QKeySequence SequenceOf(const char *text) {
+    const std::optional<KeyChord> chord = ReadKeyText(text);
+    if (!chord) {
+        return QKeySequence();
+    }
+    Qt::KeyboardModifiers modifiers;
+    if (chord->ctrl) {
+        modifiers |= Qt::ControlModifier;
+    }
+    if (chord->shift) {
+        modifiers |= Qt::ShiftModifier;
+    }
+    if (chord->alt) {
+        modifiers |= Qt::AltModifier;
+    }
+    // Qt's letter and digit keys are their upper-case ASCII codes.
+    const auto key = chord->function != 0 ? Qt::Key(Qt::Key_F1 + chord->function - 1)
+                                          : Qt::Key(chord->character);
+    return QKeySequence(QKeyCombination(modifiers, key));
 }
 
 void RemoveCommandActions(QWidget *owner) {
@@ -41,8 +67,8 @@ void RemoveCommandActions(QWidget *owner) {
 
 BOOL SetClientCommands(CWnd &frame, std::span<const AcceleratorTemplate> keys,
                        std::span<const MenuItemTemplate> contextMenu) {
-    QWidget *frameWidget = frame.GetQWidget();
-    ClientArea *client = frame.GetClientArea();
+    QWidget *frameWidget = QtWidget(frame);
+    auto *client = static_cast<QtClientArea *>(frame.GetClientArea());
     if (client == nullptr) {
         return FALSE;
     }
@@ -57,7 +83,7 @@ BOOL SetClientCommands(CWnd &frame, std::span<const AcceleratorTemplate> keys,
             CommandAction(client, frameWidget, item.id, QString::fromLatin1(item.text));
         for (size_t k = 0; k < keys.size(); ++k) {
             if (!keyUsed[k] && keys[k].id == item.id) {
-                action->setShortcut(QKeySequence(QString::fromLatin1(keys[k].keys)));
+                action->setShortcut(SequenceOf(keys[k].keys));
                 action->setShortcutContext(Qt::WindowShortcut);
                 keyUsed[k] = true;
                 break;
@@ -67,7 +93,7 @@ BOOL SetClientCommands(CWnd &frame, std::span<const AcceleratorTemplate> keys,
     for (size_t k = 0; k < keys.size(); ++k) {
         if (!keyUsed[k]) {
             QAction *action = CommandAction(frameWidget, frameWidget, keys[k].id, QString());
-            action->setShortcut(QKeySequence(QString::fromLatin1(keys[k].keys)));
+            action->setShortcut(SequenceOf(keys[k].keys));
             action->setShortcutContext(Qt::WindowShortcut);
         }
     }

@@ -6,7 +6,8 @@
 #include <QWindow>
 #include <vector>
 
-#include "platform/frame_widget.h"
+#include "platform/qt/frame_window.h"
+#include "platform/qt/widget_handle.h"
 #include "platform/wnd.h"
 
 namespace {
@@ -105,7 +106,7 @@ bool ReadingPastInput() {
 }
 
 bool CloseRequestWaiting(const CWnd &window) {
-    auto *frame = dynamic_cast<FrameWidget *>(window.GetQWidget());
+    auto *frame = dynamic_cast<QtFrameWindow *>(QtWidget(window));
     if (frame == nullptr || frame->windowHandle() == nullptr) {
         return false;
     }

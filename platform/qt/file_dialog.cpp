@@ -5,10 +5,11 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include "platform/qt/widget_handle.h"
 #include "platform/wnd.h"
 
 std::optional<std::string> AskSaveFileName(CWnd *owner, const SaveFileRequest &request) {
-    QFileDialog dialog(owner != nullptr ? owner->GetQWidget() : nullptr,
+    QFileDialog dialog(owner != nullptr ? QtWidget(*owner) : nullptr,
                        QString::fromUtf8(request.caption));
     // The same dialog on every desktop, and one that end-to-end tests can drive.
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -1,4 +1,4 @@
-#include "platform/fixed_frame.h"
+#include "platform/qt/fixed_frame.h"
 
 #include <xcb/xcb.h>
 

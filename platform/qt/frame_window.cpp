@@ -1,4 +1,4 @@
-#include "platform/frame_widget.h"
+#include "platform/qt/frame_window.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>
@@ -6,17 +6,19 @@
 
 #include "platform/close_request.h"
 #include "platform/exceptions.h"
-#include "platform/menu_bar.h"
+#include "platform/qt/menu_bar.h"
+#include "platform/qt/widget_handle.h"
 #include "platform/wnd.h"
 
-FrameWidget::FrameWidget(const WindowClass &windowClass, QSize defaultClientSize, QWidget *parent)
+QtFrameWindow::QtFrameWindow(const WindowClass &windowClass, QSize defaultClientSize,
+                             QWidget *parent)
     : QMainWindow(parent, Qt::Window),
-      client_(new ClientArea(windowClass, defaultClientSize, this)) {
+      client_(new QtClientArea(windowClass, defaultClientSize, this)) {
     setCentralWidget(client_);
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
-void FrameWidget::SetMenu(std::span<const MenuItemTemplate> items) {
+void QtFrameWindow::SetMenu(std::span<const MenuItemTemplate> items) {
     auto *bar = new WrappingMenuBar(this);
     setMenuBar(bar);
     // The menu belongs in the window, whatever global menu the desktop may offer.
@@ -27,14 +29,14 @@ void FrameWidget::SetMenu(std::span<const MenuItemTemplate> items) {
         // Posted, not sent: the command runs from the event loop once the menu bar is done
         // with the click, as a menu command does.
         connect(action, &QAction::triggered, this, [this, id] {
-            if (CWnd *window = CWnd::FromHandlePermanent(this)) {
+            if (CWnd *window = CWnd::FromHandlePermanent(HandleOf(this))) {
                 window->PostMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
             }
         });
     }
 }
 
-void FrameWidget::closeEvent(QCloseEvent *event) {
+void QtFrameWindow::closeEvent(QCloseEvent *event) {
     // The window object decides; by default it destroys the window. Not while the program is
     // busy with it, as in a draw: that ends first.
     event->ignore();
@@ -42,19 +44,19 @@ void FrameWidget::closeEvent(QCloseEvent *event) {
         closeAsked_ = true;
         return;
     }
-    if (CWnd *window = CWnd::FromHandlePermanent(this)) {
+    if (CWnd *window = CWnd::FromHandlePermanent(HandleOf(this))) {
         CallFromEventLoop([window] { window->SendMessage(WM_CLOSE); });
     }
 }
 
-void FrameWidget::resizeEvent(QResizeEvent *event) {
+void QtFrameWindow::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
     // A client area the layout has put out of the window stays there as the frame resizes,
     // yet its width follows the frame's.
     client_->FollowGeometry();
 }
 
-void FrameWidget::changeEvent(QEvent *event) {
+void QtFrameWindow::changeEvent(QEvent *event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange) {
         return;
@@ -62,6 +64,6 @@ void FrameWidget::changeEvent(QEvent *event) {
     // Coming back from the task bar repaints the whole client area with the background.
     const auto *change = static_cast<QWindowStateChangeEvent *>(event);
     if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized)) {
-        client_->Invalidate(client_->rect(), true);
+        client_->Invalidate(nullptr, true);
     }
 }

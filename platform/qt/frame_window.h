@@ -5,14 +5,16 @@
 #include <QMainWindow>
 #include <span>
 
-#include "platform/client_area.h"
+#include "platform/frame_wnd.h"
 #include "platform/menu_resource.h"
+#include "platform/qt/client_area.h"
 
-class FrameWidget : public QMainWindow {
+class QtFrameWindow : public QMainWindow, public SystemFrame {
 public:
-    FrameWidget(const WindowClass &windowClass, QSize defaultClientSize, QWidget *parent);
+    QtFrameWindow(const WindowClass &windowClass, QSize defaultClientSize, QWidget *parent);
 
-    ClientArea *client() const { return client_; }
+    ClientArea *client() override { return client_; }
+    QtClientArea *area() const { return client_; }
     // Whether a close request came while the program was busy, to be handled once it is not.
     bool closeAsked() const { return closeAsked_; }
     void AskToClose() { closeAsked_ = true; }
@@ -25,6 +27,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    ClientArea *client_;
+    QtClientArea *client_;
     bool closeAsked_ = false;
 };

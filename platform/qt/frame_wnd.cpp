@@ -10,10 +10,11 @@
 
 #include "platform/app.h"
 #include "platform/frame_request.h"
-#include "platform/frame_widget.h"
 #include "platform/gdi.h"
-#include "platform/modal_focus.h"
-#include "platform/outside_destruction.h"
+#include "platform/qt/frame_window.h"
+#include "platform/qt/modal_focus.h"
+#include "platform/qt/outside_destruction.h"
+#include "platform/qt/widget_handle.h"
 #include "platform/resource_table.h"
 #include "platform/window_class.h"
 
@@ -33,7 +34,7 @@ QIcon IconOf(const IconResource &resource) {
     return icon;
 }
 
-void PlaceWindow(FrameWidget *frame, const RECT &rect) {
+void PlaceWindow(QtFrameWindow *frame, const RECT &rect) {
     // Width and height wrap as 32-bit values, so rectDefault yields CW_USEDEFAULT for both.
     const auto width = LONG(uint32_t(rect.right) - uint32_t(rect.left));
     const auto height = LONG(uint32_t(rect.bottom) - uint32_t(rect.top));
@@ -57,8 +58,8 @@ void PlaceWindow(FrameWidget *frame, const RECT &rect) {
 }  // namespace
 
 CFrameWnd::~CFrameWnd() {
-    if (widget_ != nullptr) {
-        delete Detach();
+    if (hwnd_ != nullptr) {
+        delete WidgetOf(Detach());
     }
 }
 
@@ -71,8 +72,8 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
     const WindowClass *windowClass = request->windowClass;
     const std::span<const MenuItemTemplate> menuItems = request->menu;
 
-    auto *frame = new FrameWidget(*windowClass, kDefaultClientSize,
-                                  parent != nullptr ? parent->GetQWidget() : nullptr);
+    auto *frame = new QtFrameWindow(*windowClass, kDefaultClientSize,
+                                    parent != nullptr ? QtWidget(*parent) : nullptr);
     frame->setWindowTitle(QString::fromUtf8(windowName != nullptr ? windowName : ""));
     if (windowClass->icon != nullptr) {
         frame->setWindowIcon(IconOf(*windowClass->icon));
@@ -82,7 +83,7 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
     }
     PlaceWindow(frame, rect);
     frame_ = frame;
-    Attach(frame);
+    Attach(HandleOf(frame));
     WatchForWindowsDestroyedFromOutside();
     // The window's own message boxes and file dialogs are modal over it as dialogs are.
     KeepKeyboardWithModalWindows();
@@ -93,7 +94,10 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
 }
 
 ClientArea *CFrameWnd::GetClientArea() const {
-    return widget_ != nullptr && widget_ == frame_ ? frame_->client() : nullptr;
+    // The frame is Qt's to delete, with its widget; the object knows it only while attached.
+    return hwnd_ != nullptr && WidgetOf(hwnd_) == static_cast<QtFrameWindow *>(frame_)
+               ? frame_->client()
+               : nullptr;
 }
 
 void CFrameWnd::PostNcDestroy() {

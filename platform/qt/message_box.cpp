@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "platform/qt/widget_handle.h"
 #include "platform/wnd.h"
 
 namespace {
@@ -24,7 +25,7 @@ QMessageBox::Icon MessageBoxIconOf(UINT type) {
 }  // namespace
 
 int MessageBoxA(CWnd *owner, const char *text, const char *caption, UINT type) {
-    QWidget *parent = owner != nullptr ? owner->GetQWidget() : nullptr;
+    QWidget *parent = owner != nullptr ? QtWidget(*owner) : nullptr;
     QMessageBox box(MessageBoxIconOf(type), QString::fromUtf8(caption), QString::fromUtf8(text),
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);

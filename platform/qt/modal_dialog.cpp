@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/client_area.h"
-#include "platform/fixed_frame.h"
-#include "platform/modal_focus.h"
+#include "platform/qt/client_area.h"
+#include "platform/qt/fixed_frame.h"
+#include "platform/qt/modal_focus.h"
+#include "platform/qt/widget_handle.h"
 #include "platform/resource_table.h"
-#include "text/int_field.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ private:
 
 // Where the template's position counts from: the owner's client area, below its menu bar.
 QPoint ClientOriginOf(const CWnd &parent, QWidget *owner) {
-    QWidget *client = parent.GetClientArea();
+    QWidget *client = static_cast<QtClientArea *>(parent.GetClientArea());
     return (client != nullptr ? client : owner)->mapToGlobal(QPoint(0, 0));
 }
 
@@ -221,8 +221,8 @@ int CModalDialog::DoModal() {
         return -1;
     }
     KeepKeyboardWithModalWindows();
-    QWidget *owner = parent_ != nullptr && parent_->GetQWidget() != nullptr
-                         ? parent_->GetQWidget()->window()
+    QWidget *owner = parent_ != nullptr && QtWidget(*parent_) != nullptr
+                         ? QtWidget(*parent_)->window()
                          : nullptr;
 
     DialogWindow window(*this, owner, WindowFlagsOf(*dialog));
@@ -249,14 +249,14 @@ int CModalDialog::DoModal() {
 
     Loop loop;
     loop_ = &loop;
-    widget_ = &window;
+    hwnd_ = HandleOf(&window);
     OnInitDialog();
     if (!loop.ended) {
         window.show();
         loop.events.exec(QEventLoop::DialogExec);
     }
     window.hide();
-    widget_ = nullptr;
+    hwnd_ = nullptr;
     loop_ = nullptr;
     return loop.result;
 }
@@ -268,44 +268,34 @@ void CModalDialog::EndDialog(int result) {
     loop_->result = result;
     loop_->ended = true;
     loop_->events.exit();
-    widget_->hide();
+    WidgetOf(hwnd_)->hide();
 }
 
 HWND CModalDialog::GetDlgItem(int id) const {
-    if (widget_ == nullptr) {
+    if (hwnd_ == nullptr) {
         return nullptr;
     }
-    for (QWidget *child : widget_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget *child : WidgetOf(hwnd_)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (GetDlgCtrlID(child) == id) {
-            return child;
+            return HandleOf(child);
         }
     }
     return nullptr;
 }
 
-int CModalDialog::GetDlgItemInt(int id) const {
-    return ParseIntegerField(TextOf(GetDlgItem(id)).constData());
+std::string CModalDialog::ControlText(int id) const {
+    const QByteArray text = TextOf(WidgetOf(GetDlgItem(id)));
+    return std::string(text.constData(), size_t(text.size()));
 }
 
 void CModalDialog::SetDlgItemTextA(int id, const char *text) {
-    if (QWidget *control = GetDlgItem(id)) {
+    if (QWidget *control = WidgetOf(GetDlgItem(id))) {
         control->setProperty(TextPropertyOf(control), FromAnsi(text));
     }
 }
 
-int CModalDialog::GetDlgItemTextA(int id, char *buffer, int maxCount) const {
-    if (maxCount <= 0) {
-        return 0;
-    }
-    const QByteArray text = TextOf(GetDlgItem(id));
-    const int count = std::min<int>(static_cast<int>(text.size()), maxCount - 1);
-    std::memcpy(buffer, text.constData(), static_cast<size_t>(count));
-    buffer[count] = '\0';
-    return count;
-}
-
 void CModalDialog::CheckDlgButton(int id, UINT state) {
-    if (auto *button = qobject_cast<QAbstractButton *>(GetDlgItem(id))) {
+    if (auto *button = qobject_cast<QAbstractButton *>(WidgetOf(GetDlgItem(id)))) {
         button->setChecked(state == BST_CHECKED);
     }
 }

@@ -1,4 +1,4 @@
-#include "platform/modal_focus.h"
+#include "platform/qt/modal_focus.h"
 
 #include <QApplication>
 #include <QPointer>

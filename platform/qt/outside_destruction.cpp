@@ -1,4 +1,4 @@
-#include "platform/outside_destruction.h"
+#include "platform/qt/outside_destruction.h"
 
 #include <xcb/xcb.h>
 
@@ -9,7 +9,8 @@
 
 #include "platform/close_request.h"
 #include "platform/exceptions.h"
-#include "platform/frame_widget.h"
+#include "platform/qt/frame_window.h"
+#include "platform/qt/widget_handle.h"
 #include "platform/wnd.h"
 
 namespace {
@@ -48,13 +49,13 @@ private:
                     return;
                 }
                 if (ReadingPastInput()) {
-                    if (auto *frame = dynamic_cast<FrameWidget *>(target.data())) {
+                    if (auto *frame = dynamic_cast<QtFrameWindow *>(target.data())) {
                         frame->AskToClose();
                     }
                     EndWindowObject(target.data());
                     return;
                 }
-                if (CWnd *window = CWnd::FromHandlePermanent(target.data())) {
+                if (CWnd *window = CWnd::FromHandlePermanent(HandleOf(target.data()))) {
                     CallFromEventLoop([window] { window->DestroyWindow(); });
                 } else {
                     CallFromEventLoop([&target] { target->close(); });

@@ -1,4 +1,4 @@
-#include "platform/platform_plugins.h"
+#include "platform/qt/platform_plugins.h"
 
 #include <array>
 #include <utility>

@@ -5,9 +5,10 @@
 #include <QWidget>
 
 #include "platform/app.h"
-#include "platform/client_area.h"
+#include "platform/backend.h"
 #include "platform/close_request.h"
 #include "platform/exceptions.h"
+#include "platform/qt/widget_handle.h"
 
 namespace {
 
@@ -17,96 +18,68 @@ QRect ToQRect(const RECT &rect) {
 
 }  // namespace
 
-void CWnd::SetWindowText(const char *text) {
-    if (widget_ == nullptr) {
-        return;
-    }
-    // What was drawn before the caption changes reaches the screen before it.
-    if (ClientArea *client = GetClientArea()) {
-        client->FlushOpenContexts();
-    }
-    widget_->setWindowTitle(QString::fromUtf8(text != nullptr ? text : ""));
+void backend::SetCaption(HWND window, const char *text) {
+    QWidget *widget = WidgetOf(window);
+    widget->setWindowTitle(QString::fromUtf8(text));
     // Where Qt draws the title bar itself (Wayland), the new caption shows with the window's
     // next frame, which a busy program would not make until it next paints: one pixel of the
     // window painted now brings the caption with it. Elsewhere this costs one pixel's paint.
-    if (widget_->isVisible()) {
-        widget_->repaint(0, 0, 1, 1);
+    if (widget->isVisible()) {
+        widget->repaint(0, 0, 1, 1);
     }
 }
 
-std::string CWnd::GetWindowText() const {
-    return widget_ != nullptr ? widget_->windowTitle().toStdString() : std::string();
+std::string backend::Caption(HWND window) {
+    return WidgetOf(window)->windowTitle().toStdString();
 }
 
-void CWnd::GetClientRect(RECT *rect) const {
-    *rect = {};
-    if (widget_ == nullptr) {
-        return;
-    }
-    const ClientArea *client = GetClientArea();
-    const QSize size = client != nullptr ? client->shownSize() : widget_->size();
-    rect->right = size.width();
-    rect->bottom = size.height();
+SIZE backend::ClientSize(HWND window) {
+    const QSize size = WidgetOf(window)->size();
+    return {size.width(), size.height()};
 }
 
-void CWnd::InvalidateRect(const RECT *rect, BOOL erase) {
-    if (widget_ == nullptr) {
-        return;
-    }
-    ClientArea *client = GetClientArea();
-    QWidget *target = client != nullptr ? static_cast<QWidget *>(client) : widget_;
-    const QRect area = rect != nullptr ? ToQRect(*rect) : target->rect();
-    if (client != nullptr) {
-        client->Invalidate(area, erase != FALSE);
-    } else {
-        target->update(area);
-    }
+void backend::InvalidateWindow(HWND window, const RECT *rect, bool) {
+    QWidget *widget = WidgetOf(window);
+    widget->update(rect != nullptr ? ToQRect(*rect) : widget->rect());
 }
 
-void CWnd::UpdateWindow() {
-    if (widget_ == nullptr) {
-        return;
-    }
-    if (ClientArea *client = GetClientArea()) {
-        client->PaintPendingNow();
-    } else {
-        widget_->repaint();
-    }
+void backend::PaintWindowNow(HWND window) {
+    WidgetOf(window)->repaint();
 }
 
 BOOL CWnd::ShowWindow(int command) {
-    if (widget_ == nullptr) {
+    if (hwnd_ == nullptr) {
         return FALSE;
     }
-    const BOOL wasVisible = widget_->isVisible() ? TRUE : FALSE;
+    const BOOL wasVisible = WidgetOf(hwnd_)->isVisible() ? TRUE : FALSE;
     switch (command) {
         case SW_HIDE:
-            widget_->hide();
+            WidgetOf(hwnd_)->hide();
             break;
         case SW_SHOWNORMAL:
         case SW_RESTORE:
-            widget_->showNormal();
+            WidgetOf(hwnd_)->showNormal();
             break;
         case SW_SHOWMINIMIZED:
         case SW_MINIMIZE:
         case SW_SHOWMINNOACTIVE:
-            widget_->showMinimized();
+            WidgetOf(hwnd_)->showMinimized();
             break;
         case SW_SHOWMAXIMIZED:
-            widget_->showMaximized();
+            WidgetOf(hwnd_)->showMaximized();
             break;
         default:  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE, SW_SHOWDEFAULT: as it is
-            widget_->show();
+            WidgetOf(hwnd_)->show();
             break;
     }
     return wasVisible;
 }
 
 BOOL CWnd::DestroyWindow() {
-    if (widget_ == nullptr) {
+    if (hwnd_ == nullptr) {
         return FALSE;
     }
-    QWidget *widget = widget_;
+    QWidget *widget = WidgetOf(hwnd_);
     widget->hide();
     SendMessage(WM_DESTROY);
     // The last message: the object may be gone afterwards, so nothing of it is touched.
@@ -133,7 +106,7 @@ void PostTo(QWidget *widget, UINT message, WPARAM wParam, LPARAM lParam) {
                 }
                 return;
             }
-            if (CWnd *window = CWnd::FromHandlePermanent(target.data())) {
+            if (CWnd *window = CWnd::FromHandlePermanent(HandleOf(target.data()))) {
                 CallFromEventLoop([&] { window->SendMessage(message, wParam, lParam); });
             }
         },
@@ -143,9 +116,9 @@ void PostTo(QWidget *widget, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (widget_ == nullptr) {
+    if (hwnd_ == nullptr) {
         return FALSE;
     }
-    PostTo(widget_, message, wParam, lParam);
+    PostTo(WidgetOf(hwnd_), message, wParam, lParam);
     return TRUE;
 }

@@ -1,12 +1,15 @@
 // What a frame window is on the page: the page's canvas as its client area.
 #pragma once
 
-#include "platform/client_area.h"
+#include "platform/frame_wnd.h"
+#include "platform/web/client_area.h"
 
-class FrameWidget {
+class PageFrameWindow : public SystemFrame {
 public:
-    FrameWidget(const WindowClass &windowClass, int32_t width, int32_t height)
-        : client(windowClass, width, height) {}
+    PageFrameWindow(const WindowClass &windowClass, int32_t width, int32_t height)
+        : area(windowClass, width, height) {}
 
-    ClientArea client;
+    ClientArea *client() override { return &area; }
+
+    PageClientArea area;
 };

@@ -2,14 +2,15 @@
 // object keeps while the system window lives.
 #pragma once
 
-#include "platform/client_area.h"
+#include "platform/frame_wnd.h"
+#include "platform/win32/client_area.h"
 
-class FrameWidget {
+class Win32FrameWindow : public SystemFrame {
 public:
-    explicit FrameWidget(const WindowClass &windowClass) : client_(windowClass) {}
+    explicit Win32FrameWindow(const WindowClass &windowClass) : client_(windowClass) {}
 
-    ClientArea *client() { return &client_; }
+    ClientArea *client() override { return &client_; }
 
 private:
-    ClientArea client_;
+    Win32ClientArea client_;
 };

@@ -1,7 +1,7 @@
-#include "shell/egg_app.h"
+#include "programs/egg/egg_app.h"
 
 #include "core/settings.h"
-#include "res/resources.h"
+#include "res/program_resources.h"
 #include "shell/command_line.h"
 #include "shell/egg_window.h"
 

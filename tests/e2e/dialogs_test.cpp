@@ -3,7 +3,7 @@
 // against egg-render's picture for the settings the dialogs should have stored.
 #include <gtest/gtest.h>
 
-#include "res/resource.h"
+#include "res/resource_ids.h"
 #include "tests/e2e/egg_on_x.h"
 
 namespace {

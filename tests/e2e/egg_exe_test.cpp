@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "platform/win_types.h"
-#include "res/resource.h"
+#include "res/resource_ids.h"
 #include "tests/e2e/egg_on_x.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"

@@ -17,6 +17,8 @@
 #include "platform/clipboard.h"
 #include "platform/frame_wnd.h"
 #include "platform/gdi.h"
+#include "platform/qt/widget_handle.h"
+#include "platform/window_class.h"
 #include "tests/platform/qt_test_support.h"
 
 namespace {
@@ -67,7 +69,7 @@ protected:
 
     std::vector<QAction *> ActionsWithKey(const char *keys) const {
         std::vector<QAction *> found;
-        QWidget *frame = window_.GetQWidget();
+        QWidget *frame = QtWidget(window_);
         for (QWidget *widget : {frame, static_cast<QWidget *>(ClientOf(window_))}) {
             for (QAction *action : widget->actions()) {
                 if (action->shortcut() == QKeySequence(QString::fromLatin1(keys))) {
@@ -82,7 +84,7 @@ protected:
 };
 
 TEST_F(ClientCommands, TheContextMenuHoldsTheItemsInOrderWithTheirKeys) {
-    ClientArea *client = ClientOf(window_);
+    QtClientArea *client = ClientOf(window_);
     EXPECT_EQ(client->contextMenuPolicy(), Qt::ActionsContextMenu);
     const QList<QAction *> items = client->actions();
     ASSERT_EQ(items.size(), 2);

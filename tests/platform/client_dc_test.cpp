@@ -11,6 +11,8 @@
 #include "platform/exceptions.h"
 #include "platform/frame_wnd.h"
 #include "platform/gdi.h"
+#include "platform/qt/widget_handle.h"
+#include "platform/window_class.h"
 #include "tests/platform/qt_test_support.h"
 
 namespace {
@@ -98,13 +100,13 @@ TEST_F(ClientDC, WhatWasDrawnIsOnTheScreenWhenTheCaptionChanges) {
         }
     } watcher;
     watcher.onTitle = [&] { shownAtCaption = ScreenOfClient(frame_).pixel(10, 10); };
-    frame_.GetQWidget()->installEventFilter(&watcher);
+    QtWidget(frame_)->installEventFilter(&watcher);
 
     CClientDC dc(&frame_);
     dc.SetPixel(10, 10, COLOUR_RED);
     frame_.SetWindowText("Next");
     EXPECT_EQ(shownAtCaption, PixelFromColour(COLOUR_RED));
-    frame_.GetQWidget()->removeEventFilter(&watcher);
+    QtWidget(frame_)->removeEventFilter(&watcher);
 }
 
 // A clock that moves only when the test moves it.

@@ -20,7 +20,8 @@
 #include "platform/client_picture.h"
 #include "platform/frame_wnd.h"
 #include "platform/gdi.h"
-#include "platform/menu_bar.h"
+#include "platform/qt/menu_bar.h"
+#include "platform/qt/widget_handle.h"
 #include "tests/platform/qt_test_support.h"
 
 namespace {
@@ -62,13 +63,13 @@ TEST_P(FrameCreate, NeedsARegisteredClassAndAMenuFromTheResources) {
                      WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, nullptr, c.menu);
     EXPECT_EQ(result != FALSE, c.created);
     if (!c.created) {
-        EXPECT_EQ(frame.GetQWidget(), nullptr);
+        EXPECT_EQ(QtWidget(frame), nullptr);
         return;
     }
-    ASSERT_NE(frame.GetQWidget(), nullptr);
-    EXPECT_FALSE(frame.GetQWidget()->isVisible()) << "created without WS_VISIBLE";
+    ASSERT_NE(QtWidget(frame), nullptr);
+    EXPECT_FALSE(QtWidget(frame)->isVisible()) << "created without WS_VISIBLE";
     EXPECT_EQ(frame.GetWindowText(), "Title");
-    const auto *main = static_cast<QMainWindow *>(frame.GetQWidget());
+    const auto *main = static_cast<QMainWindow *>(QtWidget(frame));
     const int items = main->menuWidget() != nullptr ? int(main->menuBar()->actions().size()) : 0;
     EXPECT_EQ(items, c.menuItems);
 }
@@ -84,9 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FrameCreate, ASecondCreateOnTheSameObjectFails) {
     CFrameWnd frame;
     ASSERT_TRUE(frame.Create(BlackClass(), "First"));
-    QWidget *first = frame.GetQWidget();
+    QWidget *first = QtWidget(frame);
     EXPECT_FALSE(frame.Create(BlackClass(), "Second"));
-    EXPECT_EQ(frame.GetQWidget(), first);
+    EXPECT_EQ(QtWidget(frame), first);
     EXPECT_EQ(frame.GetWindowText(), "First");
 }
 
@@ -105,9 +106,9 @@ TEST(FramePlacement, DefaultRectangleGivesRoomyClientAreaAndExplicitOneIsKept) {
     CFrameWnd placed;
     ASSERT_TRUE(
         placed.Create(BlackClass(), "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{10, 20, 310, 220}));
-    EXPECT_TRUE(placed.GetQWidget()->isVisible());
-    EXPECT_EQ(placed.GetQWidget()->frameGeometry().topLeft(), QPoint(10, 20));
-    EXPECT_EQ(placed.GetQWidget()->size(), QSize(300, 200));
+    EXPECT_TRUE(QtWidget(placed)->isVisible());
+    EXPECT_EQ(QtWidget(placed)->frameGeometry().topLeft(), QPoint(10, 20));
+    EXPECT_EQ(QtWidget(placed)->size(), QSize(300, 200));
 }
 
 // A base window class and one derived from it, each with its own command map.
@@ -180,7 +181,7 @@ TEST(MenuCommands, ChoosingAnItemPostsItsCommandToTheWindow) {
                               nullptr, "MainMenu"));
     // The menu carries ids this window does not know: they do nothing, and the window carries
     // on.
-    auto *main = static_cast<QMainWindow *>(window.GetQWidget());
+    auto *main = static_cast<QMainWindow *>(QtWidget(window));
     for (QAction *action : main->menuBar()->actions()) {
         action->trigger();
     }
@@ -188,7 +189,7 @@ TEST(MenuCommands, ChoosingAnItemPostsItsCommandToTheWindow) {
     EXPECT_TRUE(window.calls.empty()) << "a posted command must wait for the event loop";
     ProcessEventsUntil([&] { return !window.calls.empty(); });
     EXPECT_EQ(window.calls, std::vector<std::string>{"base open"});
-    EXPECT_NE(window.GetQWidget(), nullptr);
+    EXPECT_NE(QtWidget(window), nullptr);
 }
 
 // A window whose map takes the three commands of the test menu.
@@ -217,7 +218,7 @@ TEST(MenuCommands, EveryItemStaysReachableAtEveryWidth) {
     ASSERT_TRUE(window.Create(BlackClass(), "", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
                               nullptr, "MainMenu"));
     ShowAndExpose(window);
-    auto *main = static_cast<QMainWindow *>(window.GetQWidget());
+    auto *main = static_cast<QMainWindow *>(QtWidget(window));
     auto *bar = dynamic_cast<WrappingMenuBar *>(main->menuBar());
     ASSERT_NE(bar, nullptr);
     const int oneRow = bar->sizeHint().width();
@@ -268,7 +269,7 @@ TEST_P(WindowLife, CloseDestroysDeletesAndQuitsOnlyForTheMainWindow) {
     auto *window = new TrackedWindow(&deleted);
     ASSERT_TRUE(window->Create(BlackClass(), "Life"));
     ShowAndExpose(*window);
-    const QPointer<QWidget> widget = window->GetQWidget();
+    const QPointer<QWidget> widget = QtWidget(*window);
     if (c.mainWindow) {
         app.m_pMainWnd = window;
     }
@@ -293,10 +294,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowLife,
 TEST(WindowLife, DeletingTheObjectTakesItsWindowAlong) {
     auto *frame = new CFrameWnd;
     ASSERT_TRUE(frame->Create(BlackClass(), "Gone"));
-    const QPointer<QWidget> widget = frame->GetQWidget();
+    const QPointer<QWidget> widget = QtWidget(*frame);
     delete frame;
     EXPECT_TRUE(widget.isNull());
-    EXPECT_EQ(CWnd::FromHandlePermanent(widget.data()), nullptr);
+    EXPECT_EQ(CWnd::FromHandlePermanent(HandleOf(widget.data())), nullptr);
 }
 
 struct ShowCase {
@@ -316,8 +317,8 @@ TEST_P(ShowCommands, PutTheWindowInTheStateAsked) {
     CFrameWnd frame;
     ASSERT_TRUE(frame.Create(BlackClass(), ""));
     EXPECT_FALSE(frame.ShowWindow(c.command)) << "it was hidden before";
-    EXPECT_EQ(frame.GetQWidget()->isVisible(), c.visible);
-    EXPECT_EQ(frame.GetQWidget()->windowState(), c.state);
+    EXPECT_EQ(QtWidget(frame)->isVisible(), c.visible);
+    EXPECT_EQ(QtWidget(frame)->windowState(), c.state);
     EXPECT_EQ(frame.ShowWindow(SW_SHOW) != FALSE, c.visible);
 }
 

@@ -1,5 +1,5 @@
 // The package named for a missing platform plugin is the one that installs it on this system.
-#include "platform/platform_plugins.h"
+#include "platform/qt/platform_plugins.h"
 
 #include <gtest/gtest.h>
 

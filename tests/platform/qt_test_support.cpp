@@ -1,4 +1,5 @@
 #include "tests/platform/qt_test_support.h"
+#include "platform/qt/widget_handle.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,20 +17,20 @@ bool ProcessEventsUntil(const std::function<bool()> &done, std::chrono::millisec
 }
 
 void ShowAndExpose(CWnd &window) {
-    QWidget *widget = window.GetQWidget();
+    QWidget *widget = QtWidget(window);
     widget->show();
     ProcessEventsUntil([widget] {
         return widget->windowHandle() != nullptr && widget->windowHandle()->isExposed();
     });
 }
 
-ClientArea *ClientOf(const CWnd &window) {
-    return window.GetClientArea();
+QtClientArea *ClientOf(const CWnd &window) {
+    return static_cast<QtClientArea *>(window.GetClientArea());
 }
 
 QImage ScreenOfClient(const CWnd &window) {
-    const ClientArea *client = ClientOf(window);
-    const QWidget *frame = window.GetQWidget();
+    const QtClientArea *client = ClientOf(window);
+    const QWidget *frame = QtWidget(window);
     const QRect area(client->mapTo(frame, QPoint(0, 0)), client->size());
     return frame->screen()
         ->grabWindow(frame->winId(), area.x(), area.y(), area.width(), area.height())
@@ -51,8 +52,8 @@ std::vector<Pixel> PixelsOf(const RasterImage &image) {
 }
 
 bool ResizeClient(CWnd &window, QSize size) {
-    auto *frame = static_cast<QMainWindow *>(window.GetQWidget());
-    const ClientArea *client = ClientOf(window);
+    auto *frame = static_cast<QMainWindow *>(QtWidget(window));
+    const QtClientArea *client = ClientOf(window);
     // The client area spans the frame's width below the menu bar, whose height depends on
     // that width where the bar wraps.
     const QWidget *bar = frame->menuWidget();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/raster.h"
-#include "platform/client_area.h"
+#include "platform/qt/client_area.h"
 #include "platform/wnd.h"
 
 // Runs the event loop until done() holds or the timeout passes; returns done().
@@ -21,7 +21,7 @@ bool ProcessEventsUntil(const std::function<bool()> &done,
 // Shows the window and waits until it can be painted.
 void ShowAndExpose(CWnd &window);
 
-ClientArea *ClientOf(const CWnd &window);
+QtClientArea *ClientOf(const CWnd &window);
 
 // The client area as the window system shows it (its backing store), not the picture.
 QImage ScreenOfClient(const CWnd &window);

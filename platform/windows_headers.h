@@ -1,7 +1,7 @@
-// The system's headers as the window layer and its users see them on Windows. Their COLORREF
-// and RGB() would clash with the picture's own colours, and their A-or-W macros would rename
-// the layer's members (SetWindowText and the like), so neither comes through; the layer calls
-// the wide functions by their full names.
+// The system's headers as the window layer and its users see them on Windows, where the
+// layer's types are the system's own. Their COLORREF and RGB() would clash with the picture's
+// own colours, and their A-or-W macros would rename the layer's members (SetWindowText and the
+// like), so neither comes through; the layer calls the wide functions by their full names.
 #pragma once
 
 #ifndef NOMINMAX
