@@ -5,6 +5,7 @@
 # and take turns.
 #
 #   wine_desktop.sh start DIR   # DIR/display holds the display once everything is ready
+#   wine_desktop.sh run DIR PROGRAM.exe [ARGUMENTS...]   # its output, then its exit code
 #   wine_desktop.sh stop DIR
 #
 # Everything the servers write goes to files in DIR: they outlive this script, and a pipe they
@@ -73,11 +74,22 @@ start)
         { echo "wine_desktop: wineboot failed, see $dir/wineboot.log" >&2; exit 1; }
     echo "$display" >"$dir/display"
     ;;
+run)
+    shift 2
+    DISPLAY=$(cat "$dir/display")
+    export DISPLAY
+    output=$(mktemp "$dir/run.XXXXXX")
+    status=0
+    wine "$@" </dev/null >"$output" 2>&1 || status=$?
+    cat "$output"
+    rm -f "$output"
+    exit "$status"
+    ;;
 stop)
     stop
     ;;
 *)
-    echo "usage: wine_desktop.sh start|stop DIR" >&2
+    echo "usage: wine_desktop.sh start|run|stop DIR" >&2
     exit 2
     ;;
 esac

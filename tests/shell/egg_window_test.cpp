@@ -21,7 +21,7 @@
 #include "res/resource_ids.h"
 #include "shell/egg_window.h"
 #include "shell/window_surface.h"
-#include "tests/platform/qt_test_support.h"
+#include "tests/platform/qt/qt_test_support.h"
 
 namespace {
 

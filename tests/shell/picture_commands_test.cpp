@@ -28,7 +28,7 @@
 #include "platform/qt/widget_handle.h"
 #include "res/resource_ids.h"
 #include "shell/egg_window.h"
-#include "tests/platform/qt_test_support.h"
+#include "tests/platform/qt/qt_test_support.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 

@@ -22,7 +22,7 @@
 #include "platform/gdi.h"
 #include "platform/qt/menu_bar.h"
 #include "platform/qt/widget_handle.h"
-#include "tests/platform/qt_test_support.h"
+#include "tests/platform/qt/qt_test_support.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/gdi.h"
 #include "platform/qt/widget_handle.h"
 #include "platform/window_class.h"
-#include "tests/platform/qt_test_support.h"
+#include "tests/platform/qt/qt_test_support.h"
 
 namespace {
 

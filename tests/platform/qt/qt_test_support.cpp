@@ -1,4 +1,4 @@
-#include "tests/platform/qt_test_support.h"
+#include "tests/platform/qt/qt_test_support.h"
 #include "platform/qt/widget_handle.h"
 
 #include <QCoreApplication>
