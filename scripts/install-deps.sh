@@ -63,7 +63,7 @@ fi
 # The browser tests' driver, playwright-core, from the npm registry into the tests' own
 # node_modules, at the version the lock file names. It drives the chromium installed above;
 # it downloads no browser of its own.
-web_tests="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/web"
+web_tests="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/e2e/web"
 if $testing && [[ ! -f $web_tests/node_modules/playwright-core/package.json ]]; then
     echo "install-deps: installing playwright-core into $web_tests/node_modules"
     npm ci --prefix "$web_tests" --no-audit --no-fund --loglevel=error

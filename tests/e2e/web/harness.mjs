@@ -6,7 +6,7 @@ import path from 'node:path';
 import {execFileSync} from 'node:child_process';
 import {chromium} from 'playwright-core';
 
-import {serveSite} from '../../scripts/serve-web.mjs';
+import {serveSite} from '../../../scripts/serve-web.mjs';
 
 export const kFinished = '***** FINISHED *****';
 export const kBusy = "Don't Bother me. I'm Coloring my Egg !!!";
