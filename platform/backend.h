@@ -43,19 +43,20 @@ void PaintWindowNow(HWND window);
 }  // namespace backend
 
 // Besides these, each backend defines the members of the layer's classes that talk to the
-// window system, as declared in their interface headers:
-//   app.h            CWinApp::Run, AfxWinTerm, PostQuitMessage (not on Windows, the system's)
+// window system, and the functions of the interface headers that do, as they declare them
+// (the contract suite takes the address of each, so that none can be missing):
+//   app.h            CWinApp::Run, AfxWinTerm, PostQuitMessage (on Windows, the system's)
 //   wnd.h            CWnd::ShowWindow, DestroyWindow, SendMessage, PostMessage
-//   frame_wnd.h      CFrameWnd::~CFrameWnd, Create, GetClientArea, PostNcDestroy; its
-//                    SystemFrame, which owns a ClientArea
+//   frame_wnd.h      CFrameWnd::~CFrameWnd, Create, GetClientArea, PostNcDestroy, and a
+//                    SystemFrame of its own, which owns a ClientArea of its own
 //   modal_dialog.h   CModalDialog::DoModal, EndDialog, SetDlgItemTextA, CheckDlgButton,
 //                    MessageBoxExA, GetDlgItem, ControlText
 //   message_box.h    MessageBoxA
-//   file_dialog.h    the file dialogs
-//   clipboard.h      the clipboard's writers
+//   file_dialog.h    AskSaveFileName
+//   clipboard.h      CopyPictureToClipboard, CopyTextToClipboard
 //   close_request.h  CloseRequestWaiting, ReadingPastInput
 //   client_commands.h SetClientCommands
-//   gdi.h            the stock objects and cursors (on Windows, the system's)
 // Everything else in platform/ is shared: start-up and the application object, the command
-// maps, window classes and resources, drawing contexts, the client picture, the text fields'
-// limits, idle processing and the key texts of accelerators.
+// maps, window classes and resources, stock objects, drawing contexts, the client picture, the
+// routing of window operations, the text fields' limits, idle processing and the key texts of
+// accelerators.

@@ -12,9 +12,12 @@
 #include "platform/client_commands.h"
 #include "platform/client_dc.h"
 #include "platform/client_picture.h"
+#include "platform/clipboard.h"
 #include "platform/close_request.h"
+#include "platform/file_dialog.h"
 #include "platform/frame_wnd.h"
 #include "platform/gdi.h"
+#include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/resource_table.h"
 #include "platform/window_class.h"
@@ -68,6 +71,43 @@ TEST(Contract, TheBackendDefinesEveryFunctionOfTheContract) {
         EXPECT_NE(function, nullptr);
     }
     EXPECT_TRUE(kResourcesInForce);
+}
+
+// And what the interface headers declare for a backend to define, by address and member
+// pointer, for the same reason.
+TEST(Contract, TheBackendDefinesEveryFunctionAndMemberItsHeadersLeaveToIt) {
+    const std::array<const void *, 9> functions{
+        reinterpret_cast<const void *>(&AfxWinTerm),
+        reinterpret_cast<const void *>(
+            static_cast<int (*)(CWnd *, const char *, const char *, UINT)>(&MessageBoxA)),
+        reinterpret_cast<const void *>(&AskSaveFileName),
+        reinterpret_cast<const void *>(&CopyPictureToClipboard),
+        reinterpret_cast<const void *>(&CopyTextToClipboard),
+        reinterpret_cast<const void *>(&CloseRequestWaiting),
+        reinterpret_cast<const void *>(&ReadingPastInput),
+        reinterpret_cast<const void *>(&SetClientCommands),
+        reinterpret_cast<const void *>(static_cast<void (*)(int)>(&PostQuitMessage)),
+    };
+    for (const void *function : functions) {
+        EXPECT_NE(function, nullptr);
+    }
+    const auto run = &CWinApp::Run;
+    const auto show = &CWnd::ShowWindow;
+    const auto destroy = &CWnd::DestroyWindow;
+    const auto send = &CWnd::SendMessage;
+    const auto post = &CWnd::PostMessage;
+    const auto create = &CFrameWnd::Create;
+    const auto clientArea = &CFrameWnd::GetClientArea;
+    const auto doModal = &CModalDialog::DoModal;
+    const auto endDialog = &CModalDialog::EndDialog;
+    const auto setText = &CModalDialog::SetDlgItemTextA;
+    const auto check = &CModalDialog::CheckDlgButton;
+    const auto messageBox = &CModalDialog::MessageBoxExA;
+    const auto item = &CModalDialog::GetDlgItem;
+    EXPECT_TRUE(run != nullptr && show != nullptr && destroy != nullptr && send != nullptr &&
+                post != nullptr && create != nullptr && clientArea != nullptr &&
+                doModal != nullptr && endDialog != nullptr && setText != nullptr &&
+                check != nullptr && messageBox != nullptr && item != nullptr);
 }
 
 class ContractFrame : public testing::Test {
