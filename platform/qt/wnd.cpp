@@ -51,25 +51,26 @@ BOOL CWnd::ShowWindow(int command) {
     if (hwnd_ == nullptr) {
         return FALSE;
     }
-    const BOOL wasVisible = WidgetOf(hwnd_)->isVisible() ? TRUE : FALSE;
+    QWidget *widget = WidgetOf(hwnd_);
+    const BOOL wasVisible = widget->isVisible() ? TRUE : FALSE;
     switch (command) {
         case SW_HIDE:
-            WidgetOf(hwnd_)->hide();
+            widget->hide();
             break;
         case SW_SHOWNORMAL:
         case SW_RESTORE:
-            WidgetOf(hwnd_)->showNormal();
+            widget->showNormal();
             break;
         case SW_SHOWMINIMIZED:
         case SW_MINIMIZE:
         case SW_SHOWMINNOACTIVE:
-            WidgetOf(hwnd_)->showMinimized();
+            widget->showMinimized();
             break;
         case SW_SHOWMAXIMIZED:
-            WidgetOf(hwnd_)->showMaximized();
+            widget->showMaximized();
             break;
         default:  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE, SW_SHOWDEFAULT: as it is
-            WidgetOf(hwnd_)->show();
+            widget->show();
             break;
     }
     return wasVisible;
