@@ -29,7 +29,9 @@ if(DEFINED ENV{XDG_CACHE_HOME})
 else()
     set(egg_user_cache "$ENV{HOME}/.cache")
 endif()
-set(EGG_WINDOWS_DEPS "${egg_user_cache}/orbelins-egg/windows-deps/prefix"
+file(SHA256 "${CMAKE_CURRENT_LIST_DIR}/../scripts/windows-deps.sh" egg_windows_recipe)
+string(SUBSTRING "${egg_windows_recipe}" 0 16 egg_windows_recipe)
+set(EGG_WINDOWS_DEPS "${egg_user_cache}/orbelins-egg/windows-deps-${egg_windows_recipe}/prefix"
     CACHE PATH "The prefix scripts/windows-deps.sh built the Windows libraries into")
 get_filename_component(EGG_WINDOWS_DEPS "${EGG_WINDOWS_DEPS}" ABSOLUTE)
 

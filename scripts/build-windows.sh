@@ -9,8 +9,10 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-windows}")
+# One prefix for each version of the recipe, so that checkouts with different ones never
+# rebuild a prefix another build is linking against.
 cache=${EGG_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orbelins-egg}
-deps=$cache/windows-deps
+deps=$cache/windows-deps-$(sha256sum "$root/scripts/windows-deps.sh" | cut -c1-16)
 
 # Builds at once (make windows beside make test, or of several checkouts) share the prefix.
 mkdir -p "$deps"

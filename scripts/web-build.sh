@@ -15,10 +15,10 @@ jobs=${JOBS:-$(nproc)}
 # Debian's node needs its own module folder for emcc's JavaScript tools.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-# The libraries are built once into the user's cache folder, outside every build folder; builds
-# at once share them.
+# The libraries are built once into the user's cache folder, outside every build folder, one
+# prefix for each version of the recipe; builds at once share it.
 cache=${EGG_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orbelins-egg}
-deps=$cache/web-deps
+deps=$cache/web-deps-$(sha256sum "$root/scripts/web-deps.sh" | cut -c1-16)
 mkdir -p "$cache"
 flock "$cache/web-deps.lock" bash "$root/scripts/web-deps.sh" "$deps"
 
