@@ -19,7 +19,7 @@ ErrorOr<void> OutputFile::Open(const std::string &, Temporary, Waiting) {
     return NoFiles();
 }
 
-ErrorOr<void> OutputFile::Check(const std::string &) {
+ErrorOr<void> OutputFile::Check(const std::string &, std::optional<OutputDestination> *) {
     return NoFiles();
 }
 
@@ -55,3 +55,12 @@ ErrorOr<void> OutputFile::SyncFolder() {
 ErrorOr<void> OutputFile::Close() {
     return NoFiles();
 }
+
+ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const>, size_t *failed,
+                                         bool *placedAny) {
+    *failed = 0;
+    *placedAny = false;
+    return NoFiles();
+}
+
+void OutputFile::SetRecoveryReport(void (*)(const std::string &)) {}
