@@ -9,7 +9,7 @@
 //   node bench/page-speed.mjs SITE [ROUNDS]
 import path from 'node:path';
 
-import {kBusy, kDeadline, kFinished, openPage, startSession} from '../tests/web/harness.mjs';
+import {kBusy, kDeadline, kFinished, openPage, startSession} from '../tests/e2e/web/harness.mjs';
 
 const site = path.resolve(process.argv[2] ?? 'build-web/site');
 const rounds = Number(process.argv[3] ?? 15);
