@@ -117,9 +117,10 @@ TEST_P(WindowsResources, TheVersionInformationNamesProductCompanyAndVersion) {
 
 // The manifest's settings, element by element, each under its namespace: a setting in the
 // wrong one is ignored by the loader without a word.
-TEST_P(WindowsResources, TheManifestParsesAndAsksForWhatTheProgramNeeds) {
-    if (!GetParam().program)
-        GTEST_SKIP() << "NSIS gives the installer its own manifest";
+// NSIS gives the installer a manifest of its own.
+class ProgramManifest : public WindowsResources {};
+
+TEST_P(ProgramManifest, ParsesAndAsksForWhatTheProgramNeeds) {
     const std::string manifest = Resource("24", "1");
     ASSERT_FALSE(manifest.empty()) << "no manifest";
     QXmlStreamReader xml(QByteArray::fromStdString(manifest));
@@ -164,17 +165,22 @@ TEST_P(WindowsResources, TheManifestParsesAndAsksForWhatTheProgramNeeds) {
                                                    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"}));
 }
 
-const Executable kExecutables[] = {
+const Executable kPrograms[] = {
     {"Egg", "bin/egg.exe", true},
     {"EggRender", "bin/egg-render.exe", true},
-#ifdef EGG_INSTALLER
-    {"Installer", EGG_INSTALLER, false},
-#endif
 };
+#ifdef EGG_INSTALLER
+const Executable kInstaller[] = {{"Installer", EGG_INSTALLER, false}};
+#endif
 
-INSTANTIATE_TEST_SUITE_P(Windows, WindowsResources, testing::ValuesIn(kExecutables),
-                         [](const testing::TestParamInfo<Executable> &info) {
-                             return std::string(info.param.test);
-                         });
+std::string TestName(const testing::TestParamInfo<Executable> &info) {
+    return info.param.test;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowsResources, testing::ValuesIn(kPrograms), TestName);
+#ifdef EGG_INSTALLER
+INSTANTIATE_TEST_SUITE_P(Installer, WindowsResources, testing::ValuesIn(kInstaller), TestName);
+#endif
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramManifest, testing::ValuesIn(kPrograms), TestName);
 
 }  // namespace
