@@ -11,7 +11,7 @@
 import path from 'node:path';
 
 import {kBusy, kDeadline, kFinished, openPage, startSession, waitForCaption} from
-    '../tests/web/harness.mjs';
+    '../tests/e2e/web/harness.mjs';
 
 const site = path.resolve(process.argv[2] ?? 'build-web/site');
 const rounds = Number(process.argv[3] ?? 15);

@@ -1,11 +1,11 @@
-#include "platform/client_area.h"
+#include "platform/web/client_area.h"
 
 #include <algorithm>
 
 #include "platform/gdi.h"
 #include "platform/web/page_client.h"
 
-ClientArea::ClientArea(const WindowClass &windowClass, int32_t width, int32_t height)
+PageClientArea::PageClientArea(const WindowClass &windowClass, int32_t width, int32_t height)
     : classStyle_(windowClass.style),
       background_(windowClass.background),
       picture_(std::max(width, 0), std::max(height, 0)),
@@ -13,20 +13,20 @@ ClientArea::ClientArea(const WindowClass &windowClass, int32_t width, int32_t he
     Invalidate(nullptr, true);
 }
 
-void ClientArea::ContextOpened(OpenContext *context) {
+void PageClientArea::ContextOpened(OpenContext *context) {
     openContexts_.Opened(context);
 }
 
-void ClientArea::ContextClosed(OpenContext *context) {
+void PageClientArea::ContextClosed(OpenContext *context) {
     openContexts_.Closed(context);
 }
 
-void ClientArea::FlushOpenContexts() {
+void PageClientArea::FlushOpenContexts() {
     openContexts_.FlushAll();
     PaintPendingNow();
 }
 
-void ClientArea::Invalidate(const RECT *rect, bool erase) {
+void PageClientArea::Invalidate(const RECT *rect, bool erase) {
     pending_ = true;
     if (!erase || background_ == nullptr || background_->kind != GdiObject::Kind::kBrush) {
         return;
@@ -42,17 +42,17 @@ void ClientArea::Invalidate(const RECT *rect, bool erase) {
     }
 }
 
-void ClientArea::PaintPendingNow() {
+void PageClientArea::PaintPendingNow() {
     if (pending_) {
         Show();
     }
 }
 
-void ClientArea::Present(const PixelRect &) {
+void PageClientArea::Present(const PixelRect &) {
     Show();
 }
 
-void ClientArea::Resize(int32_t width, int32_t height) {
+void PageClientArea::Resize(int32_t width, int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == pixels_.width && height == pixels_.height) {
@@ -73,7 +73,7 @@ void ClientArea::Resize(int32_t width, int32_t height) {
     Show();
 }
 
-void ClientArea::Show() {
+void PageClientArea::Show() {
     pending_ = false;
     ShowPicture(picture_);
 }

@@ -15,8 +15,8 @@
 #include "platform/web/page_port.h"
 #include "platform/web/picture_bytes.h"
 #include "res/picture_commands.h"
-#include "res/resource.h"
-#include "res/resources.h"
+#include "res/program_resources.h"
+#include "res/resource_ids.h"
 #include "shell/egg_window.h"
 #include "shell/render_command.h"
 #include "text/settings_options.h"
@@ -71,7 +71,9 @@ public:
     }
 
     void OnCopyLink() {
-        PostToPage("{\"type\":\"link\",\"query\":" + JsonString(LinkQuery(EggSettings)) + "}");
+        // The link of the picture on the page, whatever the settings have become since.
+        PostToPage(
+            "{\"type\":\"link\",\"query\":" + JsonString(LinkQuery(ShownPicture().settings)) + "}");
     }
 
 private:
