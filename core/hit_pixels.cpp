@@ -57,7 +57,7 @@ constexpr uint64_t kTickWork = 1 << 14;
 // kSweepSide x kSweepSide of its cells, spread evenly; a block of at most kLeafCells cells is
 // computed whole when its enclosure cannot decide it.
 constexpr int32_t kSweepBox = 32;
-constexpr int32_t kSweepSide = 64;
+constexpr int32_t kSweepSide = 56;
 constexpr uint64_t kLeafCells = 256;
 // Boxes of at most this many pixels have their pixels without a witness tested one by one
 // against the distances from the centre the block reaches, for radii that keep the eye well
