@@ -26,15 +26,30 @@ void ClientArea::FlushOpenContexts() {
     PaintPendingNow();
 }
 
-void ClientArea::Invalidate(const RECT *rect, bool erase) {
-    pending_ = true;
-    if (!erase || background_ == nullptr || background_->kind != GdiObject::Kind::kBrush) {
+void ClientArea::Changed(int32_t top, int32_t bottom) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, pixels_.height);
+    if (top >= bottom) {
         return;
     }
+    if (pendingTop_ >= pendingBottom_) {
+        pendingTop_ = top;
+        pendingBottom_ = bottom;
+    } else {
+        pendingTop_ = std::min(pendingTop_, top);
+        pendingBottom_ = std::max(pendingBottom_, bottom);
+    }
+}
+
+void ClientArea::Invalidate(const RECT *rect, bool erase) {
     RECT area{0, 0, pixels_.width, pixels_.height};
     if (rect != nullptr) {
         area = {std::max(rect->left, 0), std::max(rect->top, 0),
                 std::min(rect->right, pixels_.width), std::min(rect->bottom, pixels_.height)};
+    }
+    Changed(area.top, area.bottom);
+    if (!erase || background_ == nullptr || background_->kind != GdiObject::Kind::kBrush) {
+        return;
     }
     const Pixel fill = PixelFromColour(background_->colour);
     for (LONG y = area.top; y < area.bottom; ++y) {
@@ -43,13 +58,16 @@ void ClientArea::Invalidate(const RECT *rect, bool erase) {
 }
 
 void ClientArea::PaintPendingNow() {
-    if (pending_) {
+    if (pendingTop_ < pendingBottom_) {
         Show();
     }
 }
 
-void ClientArea::Present(const PixelRect &) {
-    Show();
+void ClientArea::Present(const PixelRect &rect) {
+    if (!rect.empty()) {
+        Changed(rect.top, rect.bottom);
+    }
+    PaintPendingNow();
 }
 
 void ClientArea::Resize(int32_t width, int32_t height) {
@@ -70,10 +88,14 @@ void ClientArea::Resize(int32_t width, int32_t height) {
         }
     }
     openContexts_.Retire(std::move(next));
+    // The page's canvas was blanked with its new size; the picture goes to it whole.
+    Changed(0, height);
     Show();
 }
 
 void ClientArea::Show() {
-    pending_ = false;
-    ShowPicture(picture_);
+    const int32_t top = pendingTop_;
+    const int32_t rows = std::max(0, pendingBottom_ - pendingTop_);
+    pendingTop_ = pendingBottom_ = 0;
+    ShowPicture(picture_, top, rows);
 }

@@ -29,9 +29,9 @@ public:
     // Null: the whole client area. With erase, the part is filled with the class's brush at
     // once, which is what a paint would show.
     void Invalidate(const RECT *rect, bool erase);
-    // Sends the page the picture if anything of it has changed since it last was.
+    // Sends the page what has changed of the picture since it last did, if anything.
     void PaintPendingNow();
-    // Sends the page the picture with its freshly drawn pixels, before returning.
+    // Sends the page the picture's freshly drawn pixels, before returning.
     void Present(const PixelRect &rect);
 
     // The page's new client size: a new picture, blank when the class asks for a redraw on
@@ -39,12 +39,17 @@ public:
     void Resize(int32_t width, int32_t height);
 
 private:
+    // Marks rows top to bottom - 1 as changed.
+    void Changed(int32_t top, int32_t bottom);
     void Show();
 
     UINT classStyle_;
     const GdiObject *background_;
     RasterImage picture_;
     PixelBuffer pixels_;
-    bool pending_ = true;  // the page has not seen the picture as it is
+    // The rows the page has not seen as they are: only they go to the page, for a draw's
+    // updates to cost what they change rather than the whole picture.
+    int32_t pendingTop_ = 0;
+    int32_t pendingBottom_ = 0;
     OpenContexts<RasterImage> openContexts_;
 };

@@ -30,7 +30,7 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD, con
     frame_ = new FrameWidget(*request->windowClass, page.width, page.height);
     page.area = &frame_->client;
     Attach(&page);
-    PostToPage("{\"type\":\"menu\",\"items\":[" + MenuItemsJson(request->menu) + "]}");
+    PostToPage(PageMessage("menu").Objects("items", MenuItemObjects(request->menu)));
     SetWindowText(windowName);
     return TRUE;
 }

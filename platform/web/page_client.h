@@ -5,6 +5,7 @@
 #include <deque>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/raster.h"
 #include "platform/menu_resource.h"
@@ -18,6 +19,8 @@ struct PageClient {
     // The canvas's size as the page last told it.
     int32_t width = 0;
     int32_t height = 0;
+    // How many times the page has changed the canvas's size, each of which blanks it.
+    int resizes = 0;
     // The frame window's client area on the page, while there is one.
     ClientArea *area = nullptr;
     // The dialog font's base units, as the page measured them at start.
@@ -42,12 +45,19 @@ CWnd *PageWindow();
 // A number for a dialog or message box that the page's events name it by.
 int NextPageSerial();
 
-// Puts the whole picture on the page's canvas.
-void ShowPicture(const RasterImage &picture);
+// The pixels as the page's canvas takes them: R, G, B, A bytes.
+std::vector<uint8_t> RgbaBytes(std::span<const Pixel> pixels);
+
+// Puts rows top to top + rows - 1 of the picture on the page's canvas.
+void ShowPicture(const RasterImage &picture, int32_t top, int32_t rows);
+
+// Hands the page, as downloads, the files the program saved since the last call (see
+// AskSaveFileName), and forgets them.
+void DeliverDownloads();
 
 // A new client size goes to the client area. Input goes to the window only when it takes
 // input, that is when no modal loop runs over it; otherwise it is dropped.
 void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput);
 
-// The items as the page's JSON takes them: [{"id":..,"text":..}, ...] without the brackets.
-std::string MenuItemsJson(std::span<const MenuItemTemplate> items);
+// The items as the page takes them: {id, text} each.
+std::vector<PageObject> MenuItemObjects(std::span<const MenuItemTemplate> items);

@@ -21,7 +21,7 @@ void CWnd::SetWindowText(const char *text) {
         client->FlushOpenContexts();
     }
     pageCaption = text != nullptr ? text : "";
-    PostToPage("{\"type\":\"caption\",\"text\":" + JsonString(pageCaption) + "}");
+    PostToPage(PageMessage("caption").Text("text", pageCaption));
 }
 
 std::string CWnd::GetWindowText() const {
