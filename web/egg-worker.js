@@ -9,6 +9,11 @@ importScripts('messages.js', 'pick.js');
 const queue = [];
 let wake = null;
 let stopAsked = false;
+// A task of its own for stopWaiting, behind what the page has sent: a channel's message runs
+// at once, where a timer may wait a few milliseconds.
+const yieldChannel = new MessageChannel();
+let yieldDone = null;
+yieldChannel.port1.onmessage = () => yieldDone();
 
 function fail(text) {
     postMessage({type: 'notice', text});
@@ -34,16 +39,23 @@ const eggPort = {
     // and tells whether a Stop came (which is taken; all else stays queued in its order).
     // The program calls it between chunks of a draw, which nothing else can interrupt.
     stopWaiting() {
-        return new Promise(resolve => setTimeout(() => {
-            const asked = stopAsked;
-            stopAsked = false;
-            resolve(asked);
-        }, 0));
+        return new Promise(resolve => {
+            yieldDone = () => {
+                const asked = stopAsked;
+                stopAsked = false;
+                resolve(asked);
+            };
+            yieldChannel.port2.postMessage(null);
+        });
     },
     post(message, bytes) {
         const fault = eggMessageFault(kEggMessages, message.type, message, Boolean(bytes));
         if (fault) {
-            throw new Error(`the program sent a message the page does not know: ${fault}`);
+            // Told on the page and in the console: the program stops here, where it sent it.
+            const text = `The program sent a message the page does not know: ${fault}`;
+            console.error(text);
+            fail(text);
+            throw new Error(text);
         }
         // When the program sent it, on this thread's clock: how long a draw took, for one.
         message.sent = performance.now();
@@ -59,7 +71,9 @@ const eggPort = {
 self.onmessage = event => {
     const fault = eggMessageFault(kEggEvents, event.data.kind, event.data, false);
     if (fault) {
-        fail(`The page sent an event the program does not know: ${fault}`);
+        const text = `The page sent an event the program does not know: ${fault}`;
+        console.error(text);
+        fail(text);
         return;
     }
     // A Stop outside a draw stops nothing, later or now.

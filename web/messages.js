@@ -6,7 +6,8 @@
 // importScripts in the worker.
 'use strict';
 
-// Field kinds: 'int', 'number', 'string', 'bool', 'list' (an array of anything).
+// Field kinds: 'int', 'number', 'string', 'bool', 'list' (an array of anything); '?' after
+// one: the field may be left out. `type` and `kind` name the message and are no field's.
 // From the page to the program, named by `kind`.
 const kEggEvents = {
     // The page is ready: the client size, the dialog font's base units, the link's settings.
@@ -31,8 +32,12 @@ const kEggMessages = {
     menu: {items: 'list'},
     pictureCommands: {picture: 'list', keys: 'list'},
     caption: {text: 'string'},
-    // Rows top to top + rows - 1 of a picture of width x height, as RGBA bytes.
-    picture: {width: 'int', height: 'int', top: 'int', rows: 'int', bytes: true},
+    // A part of a picture of width x height: columns x rows pixels from (left, top), as RGBA
+    // bytes; or all of one colour, 0xRRGGBB.
+    picture: {width: 'int', height: 'int', left: 'int', top: 'int', columns: 'int', rows: 'int',
+              bytes: true},
+    fill: {width: 'int', height: 'int', left: 'int', top: 'int', columns: 'int', rows: 'int',
+           colour: 'int'},
     notice: {text: 'string'},
     dialog: {serial: 'int', overClient: 'bool', caption: 'string', x: 'int', y: 'int',
              width: 'int', height: 'int', controls: 'list'},
@@ -41,7 +46,7 @@ const kEggMessages = {
     check: {serial: 'int', id: 'int', checked: 'bool'},
     messageBox: {serial: 'int', text: 'string', caption: 'string', icon: 'string'},
     // A file the program wrote for the user, as the browser's download.
-    download: {name: 'string', type: 'string', bytes: true},
+    download: {name: 'string', mediaType: 'string', bytes: true},
     // The picture for the clipboard, as RGBA bytes; the page encodes it as the browser wants.
     clipboardImage: {width: 'int', height: 'int', bytes: true},
     clipboardText: {text: 'string'},
@@ -63,6 +68,9 @@ function eggMessageFault(definitions, name, message, hasBytes) {
     const fields = definitions[name];
     if (!fields) {
         return `"${name}" is not a message`;
+    }
+    if ('type' in fields || 'kind' in fields) {
+        return `"${name}" has a field named as the message's name`;
     }
     for (const [field, kind] of Object.entries(fields)) {
         if (field === 'bytes') {

@@ -202,14 +202,26 @@ function describeCanvas(what) {
                                       `${settings.join(', ')}, ${size}`);
 }
 
+// Parts for a size the canvas no longer has are for a picture already replaced.
+function fitsCanvas(message) {
+    return message.width === canvas.width && message.height === canvas.height &&
+           message.columns > 0 && message.rows > 0;
+}
+
 function onPicture(message) {
-    // Rows for a size the canvas no longer has are for a picture already replaced.
-    if (message.width !== canvas.width || message.height !== canvas.height || message.rows === 0) {
-        return;
+    if (fitsCanvas(message)) {
+        const pixels = new Uint8ClampedArray(message.bytes);
+        canvas.getContext('2d').putImageData(new ImageData(pixels, message.columns, message.rows),
+                                             message.left, message.top);
     }
-    const pixels = new Uint8ClampedArray(message.bytes);
-    canvas.getContext('2d').putImageData(new ImageData(pixels, message.width, message.rows), 0,
-                                         message.top);
+}
+
+function onFill(message) {
+    if (fitsCanvas(message)) {
+        const context = canvas.getContext('2d');
+        context.fillStyle = `#${message.colour.toString(16).padStart(6, '0')}`;
+        context.fillRect(message.left, message.top, message.columns, message.rows);
+    }
 }
 
 function onCaption(message) {
@@ -535,7 +547,7 @@ function onMessageBox(message) {
 
 function onDownload(message) {
     const anchor = document.createElement('a');
-    anchor.href = URL.createObjectURL(new Blob([message.bytes], {type: message.type}));
+    anchor.href = URL.createObjectURL(new Blob([message.bytes], {type: message.mediaType}));
     anchor.download = message.name;
     document.body.appendChild(anchor);
     anchor.click();
@@ -595,6 +607,7 @@ const handlers = {
     pictureCommands: onPictureCommands,
     caption: onCaption,
     picture: onPicture,
+    fill: onFill,
     notice: message => showNotice(message.text),
     dialog: onDialog,
     dialogEnd: message => closeDialog(message.serial),

@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -57,14 +55,20 @@ std::optional<std::string> AskSaveFileName(CWnd *, const SaveFileRequest &reques
 void DeliverDownloads() {
     for (const PendingDownload &download : Pending()) {
         // A save that failed left no whole file; the command has said so already.
-        std::ifstream file(download.folder / download.name, std::ios::binary);
-        if (file) {
-            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                             std::istreambuf_iterator<char>());
-            if (!file.bad()) {
-                PostToPage(
-                    PageMessage("download").Text("name", download.name).Text("type", download.type),
-                    bytes);
+        const std::string path = (download.folder / download.name).string();
+        if (std::FILE *file = std::fopen(path.c_str(), "rb")) {
+            std::vector<uint8_t> bytes;
+            uint8_t block[65536];
+            for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+                bytes.insert(bytes.end(), block, block + got);
+            }
+            const bool whole = !std::ferror(file);
+            std::fclose(file);
+            if (whole) {
+                PostToPage(PageMessage("download")
+                               .Text("name", download.name)
+                               .Text("mediaType", download.type),
+                           bytes);
             }
         }
         std::error_code ignored;
