@@ -3,6 +3,7 @@
 // open on it.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "core/raster.h"
@@ -39,17 +40,18 @@ public:
     void Resize(int32_t width, int32_t height);
 
 private:
-    // Marks rows top to bottom - 1 as changed.
-    void Changed(int32_t top, int32_t bottom);
+    // Marks a part of the picture as changed: filled with one colour, or drawn on.
+    void Changed(const PixelRect &rect, std::optional<Pixel> fill);
     void Show();
 
     UINT classStyle_;
     const GdiObject *background_;
     RasterImage picture_;
     PixelBuffer pixels_;
-    // The rows the page has not seen as they are: only they go to the page, for a draw's
-    // updates to cost what they change rather than the whole picture.
-    int32_t pendingTop_ = 0;
-    int32_t pendingBottom_ = 0;
+    // The part the page has not seen as it is: only it goes to the page, for a draw's updates
+    // to cost what they change rather than the whole picture; and its colour while all of it
+    // is one fill, which the page then paints itself.
+    PixelRect pending_;
+    std::optional<Pixel> pendingFill_;
     OpenContexts<RasterImage> openContexts_;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,11 +46,12 @@ CWnd *PageWindow();
 // A number for a dialog or message box that the page's events name it by.
 int NextPageSerial();
 
-// The pixels as the page's canvas takes them: R, G, B, A bytes.
+// The pixels as the page's canvas takes them: R, G, B, A bytes, appended or on their own.
+void AppendRgba(std::vector<uint8_t> &rgba, std::span<const Pixel> pixels);
 std::vector<uint8_t> RgbaBytes(std::span<const Pixel> pixels);
 
-// Puts rows top to top + rows - 1 of the picture on the page's canvas.
-void ShowPicture(const RasterImage &picture, int32_t top, int32_t rows);
+// Puts a part of the picture on the page's canvas; a part all of one colour as that colour.
+void ShowPicture(const RasterImage &picture, const PixelRect &part, std::optional<Pixel> fill);
 
 // Hands the page, as downloads, the files the program saved since the last call (see
 // AskSaveFileName), and forgets them.
