@@ -5,7 +5,11 @@
 //
 // EGG_WEB_SITE names the built site, EGG_RENDER the egg-render program.
 import assert from 'node:assert/strict';
+import {cpSync, mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
+import {pathToFileURL} from 'node:url';
 
 import {clickCommand, kBusy, kDeadline, kFinished, openPage, startSession,
         waitForCaption} from './harness.mjs';
@@ -291,5 +295,35 @@ describe('links that survive the web', () => {
         await expectEggRenderPicture(page, {resolution: 250, radius: 30});
         assert.ok(await notBlackPixels(page) > 0);
         await page.close();
+    });
+});
+
+describe('a page that cannot start says why', () => {
+    test('opened from a file', async () => {
+        const page = await session.context.newPage();
+        await page.goto(pathToFileURL(path.join(site, 'index.html')).href);
+        const failure = page.locator('#failure');
+        await failure.waitFor({state: 'visible', timeout: kDeadline});
+        assert.match(await failure.textContent(), /only from a web server/);
+        assert.equal(await page.locator('#loading').isVisible(), false);
+        await page.close();
+    });
+
+    test('its program missing on the server', async () => {
+        const broken = mkdtempSync(path.join(tmpdir(), 'egg-web-broken-'));
+        cpSync(site, broken, {recursive: true, filter: file => !file.includes(`${path.sep}program`)});
+        const alone = await startSession(broken);
+        try {
+            const page = await alone.context.newPage();
+            await page.goto(`${alone.origin}/${kLinkQuery}`);
+            const failure = page.locator('#failure');
+            await failure.waitFor({state: 'visible', timeout: kDeadline});
+            assert.match(await failure.textContent(), /^The program could not start: .*egg-page\.js: 404/);
+            assert.equal(await page.locator('#loading').isVisible(), false);
+            await page.close();
+        } finally {
+            await alone.close();
+            rmSync(broken, {recursive: true, force: true});
+        }
     });
 });
