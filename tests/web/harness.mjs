@@ -54,9 +54,13 @@ export async function startSession(site, {isolated = true, log = null, viewport 
     };
 }
 
-// Opens the page with a query and waits until the program is ready for input.
-export async function openPage(session, query = '') {
+// Opens the page with a query (in a viewport of that size) and waits until the program is
+// ready for input.
+export async function openPage(session, query = '', {viewport = null} = {}) {
     const page = await session.context.newPage();
+    if (viewport) {
+        await page.setViewportSize(viewport);
+    }
     const problems = [];
     page.on('pageerror', error => problems.push(`page error: ${error.message}`));
     page.on('console', message => {

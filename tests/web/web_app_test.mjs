@@ -35,15 +35,11 @@ async function headerHeight(page) {
 }
 
 describe('the picture stays', () => {
-    // Phones from the narrowest, a wide desktop: the menu, the link line and a notice never
-    // change the canvas once drawn.
+    // Phones from the narrowest, a wide desktop: the link's picture drawn as the page opens,
+    // and the menu, the link line and a notice never change the canvas once drawn.
     for (const width of [320, 375, 555, 1280]) {
         test(`at ${width} px wide, after Copy Link and a notice`, async () => {
-            const page = await openPage(session, kLinkQuery);
-            await page.setViewportSize({width, height: 667});
-            await page.waitForFunction(w => document.getElementById('picture').width === w, width,
-                                       {timeout: kDeadline});
-            await clickCommand(page, 'DRAW');
+            const page = await openPage(session, kLinkQuery, {viewport: {width, height: 667}});
             await waitForCaption(page, kFinished);
             const drawn = await canvasSize(page);
             // The rule: the page's width, the viewport's height less the fixed bars.
@@ -201,6 +197,25 @@ describe('everyone can use it', () => {
         await page.close();
     });
 
+    test('on a phone the dialog fits the screen, its fields in reach of a finger', async () => {
+        const page = await openPage(session);
+        await page.setViewportSize({width: 320, height: 568});
+        await page.waitForFunction(() => document.getElementById('picture').width === 320, null,
+                                   {timeout: kDeadline});
+        const box = await openDialog(page, 'Parameters', 'Parameters');
+        const rect = await box.evaluate(element => element.getBoundingClientRect().toJSON());
+        assert.ok(rect.left >= 0 && rect.right <= 320 && rect.top >= 0 && rect.bottom <= 568,
+                  `the dialog ${JSON.stringify(rect)} is inside 320x568`);
+        for (const id of [kIds.resolution, kIds.radius, kIds.alpha, kIds.modulus, kIds.ok, kIds.cancel]) {
+            const control = await field(box, id).boundingBox();
+            assert.ok(control.height >= 44 && control.x >= 0 && control.x + control.width <= 320,
+                      `control ${id}: ${JSON.stringify(control)}`);
+        }
+        assert.ok(await field(box, kIds.resolution).evaluate(e => parseFloat(getComputedStyle(e).fontSize)) >= 16);
+        await page.keyboard.press('Escape');
+        await page.close();
+    });
+
     test('the arrow keys walk the menu bar', async () => {
         const page = await openPage(session);
         await page.locator('#menu button', {hasText: 'DRAW'}).focus();
@@ -257,15 +272,21 @@ describe('links that survive the web', () => {
     // Only the five settings count: what a mail or a site adds is no concern of the egg's.
     const ignored = [
         {query: 'utm_source=x&resolution=100', drawn: {resolution: 100}},
-        {query: 'colour=red', drawn: {}},
+        {query: 'colour=red', drawn: null},
         {query: 'fbclid=abc&alpha=31.5&Resolution=9&modulus=3', drawn: {alpha: 31.5, modulus: 3}},
     ];
     for (const c of ignored) {
-        test(`?${c.query} draws, the unknown ignored`, async () => {
+        test(`?${c.query}: the unknown ignored`, async () => {
             const page = await openPage(session, `?${c.query}`);
-            await waitForCaption(page, kFinished);
+            if (c.drawn) {
+                await waitForCaption(page, kFinished);
+                await expectEggRenderPicture(page, c.drawn);
+            } else {
+                // None of the five: the page as without a link, black until a DRAW.
+                assert.equal(await page.locator('#caption').textContent(), "Orbelin's Egg by Quellbrook");
+                assert.equal(await notBlackPixels(page), 0);
+            }
             assert.equal(await page.locator('#notice').isVisible(), false);
-            await expectEggRenderPicture(page, c.drawn);
             await page.close();
         });
     }
@@ -284,15 +305,18 @@ describe('links that survive the web', () => {
         // The dialog alone changes nothing on the screen, nor the address.
         assert.equal((await address()).radius, '23');
         await clickCommand(page, 'DRAW');
+        // The caption reads "finished" from the draw before: the address says when this began.
+        await page.waitForFunction(() => location.search.includes('radius=30'), null, {timeout: kDeadline});
         await waitForCaption(page, kFinished);
-        assert.deepEqual(await address(), {resolution: '250', radius: '30', alpha: '2.718281828',
+        // OK stored all four fields: alpha as its nine characters read.
+        assert.deepEqual(await address(), {resolution: '250', radius: '30', alpha: '2.7182818',
                                            modulus: '2', equation: 'sine'});
         assert.equal(await page.evaluate(() => history.length), entries);
         assert.match(await page.title(), /^\*{5} FINISHED \*{5} . Orbelin's Egg by Quellbrook$/);
         // A reload draws the same picture.
         await page.reload();
         await waitForCaption(page, kFinished);
-        await expectEggRenderPicture(page, {resolution: 250, radius: 30});
+        await expectEggRenderPicture(page, {resolution: 250, radius: 30, alpha: 2.7182818});
         assert.ok(await notBlackPixels(page) > 0);
         await page.close();
     });
