@@ -55,6 +55,8 @@ const kEggMessages = {
     link: {query: 'string', width: 'int', height: 'int'},
     // A DRAW begins with these settings.
     drawing: {query: 'string'},
+    // How far the DRAW's grid has come.
+    progress: {percent: 'int'},
     // The DRAW is over; `stopped`: it ended early, as the user asked.
     drawEnd: {stopped: 'bool'},
     // The worker loaded the program in this form (its folder under program/).

@@ -231,9 +231,18 @@ function onCaption(message) {
 
 // ---- A draw, and its Stop ----
 
+// The caption bar's clock and how much of the grid is drawn.
 function tick() {
     const seconds = Math.floor((performance.now() - drawing.start) / 1000);
-    progress.textContent = `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+    const time = `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+    progress.textContent = drawing.percent === null ? time : `${drawing.percent}% ${time}`;
+}
+
+function onProgress(message) {
+    if (drawing) {
+        drawing.percent = message.percent;
+        tick();
+    }
 }
 
 function onDrawing(message) {
@@ -242,7 +251,7 @@ function onDrawing(message) {
     url.search = message.query;
     history.replaceState(history.state, '', url.href);
     describeCanvas({query: message.query, unfinished: false});
-    drawing = {start: performance.now(), clock: setInterval(tick, 1000)};
+    drawing = {start: performance.now(), clock: setInterval(tick, 1000), percent: null};
     tick();
     progress.hidden = false;
     stopButton.hidden = false;
@@ -619,6 +628,7 @@ const handlers = {
     clipboardText: message => toClipboard(() => navigator.clipboard.writeText(message.text), 'text'),
     link: onLink,
     drawing: onDrawing,
+    progress: onProgress,
     drawEnd: onDrawEnd,
     loading: message => programForm = message.form,
     ready: onReady,

@@ -2,7 +2,10 @@
 // the picture's commands, and what a page does besides: a DRAW that the page can stop and
 // whose settings the page's address follows, and Copy Link. The link's settings come in as
 // the command line and are read by egg-render's own value rules.
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "core/renderer.h"
 #include "core/settings.h"
+#include "core/tee_surface.h"
 #include "platform/app.h"
 #include "platform/client_commands.h"
 #include "platform/web/page_client.h"
@@ -74,6 +78,55 @@ std::string Quoted(const std::string &value) {
     return "\"" + value.substr(0, kQuotedLength) + "\u2026\"";
 }
 
+// Tells the page how far a draw's grid has come, in whole percent of its cells, at most every
+// kProgressInterval: a surface beside the window's in a tee, which counts the grid's pixels as
+// they pass on every thread (in 64 bits: a large grid has more than 32 bits count) and
+// reports from the drawing thread only, where the page can be reached.
+class GridProgressReport final : public DrawingSurface {
+public:
+    void SetCaption(const char *) override {}
+    ClientSize GetClientSize() override { return {}; }
+    void EraseClientArea() override {}
+    void SetWindowOrigin(int32_t, int32_t) override {}
+    void SelectWhitePen() override {}
+    void MoveTo(int32_t, int32_t) override {}
+    void LineTo(int32_t, int32_t) override {}
+    void SetPixel(int32_t, int32_t, COLORREF) override {}
+    void SetPixels(const PixelRun &run) override {
+        pixels_.fetch_add(run.Calls(), std::memory_order_relaxed);
+    }
+    bool TakesPixelsInAnyOrder() const override { return true; }
+
+    void BeginGrid(uint64_t cells) override {
+        cells_ = cells;
+        Report(0);
+    }
+    void GridProgress() override {
+        const auto now = std::chrono::steady_clock::now();
+        if (cells_ == 0 || now - lastReport_ < kProgressInterval) {
+            return;
+        }
+        lastReport_ = now;
+        const double done = double(pixels_.load(std::memory_order_relaxed));
+        Report(int(std::min(99.0, 100.0 * done / double(cells_))));
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kProgressInterval{250};
+
+    void Report(int percent) {
+        if (percent != reported_) {
+            reported_ = percent;
+            PostToPage(PageMessage("progress").Int("percent", percent));
+        }
+    }
+
+    std::atomic<uint64_t> pixels_{0};
+    uint64_t cells_ = 0;
+    int reported_ = -1;
+    std::chrono::steady_clock::time_point lastReport_{};
+};
+
 // The desktop's main window on the page, with what a page does otherwise: a DRAW that the
 // page's Stop ends early, telling the page its settings so that the address follows them, and
 // Copy Link, the link of a page that draws the picture shown.
@@ -91,7 +144,11 @@ public:
         const ClientSize size = ClientAreaSize();
         PostToPage(PageMessage("drawing").Text("query", LinkQuery(EggSettings)));
         WindowSurface surface(*this);
-        DrawEgg(surface, EggSettings, 0, surface.cancellation());
+        TeeSurface tee;
+        GridProgressReport progress;
+        tee.Add(&surface);
+        tee.Add(&progress);
+        DrawEgg(tee, EggSettings, 0, surface.cancellation());
         shown_ = Shown{EggSettings, size, ThePageClient().resizes};
         PostToPage(PageMessage("drawEnd").Bool("stopped", surface.abandoned()));
     }

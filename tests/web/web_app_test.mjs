@@ -63,8 +63,8 @@ describe('Stop', () => {
             await waitForCaption(page, kBusy);
             const stop = page.locator('#stop');
             await stop.waitFor({state: 'visible', timeout: kDeadline});
-            // The caption bar shows how far the draw has come: the time it has taken.
-            await page.waitForFunction(() => document.getElementById('progress').textContent === '0:01',
+            // The caption bar shows how far the draw has come: its share of the grid and time.
+            await page.waitForFunction(() => document.getElementById('progress').textContent === '0% 0:01',
                                        null, {timeout: kDeadline});
             if (how === 'Escape') {
                 await page.keyboard.press('Escape');
@@ -85,6 +85,32 @@ describe('Stop', () => {
             await page.close();
         });
     }
+});
+
+test('the caption bar counts how much of the grid a draw has done', async () => {
+    const page = await openPage(session);
+    await page.evaluate(() => {
+        window.percents = [];
+        worker.addEventListener('message', event => {
+            if (event.data.type === 'progress') {
+                percents.push(event.data.percent);
+            }
+        });
+    });
+    const box = await openDialog(page, 'Parameters', 'Parameters');
+    await field(box, kIds.resolution).fill('100000');
+    await field(box, kIds.resolution).press('Enter');
+    await box.waitFor({state: 'detached', timeout: kDeadline});
+    await clickCommand(page, 'DRAW');
+    await page.waitForFunction(() => /^[1-9]\d?% \d+:\d\d$/.test(document.getElementById('progress').textContent),
+                               null, {timeout: kDeadline});
+    await waitForCaption(page, kFinished);
+    const percents = await page.evaluate(() => percents);
+    assert.equal(percents[0], 0);
+    assert.ok(percents.every((p, i) => i === 0 || p > percents[i - 1]) && percents.at(-1) <= 99,
+              `each report further on: ${percents}`);
+    assert.equal(await page.locator('#progress').isVisible(), false, 'gone once the draw ends');
+    await page.close();
 });
 
 describe('loaded once, then offline', () => {
