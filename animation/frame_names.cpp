@@ -10,15 +10,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool EndsWithGif(const std::string &name) {
-    if (name.size() < 4)
-        return false;
-    std::string end = name.substr(name.size() - 4);
-    for (char &c : end)
-        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return end == ".gif";
-}
-
 }  // namespace
 
 bool FrameNamePattern::LooksLikePattern(const std::string &text) {
@@ -84,12 +75,4 @@ std::string FrameNamePattern::Name(int64_t frame) const {
         number.insert(0, size_t(width_) - number.size(), zeroPadded_ ? '0' : ' ');
     }
     return prefix_ + number + suffix_;
-}
-
-AnimationName ClassifyAnimationName(const std::string &name) {
-    if (FrameNamePattern::LooksLikePattern(name)) {
-        return FrameNamePattern::Parse(name) && !EndsWithGif(name) ? AnimationName::kNumberedPngs
-                                                                   : AnimationName::kNeither;
-    }
-    return EndsWithGif(name) ? AnimationName::kGif : AnimationName::kNeither;
 }

@@ -23,8 +23,3 @@ private:
     int width_ = 0;
     bool zeroPadded_ = false;
 };
-
-// What an animation's output name asks for: an animated GIF (a name ending in ".gif" with no
-// field), one PNG a frame (a name with one field, not ending in ".gif"), or neither.
-enum class AnimationName { kGif, kNumberedPngs, kNeither };
-AnimationName ClassifyAnimationName(const std::string &name);

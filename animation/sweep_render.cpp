@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "animation/recoloured_egg.h"
@@ -35,6 +36,8 @@ uint64_t BytesPerFrameInFlight(const SweepJob &job) {
 std::string ReasonOf(const std::exception &e) {
     if (dynamic_cast<const std::bad_alloc *>(&e) != nullptr)
         return "not enough memory for frames of this size";
+    if (const auto *system = dynamic_cast<const std::system_error *>(&e))
+        return "out of threads: cannot start another (" + system->code().message() + ")";
     return e.what();
 }
 

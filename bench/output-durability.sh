@@ -4,8 +4,11 @@
 # change in the machine's load falls on both alike, and each reports the median of its rounds.
 #   - 1000 numbered frames, `--frames 1000 --alpha 2:4 --output f%04d.png`, over the frames of
 #     the run before;
-#   - one default picture, `--output egg.png`, over the one before.
-# The files go to the scratch folder, on the disk that holds the system's temporary folder.
+#   - one default picture, `--output egg.png`, over the one before;
+#   - a small picture and its trace, `--output p.png --trace p.txt`, over the pair before: two
+#     files, which go in place as one.
+# The files go to the scratch folder, on the disk that holds the system's temporary folder
+# (TMPDIR=/another/disk for another).
 #
 #   bench/output-durability.sh [ROUNDS]
 #
@@ -25,16 +28,19 @@ binary() { if [[ $1 == render ]]; then echo "$render"; else echo "$baseline"; fi
 
 frames() { "$(binary "$1")" --frames 1000 --alpha 2:4 --output "$work/$1-frames/f%04d.png"; }
 picture() { "$(binary "$1")" --output "$work/$1-egg.png"; }
+pair() { "$(binary "$1")" --resolution 60 --output "$work/$1-p.png" --trace "$work/$1-p.txt"; }
 
 for b in "${binaries[@]}"; do  # one run each to warm the caches, and the old files
     mkdir -p "$work/$b-frames"
     frames "$b"
     picture "$b"
+    pair "$b"
 done
 for _ in $(seq "$rounds"); do
     for b in "${binaries[@]}"; do
         elapsed frames "$b" >>"$work/$b.frames"
         elapsed picture "$b" >>"$work/$b.picture"
+        elapsed pair "$b" >>"$work/$b.pair"
     done
 done
 
@@ -42,9 +48,10 @@ ms() { awk -v us="$(median "$work/$1")" 'BEGIN { printf "%8.1f ms", us / 1000 }'
 ratio() { awk -v a="$(median "$work/$1")" -v b="$(median "$work/$2")" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "durable outputs, median of $rounds rounds taken in turns ($(df --output=fstype "$work" | tail -1) at $work)"
-for kind in frames picture; do
+for kind in frames picture pair; do
     label="--frames 1000 --alpha 2:4, a PNG a frame"
     [[ $kind == picture ]] && label="one default picture"
+    [[ $kind == pair ]] && label="a picture and its trace"
     if [[ -n $baseline ]]; then
         printf '%-44s %s   %s times the baseline (%s)\n' "$label" "$(ms "render.$kind")" \
             "$(ratio "render.$kind" "baseline.$kind")" "$(ms "baseline.$kind" | tr -s ' ')"

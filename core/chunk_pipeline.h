@@ -24,16 +24,16 @@ public:
     explicit ChunkPipeline(int wanted)
         : ring_(size_t(std::clamp(4 * (HelpersPossible(wanted) + 1), 16, 256))),
           pools_(size_t(HelpersPossible(wanted) + 1)) {
-        for (int t = 0; t < HelpersPossible(wanted); ++t)
-            helpers_.emplace_back([this, t] { Help(t); });
+        try {
+            for (int t = 0; t < HelpersPossible(wanted); ++t)
+                helpers_.emplace_back([this, t] { Help(t); });
+        } catch (...) {
+            Quit();  // a thread the system would not start leaves the others to end first
+            throw;
+        }
     }
 
-    ~ChunkPipeline() {
-        quit_.store(true);
-        started_.store(phase_ + 1);
-        for (std::thread &helper : helpers_)
-            helper.join();
-    }
+    ~ChunkPipeline() { Quit(); }
 
     ChunkPipeline(const ChunkPipeline &) = delete;
     ChunkPipeline &operator=(const ChunkPipeline &) = delete;
@@ -149,10 +149,16 @@ private:
         CountSignal ready;  // one more than the index of the chunk held; 0 for none
     };
 
-    Slot &SlotOf(int64_t index) { return ring_[size_t(index) % ring_.size()]; }
-    int64_t RingSize() const { return int64_t(ring_.size()); }
+    Slot &SlotOf(int64_t index) {
+        return ring_[size_t(index) % ring_.size()];
+    }
+    int64_t RingSize() const {
+        return int64_t(ring_.size());
+    }
     // A chunk's slot is free once the chunk a ring's length before it is delivered.
-    bool SlotFree(int64_t index) const { return index < delivered_.load() + RingSize(); }
+    bool SlotFree(int64_t index) const {
+        return index < delivered_.load() + RingSize();
+    }
 
     template <typename Compute>
     void ComputeInto(int64_t index, Compute &compute, int thread) {
@@ -241,6 +247,13 @@ private:
             }
             finished_.add(1);
         }
+    }
+
+    void Quit() {
+        quit_.store(true);
+        started_.store(phase_ + 1);
+        for (std::thread &helper : helpers_)
+            helper.join();
     }
 
     // Keeps the first failure and ends the phase.

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "base/joining_thread.h"
@@ -268,18 +269,16 @@ class ParallelBands {
 public:
     ParallelBands(const PngRows &rows, const Layout &layout, int threads)
         : rows_(rows), layout_(layout), slots_(size_t(threads) * kSlotsPerThread) {
-        for (int i = 0; i < threads; ++i) {
-            helpers_.emplace_back([this] { Work(); });
+        try {
+            for (int i = 0; i < threads; ++i) {
+                helpers_.emplace_back([this] { Work(); });
+            }
+        } catch (...) {
+            Stop();  // the helpers that did start end before the failure goes on
+            throw;
         }
     }
-    ~ParallelBands() {
-        {
-            std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        roomMade_.notify_all();
-        helpers_.clear();  // joins
-    }
+    ~ParallelBands() { Stop(); }
 
     // Waits for band `band`, hands it to write, and frees its slot for a later band.
     ErrorOr<void> Deliver(int32_t band, PngStreamWriter &writer) {
@@ -302,6 +301,15 @@ private:
         int32_t band = -1;  // the band whose compression the slot holds, once done
         CompressedBand compressed;
     };
+
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        roomMade_.notify_all();
+        helpers_.clear();  // joins
+    }
 
     void Work() {
         std::optional<BandCompressor> compressor;
@@ -389,6 +397,8 @@ ErrorOr<void> WritePngRows(const PngRows &rows, int fd, const PngEncoding &encod
         TRY(WriteBands(rows, layout, threads, writer));
     } catch (const std::bad_alloc &) {
         return Error("out of memory");
+    } catch (const std::system_error &e) {
+        return Error("out of threads: cannot start another (" + e.code().message() + ")");
     }
     return writer.WriteEnd();
 }

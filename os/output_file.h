@@ -7,10 +7,14 @@
 // FIFO, a terminal) is written in place. Neither is ever unlinked, renamed or replaced.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/error_or.h"
 
@@ -42,13 +46,18 @@ public:
     enum class Waiting { kForAReader, kNever };
 
     // Opens path for writing ("-" is standard output), before anything is written, so that a
-    // bad path fails at once.
+    // bad path fails at once. The first opening or check of a file in a folder first finishes
+    // what an interrupted CommitTogether left there: its files go in place where all of them
+    // are whole, and are removed otherwise.
     ErrorOr<void> Open(const std::string &path,
                        Temporary temporary = Temporary::kUnnamedWherePossible,
                        Waiting waiting = Waiting::kForAReader);
     // Whether Open would succeed on path, creating nothing and opening no device or FIFO: for
     // the files of an output that are opened one after another, checked before any is written.
-    static ErrorOr<void> Check(const std::string &path);
+    // destination, when given, gets what the path writes, or nullopt when the system cannot
+    // tell.
+    static ErrorOr<void> Check(const std::string &path,
+                               std::optional<OutputDestination> *destination = nullptr);
 
     // Where to write, once opened.
     int fd() const;
@@ -69,12 +78,37 @@ public:
     // does it for all of them.
     ErrorOr<void> SyncFolder();
 
+    // Commits files together: finishes them several at a time, for the file system to commit
+    // them together, and puts them in place as one, where no signal comes between the steps.
+    // Where several files are replaced, a journal of them is made durable beside them with
+    // their data, before the first rename, so that a kill or a power cut halfway leaves what
+    // the next opening of a file in that folder finishes (see Open). On failure, *failed is the
+    // index of the file it concerns and *placedAny whether any file was put in place.
+    static ErrorOr<void> CommitTogether(std::span<OutputFile *const> files, size_t *failed,
+                                        bool *placedAny);
+    // Where Open and Check say what they did on finding a journal that an interrupted
+    // CommitTogether left: one line, without the program's name; standard error by default.
+    static void SetRecoveryReport(void (*report)(const std::string &line));
+
     // For the many files of one output: once a named temporary is written, starts its data on
     // the way to the disk and closes its descriptor, which Finish opens again. No file then
     // holds a descriptor while the next ones are written, and Finish waits for little.
     ErrorOr<void> Close();
 
 private:
+    // A task of FinishAll beside the files, and the file its failure is told of.
+    struct FinishTask {
+        size_t file;
+        std::function<ErrorOr<void>()> run;
+    };
+    // Finishes every file, and runs the tasks, several at a time; the failure is the first in
+    // the order of the files.
+    static ErrorOr<void> FinishAll(std::span<OutputFile *const> files, size_t *failed,
+                                   const std::vector<FinishTask> &tasks = {});
+    // Places each file and then syncs their folders, where no signal comes between them.
+    static ErrorOr<void> PlaceEach(std::span<OutputFile *const> files, size_t *failed,
+                                   bool *placedAny);
+
     struct State;
     std::unique_ptr<State> state_;
 };

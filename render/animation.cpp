@@ -7,17 +7,17 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 
-#include "animation/frame_names.h"
 #include "animation/sweep_render.h"
 #include "core/grid_engine.h"
 #include "files/output_set.h"
-#include "formats/gif_file.h"
-#include "formats/png_encoder.h"
 #include "os/descriptor.h"
 #include "os/output_file.h"
+#include "render/picture_writers.h"
 #include "render/report.h"
 #include "text/settings_options.h"
 
@@ -83,65 +83,10 @@ private:
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// Writes a frame's palette indices as a PNG onto fd.
-ErrorOr<void> WriteFramePng(const SweepFrame &frame, ClientSize size, int fd) {
-    PngRows rows;
-    rows.width = size.width;
-    rows.height = size.height;
-    for (uint32_t colour : kEggPalette)
-        rows.palette.push_back(0xFF000000u | colour);
-    rows.fill = [&](int32_t y, uint8_t *row) {
-        const uint8_t *from = frame.indices.data() + size_t(y) * size_t(size.width);
-        std::copy(from, from + size.width, row);
-    };
-    return WritePngRows(rows, fd);
-}
-
-// One PNG a frame, all of them one output: every frame is written whole before any is put in
-// place, and a failure replaces none of the old ones.
-class NumberedPngs {
-public:
-    NumberedPngs(FrameNamePattern pattern, int64_t frames, ClientSize size, OutputSet &files)
-        : pattern_(std::move(pattern)), frames_(frames), size_(size), files_(files) {}
-
-    // Checks every frame's file, so that a bad one fails before anything is drawn.
-    ErrorOr<void> Check() const {
-        for (int64_t frame = 0; frame < frames_; ++frame) {
-            const std::string name = pattern_.Name(frame);
-            TRY(Told(Writing(name, OutputFile::Check(name))));
-        }
-        return {};
-    }
-
-    ErrorOr<void> Write(const SweepFrame &frame) {
-        const std::string name = pattern_.Name(frame.index);
-        // A named temporary holds no descriptor once written, its data on the way to the disk.
-        OutputFile *file = TRY(Told(files_.Open(name, OutputFile::Temporary::kNamed)));
-        TRY(Told(Writing(name, WriteFramePng(frame, size_, file->fd()))));
-        return Told(Writing(name, file->Close()));
-    }
-
-    // The result, a failure saying what it did to the old frames.
-    template <typename T>
-    ErrorOr<T> Told(ErrorOr<T> result) const {
-        if (!result.is_error() || files_.placedAny())
-            return result;
-        return Error(result.error().message() + "; no frame was replaced");
-    }
-
-private:
-    FrameNamePattern pattern_;
-    int64_t frames_;
-    ClientSize size_;
-    OutputSet &files_;
-};
-
 }  // namespace
 
 int RenderAnimation(const RenderOptions &options) {
     const std::string output = options.output.value_or("");
-    const AnimationName kind =
-        output.empty() ? AnimationName::kNeither : ClassifyAnimationName(output);
 
     SweepJob job;
     job.base = options.settings;
@@ -155,19 +100,22 @@ int RenderAnimation(const RenderOptions &options) {
 
     // Every file is opened or checked before anything is drawn.
     OutputSet files;
-    std::optional<GifAnimationWriter> gif;
-    std::optional<NumberedPngs> pngs;
-    if (kind == AnimationName::kGif) {
-        ErrorOr<OutputFile *> gifFile = files.Open(output);
-        if (gifFile.is_error())
-            return FailRun(gifFile.error());
-        job.gif = GifAnimationShape{options.size.width, options.size.height, kEggPalette,
-                                    options.framesPerSecond.value_or(kDefaultFramesPerSecond)};
-        gif.emplace(gifFile.value()->fd(), *job.gif);
-    } else if (kind == AnimationName::kNumberedPngs) {
-        pngs.emplace(*FrameNamePattern::Parse(output), options.frames, options.size, files);
-        if (ErrorOr<void> checked = pngs->Check(); checked.is_error())
-            return FailRun(checked.error());
+    std::unique_ptr<PictureWriter> writer;
+    if (!output.empty()) {
+        ErrorOr<PictureOutput> opened = OpenPictureOutput(
+            options.format,
+            {output, options.size, options.frames,
+             options.framesPerSecond.value_or(kDefaultFramesPerSecond), options.stats},
+            files);
+        if (opened.is_error())
+            return FailRun(opened.error());
+        const OutputFile *file = opened.value().file;
+        if (options.stats && file != nullptr && file->destination() &&
+            file->destination() == OutputFile::StandardOutput())
+            return FailRun("--output " + output +
+                           " and --stats would both write to standard output");
+        writer = std::move(opened.value().writer);
+        job.gif = writer->FramesEncodedAhead();
     }
 
     const StatsTable table(options.sweep);
@@ -175,10 +123,11 @@ int RenderAnimation(const RenderOptions &options) {
         table.PrintHeader();
     FrameProgress progress(options.frames);
     ErrorOr<void> rendered = RenderSweep(job, [&](const SweepFrame &frame) -> ErrorOr<void> {
-        if (gif)
-            TRY(Writing(output, gif->AddEncodedFrame(frame.encoded)));
-        if (pngs)
-            TRY(pngs->Write(frame));
+        if (writer) {
+            const PictureFrame picture{frame.index,   options.size.width, options.size.height,
+                                       frame.indices, kEggPalette,        frame.encoded};
+            TRY(writer->Add(picture));
+        }
         if (options.stats)
             table.Print(frame);
         progress.Done(frame.index + 1);
@@ -186,18 +135,17 @@ int RenderAnimation(const RenderOptions &options) {
     });
     if (rendered.is_error())
         return FailRun(rendered.error());
-    if (gif) {
-        if (ErrorOr<void> finished = Writing(output, gif->Finish()); finished.is_error())
+    if (writer) {
+        if (ErrorOr<void> finished = writer->Finish(); finished.is_error())
             return FailRun(finished.error());
     }
-    // What went to standard output is whole before the files go in place.
-    if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error())
-        return FailRun(CannotWrite("standard output", flushed.error()));
-    if (ErrorOr<void> committed = files.Commit(); committed.is_error())
-        return FailRun(pngs ? pngs->Told(std::move(committed)).error() : committed.error());
+    // What goes to standard output, the line that reports the file too, is whole before the
+    // files go in place.
     if (options.defaultOutput)
         std::printf("egg-render: wrote %s\n", output.c_str());
     if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error())
         return FailRun(CannotWrite("standard output", flushed.error()));
+    if (ErrorOr<void> committed = files.Commit(); committed.is_error())
+        return FailRun(writer ? writer->Told(committed.error()) : committed.error());
     return 0;
 }

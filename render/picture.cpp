@@ -3,8 +3,11 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/indexed_image_surface.h"
 #include "core/recording_surface.h"
@@ -12,26 +15,14 @@
 #include "core/stats_surface.h"
 #include "core/tee_surface.h"
 #include "files/output_set.h"
-#include "formats/gif_file.h"
-#include "formats/png_file.h"
 #include "os/descriptor.h"
 #include "os/fd_stream.h"
 #include "os/output_file.h"
+#include "render/picture_writers.h"
 #include "render/report.h"
 #include "text/settings_options.h"
 
 namespace {
-
-// The picture as a GIF of one frame, in its own palette.
-ErrorOr<void> WriteOneFrameGif(const IndexedImage &image, int fd) {
-    GifAnimationShape shape{image.width(), image.height(), {}, kDefaultFramesPerSecond};
-    for (const Pixel colour : image.Palette())
-        shape.palette.push_back(uint32_t(colour) & 0xFFFFFF);
-    GifAnimationWriter gif(fd, std::move(shape));
-    TRY(gif.AddFrame(
-        std::span<const uint8_t>(image.row(0), size_t(image.width()) * size_t(image.height()))));
-    return gif.Finish();
-}
 
 // Where one run's results go: the files, opened before the render and put in place together
 // once all are whole, and the surfaces that fill them.
@@ -40,7 +31,11 @@ public:
     // Opens every file the options name; the error is one line of fault.
     ErrorOr<void> Open(const RenderOptions &options) {
         if (options.output) {
-            picture_ = TRY(files_.Open(*options.output));
+            PictureOutput output = TRY(OpenPictureOutput(
+                options.format, {*options.output, options.size, 0, kDefaultFramesPerSecond},
+                files_));
+            picture_ = output.file;
+            writer_ = std::move(output.writer);
             image_.emplace(options.size.width, options.size.height);
             tee_.Add(&*image_);
         }
@@ -76,16 +71,29 @@ public:
                         "\nred_grid_pixels %" PRIu64 "\n",
                         totals.cells, totals.redCells, totals.gridPixels, totals.redGridPixels);
         }
-        if (image_)
-            TRY(Writing(*options.output,
-                        options.pictureFormat == PictureFormat::kGif
-                            ? WriteOneFrameGif(image_->image(), picture_->fd())
-                            : WritePng(image_->image(), picture_->fd())));
-        TRY(Writing("standard output", FlushStandardOutput()));
-        TRY(files_.Commit());
+
+        if (image_) {
+            const IndexedImage &image = image_->image();
+            std::vector<uint32_t> palette;
+            for (const Pixel colour : image.Palette())
+                palette.push_back(uint32_t(colour) & 0xFFFFFF);
+            const PictureFrame frame{
+                0,
+                image.width(),
+                image.height(),
+                std::span<const uint8_t>(image.row(0),
+                                         size_t(image.width()) * size_t(image.height())),
+                palette,
+                {}};
+            TRY(writer_->Add(frame));
+            TRY(writer_->Finish());
+        }
+        // Whatever can still fail is done before anything is replaced: the line that reports
+        // the file too.
         if (options.defaultOutput)
             std::printf("egg-render: wrote %s\n", options.output->c_str());
-        return Writing("standard output", FlushStandardOutput());
+        TRY(Writing("standard output", FlushStandardOutput()));
+        return files_.Commit();
     }
 
 private:
@@ -106,6 +114,7 @@ private:
 
     OutputSet files_;
     OutputFile *picture_ = nullptr;
+    std::unique_ptr<PictureWriter> writer_;
     OutputFile *trace_ = nullptr;
     std::optional<IndexedImageSurface> image_;
     std::optional<FdStream> traceStream_;

@@ -9,17 +9,15 @@
 #include "animation/sweep.h"
 #include "core/drawing_surface.h"
 #include "core/settings.h"
+#include "render/output_formats.h"
 
 inline constexpr int32_t kMaxRenderSide = 16384;
-
-// How one picture is written: by the extension of its name; "-" and a name without one are PNG.
-enum class PictureFormat { kPng, kGif };
 
 struct RenderOptions {
     EggSettingsRecord settings;  // starts from the program's defaults
     ClientSize size{400, 400};
     std::optional<std::string> output;
-    PictureFormat pictureFormat = PictureFormat::kPng;  // of output, without --frames
+    OutputFormat format = OutputFormat::kPng;  // of output, as its name asks
     std::optional<std::string> trace;
     bool stats = false;
     int threads = 0;     // 0: all cores

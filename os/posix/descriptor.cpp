@@ -1,5 +1,6 @@
 #include "os/descriptor.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,4 +23,19 @@ ErrorOr<void> WriteAll(int fd, std::span<const uint8_t> bytes) {
 
 bool StandardErrorIsTerminal() {
     return isatty(STDERR_FILENO) != 0;
+}
+
+void HoldClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+#ifdef O_PATH
+        const int taken = open("/", O_PATH | O_CLOEXEC);
+#else
+        const int taken = open("/", O_RDONLY | O_CLOEXEC);
+#endif
+        // The lowest free number is fd itself, the ones below being open.
+        if (taken >= 0 && taken != fd)
+            close(taken);
+    }
 }

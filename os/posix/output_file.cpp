@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -16,8 +17,12 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <vector>
 
+#include "os/descriptor.h"
+#include "os/posix/placing_journal.h"
 #include "os/posix/temporaries.h"
 #include "os/signals.h"
 
@@ -233,6 +238,181 @@ int SyncData(int fd) {
     return 0;
 }
 
+// --- Placing several files as one, and finishing what an interrupted placing left.
+
+void DefaultRecoveryReport(const std::string &line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+std::atomic<void (*)(const std::string &)> recoveryReport{DefaultRecoveryReport};
+
+// A folder held for placing: runs that place files in one folder, and the recovery of its
+// journal, take turns. A folder the user may not read cannot be locked, and is not.
+class FolderLock {
+public:
+    explicit FolderLock(int folder) : fd_(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    const int fd_;
+};
+
+int SyncFolderNow(int folder) {
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES ? 0 : errno;
+    const int synced = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return synced;
+}
+
+ErrorOr<std::string> ReadWhole(int folder, const char *name) {
+    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return Reason(errno);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            return Reason(error);
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, size_t(n));
+    }
+    close(fd);
+    return text;
+}
+
+std::string Counted(size_t count, const char *one, const char *many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Finishes the placing that the journal in folder records, if there is one: where each of its
+// temporaries is there whole, or already in place, the rest go in place; otherwise the
+// temporaries go and the files they were to replace stay. shown names the folder in messages.
+// The caller holds the folder's lock where locked says so.
+ErrorOr<void> RecoverFolder(int folder, const std::string &shown, bool locked = false) {
+    struct stat status {};
+    if (fstatat(folder, kPlacingJournalName, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? ErrorOr<void>() : Reason(errno);
+    std::optional<FolderLock> lock;
+    if (!locked)
+        lock.emplace(folder);
+    const HeldSignals held;
+    // Another run may have finished it while this one waited for the lock.
+    if (fstatat(folder, kPlacingJournalName, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? ErrorOr<void>() : Reason(errno);
+    const ErrorOr<std::string> text = ReadWhole(folder, kPlacingJournalName);
+    if (text.is_error())
+        return text.error();
+    const std::string journal = shown + "/" + kPlacingJournalName;
+    const std::optional<std::vector<PlacingJournalEntry>> entries =
+        DecodePlacingJournal(text.value());
+    if (!entries) {
+        // Cut short before it was synced, so before any of its renames.
+        if (unlinkat(folder, kPlacingJournalName, 0) != 0 && errno != ENOENT)
+            return Error("cannot remove " + journal + ": " + std::strerror(errno));
+        recoveryReport.load()("an interrupted run left an incomplete journal in " + shown +
+                              ", from before it replaced any file; removed it");
+        return {};
+    }
+    enum class Found { kWhole, kPlaced, kNotWhole };
+    std::vector<Found> found;
+    bool allWhole = true;
+    size_t placed = 0;
+    for (const PlacingJournalEntry &entry : *entries) {
+        struct stat temporary {};
+        struct stat target {};
+        if (fstatat(folder, entry.temporary.c_str(), &temporary, AT_SYMLINK_NOFOLLOW) == 0) {
+            const bool whole = S_ISREG(temporary.st_mode) && temporary.st_ino == entry.inode &&
+                               uint64_t(temporary.st_size) == entry.size;
+            found.push_back(whole ? Found::kWhole : Found::kNotWhole);
+        } else if (fstatat(folder, entry.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   target.st_ino == entry.inode) {
+            found.push_back(Found::kPlaced);
+            ++placed;
+        } else {
+            found.push_back(Found::kNotWhole);
+        }
+        allWhole = allWhole && found.back() != Found::kNotWhole;
+    }
+    size_t moved = 0;
+    for (size_t i = 0; i < entries->size(); ++i) {
+        const PlacingJournalEntry &entry = (*entries)[i];
+        if (found[i] == Found::kPlaced)
+            continue;
+        // Only a temporary of the journal's own file is removed, never a file of that name
+        // made since.
+        if (found[i] == Found::kNotWhole) {
+            struct stat temporary {};
+            if (fstatat(folder, entry.temporary.c_str(), &temporary, AT_SYMLINK_NOFOLLOW) != 0 ||
+                temporary.st_ino != entry.inode)
+                continue;
+        }
+        if (allWhole) {
+            if (renameat(folder, entry.temporary.c_str(), folder, entry.name.c_str()) != 0)
+                return Error("cannot finish " + journal + ": " + std::strerror(errno));
+        } else if (unlinkat(folder, entry.temporary.c_str(), 0) != 0) {
+            return Error("cannot roll back " + journal + ": " + std::strerror(errno));
+        }
+        ++moved;
+    }
+    if (const int error = SyncFolderNow(folder); error != 0)
+        return Error("cannot finish " + journal + ": " + std::strerror(error));
+    if (unlinkat(folder, kPlacingJournalName, 0) != 0 && errno != ENOENT)
+        return Error("cannot remove " + journal + ": " + std::strerror(errno));
+    if (allWhole && moved == 0)
+        return {};  // all had gone in place; only the journal's removal was lost
+    std::string line;
+    if (allWhole) {
+        line = "an interrupted run had put " + std::to_string(placed) + " of " +
+               Counted(entries->size(), "file", "files") + " in place in " + shown +
+               "; the other " + std::to_string(moved) + " are now in place too";
+    } else {
+        line =
+            "an interrupted run left files in " + shown + " that are not whole; removed its " +
+            Counted(moved, "temporary", "temporaries") +
+            (placed == 0 ? ", and the old files stay"
+                         : ", and " + std::to_string(placed) + " files it had put in place stay");
+    }
+    recoveryReport.load()(line);
+    return {};
+}
+
+// The folder part of path, as messages show it.
+std::string FolderOf(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Recovers each folder once a run, at its first file there.
+ErrorOr<void> RecoverFolderOnce(int folder, const std::string &path) {
+    struct stat status {};
+    if (fstat(folder, &status) != 0)
+        return {};
+    static std::mutex lock;
+    static std::set<std::pair<dev_t, ino_t>> done;
+    {
+        const std::lock_guard guard(lock);
+        if (!done.insert({status.st_dev, status.st_ino}).second)
+            return {};
+    }
+    return RecoverFolder(folder, FolderOf(path));
+}
+
 }  // namespace
 
 struct OutputFile::State {
@@ -240,7 +420,10 @@ struct OutputFile::State {
 
     ErrorOr<void> OpenRegular(const struct stat *existing, Temporary how);
     ErrorOr<void> FinishNamed();
-    ErrorOr<void> LinkAndRename();
+    ErrorOr<void> LinkWhole();
+    ErrorOr<void> LinkPartial();
+    ErrorOr<void> LinkAs(const char *what);
+    ErrorOr<void> Rename();
     void Release();
 
     Kind kind = Kind::kClosed;
@@ -254,6 +437,7 @@ struct OutputFile::State {
     std::string temporary;           // the named temporary's name in the folder
     RegisteredTemporary *entry = nullptr;  // the named temporary, for the signal handler
     std::optional<OutputDestination> destination;
+    std::string shownFolder;  // the folder as the path names it, for messages
 };
 
 OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
@@ -274,15 +458,40 @@ std::optional<OutputDestination> OutputFile::StandardOutput() {
     return DestinationOfOpenFile(STDOUT_FILENO);
 }
 
-ErrorOr<void> OutputFile::Check(const std::string &path) {
-    if (path == "-")
+void OutputFile::SetRecoveryReport(void (*report)(const std::string &line)) {
+    recoveryReport = report;
+}
+
+ErrorOr<void> OutputFile::Check(const std::string &path,
+                                std::optional<OutputDestination> *destination) {
+    if (destination != nullptr)
+        destination->reset();
+    if (path == "-") {
+        if (destination != nullptr)
+            *destination = StandardOutput();
         return {};
+    }
     Target target;
     TRY(FindTarget(path, target));
+    if (destination != nullptr) {
+        if (target.what == Target::What::kRegular)
+            *destination = OutputDestination{target.status.st_dev, target.status.st_ino, {}};
+        else if (target.what == Target::What::kMissing)
+            *destination = DestinationOfOpenFile(target.folder, target.name);
+        else if (target.what == Target::What::kDescriptor)
+            *destination = DestinationOfOpenFile(target.descriptor);
+        else {
+            struct stat status {};
+            if (stat(target.path.c_str(), &status) == 0)
+                *destination = OutputDestination{status.st_dev, status.st_ino, {}};
+        }
+    }
     if (target.folder < 0)
         return {};
-    const ErrorOr<void> fault =
+    ErrorOr<void> fault =
         CheckReplaceable(target.folder, target.name, target.what == Target::What::kRegular);
+    if (!fault.is_error())
+        fault = RecoverFolderOnce(target.folder, path);
     close(target.folder);
     return fault;
 }
@@ -323,8 +532,13 @@ ErrorOr<void> OutputFile::Open(const std::string &path, Temporary temporary, Wai
         s.destination = DestinationOfOpenFile(s.fd);
         return {};
     }
+    if (ErrorOr<void> recovered = RecoverFolderOnce(target.folder, path); recovered.is_error()) {
+        close(target.folder);
+        return recovered;
+    }
     s.folder = ShareFolder(target.folder);
     s.name = target.name;
+    s.shownFolder = FolderOf(path);
     const struct stat *existing = target.what == Target::What::kRegular ? &target.status : nullptr;
     s.destination = existing != nullptr ? OutputDestination{existing->st_dev, existing->st_ino, {}}
                                         : DestinationOfOpenFile(s.folder->fd, s.name);
@@ -456,21 +670,36 @@ ErrorOr<void> OutputFile::Place() {
     TRY(Finish());
     const HeldSignals held;
     if (s.kind == State::Kind::kUnnamed)
-        TRY(s.LinkAndRename());
-    else if (renameat(s.folder->fd, s.temporary.c_str(), s.folder->fd, s.name.c_str()) != 0)
+        TRY(s.LinkWhole());
+    return s.Rename();
+}
+
+ErrorOr<void> OutputFile::State::Rename() {
+    if (renameat(folder->fd, temporary.c_str(), folder->fd, name.c_str()) != 0)
         return Reason(errno);
-    s.temporary.clear();
-    UnregisterTemporary(s.entry);
-    s.folder->placed = true;
-    s.kind = State::Kind::kPlaced;
+    temporary.clear();
+    UnregisterTemporary(entry);
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+    folder->placed = true;
+    kind = Kind::kPlaced;
     return {};
 }
 
-ErrorOr<void> OutputFile::State::LinkAndRename() {
+ErrorOr<void> OutputFile::State::LinkWhole() {
+    return LinkAs("whole");
+}
+
+ErrorOr<void> OutputFile::State::LinkPartial() {
+    return LinkAs("partial");
+}
+
+ErrorOr<void> OutputFile::State::LinkAs(const char *what) {
     // The file gets a name of its own first and is then renamed over the target, at once: a
     // link straight onto the target's name would fail where a file is already.
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string candidate = TemporaryName(name, "whole");
+        const std::string candidate = TemporaryName(name, what);
         entry = RegisterTemporary(folder->fd, candidate.c_str());
         int linked = linkat(fd, "", folder->fd, candidate.c_str(), AT_EMPTY_PATH);
         if (linked != 0 && errno != EEXIST) {
@@ -481,10 +710,7 @@ ErrorOr<void> OutputFile::State::LinkAndRename() {
         }
         if (linked == 0) {
             temporary = candidate;
-            if (renameat(folder->fd, temporary.c_str(), folder->fd, name.c_str()) != 0)
-                return Reason(errno);
-            close(fd);
-            fd = -1;
+            kind = Kind::kNamed;
             return {};
         }
         const int error = errno;
@@ -493,6 +719,187 @@ ErrorOr<void> OutputFile::State::LinkAndRename() {
             return Reason(error);
     }
     return Reason(EEXIST);
+}
+
+namespace {
+
+// Writes entries as the journal of folder, under its name at once: CommitTogether syncs it
+// with the files it names, and a journal cut short by a power cut before that shows as
+// damaged, from before any rename. Returns its descriptor, to sync.
+ErrorOr<int> WriteJournal(int folder, const std::vector<PlacingJournalEntry> &entries) {
+    const std::string text = EncodePlacingJournal(entries);
+    const int fd =
+        openat(folder, kPlacingJournalName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Reason(errno);
+    const ErrorOr<void> written =
+        WriteAll(fd, std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
+    if (written.is_error()) {
+        close(fd);
+        unlinkat(folder, kPlacingJournalName, 0);
+        return written.error();
+    }
+    return fd;
+}
+
+// Whether syncing a new file makes its name durable too: so on the journaling file systems,
+// whose commits keep the order of the changes; elsewhere the folder is synced as well.
+bool SyncCoversNewNames(int folder) {
+    struct statfs fileSystem {};
+    if (fstatfs(folder, &fileSystem) != 0)
+        return false;
+    return fileSystem.f_type == EXT4_SUPER_MAGIC || fileSystem.f_type == XFS_SUPER_MAGIC ||
+           fileSystem.f_type == BTRFS_SUPER_MAGIC;
+}
+
+}  // namespace
+
+ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const> files, size_t *failed,
+                                         bool *placedAny) {
+    *placedAny = false;
+    std::vector<size_t> renamed;  // the files with a temporary to rename
+    for (size_t i = 0; i < files.size(); ++i) {
+        const State::Kind kind = files[i]->state_->kind;
+        if (kind == State::Kind::kUnnamed || kind == State::Kind::kNamed)
+            renamed.push_back(i);
+    }
+    if (renamed.size() < 2) {
+        // One rename is all or nothing by itself.
+        TRY(FinishAll(files, failed));
+        return PlaceEach(files, failed, placedAny);
+    }
+
+    // Each folder of the set, locked in the order of its file system and inode, so that two
+    // runs that share folders never wait for each other. The locks are held from the journal's
+    // making to its removal: a journal found under the lock is one a run left behind.
+    struct Group {
+        std::shared_ptr<Folder> folder;
+        std::vector<size_t> files;
+        int journal = -1;  // the journal's descriptor while it is written and synced
+        RegisteredTemporary *entry = nullptr;  // the journal, till then a temporary
+        bool journaled = false;
+    };
+    std::map<std::pair<dev_t, ino_t>, Group> groups;
+    for (const size_t i : renamed) {
+        const std::shared_ptr<Folder> &folder = files[i]->state_->folder;
+        struct stat status {};
+        if (fstat(folder->fd, &status) != 0) {
+            *failed = i;
+            return Reason(errno);
+        }
+        Group &group = groups[{status.st_dev, status.st_ino}];
+        group.folder = folder;
+        group.files.push_back(i);
+    }
+    std::vector<std::unique_ptr<FolderLock>> locks;
+    for (auto &[key, group] : groups)
+        locks.push_back(std::make_unique<FolderLock>(group.folder->fd));
+    // Till every file and journal is synced, a signal removes them all, as any temporary; from
+    // then on it waits until the files are in place.
+    std::optional<HeldSignals> held;
+    struct Journals {
+        std::map<std::pair<dev_t, ino_t>, Group> &groups;
+        void Close() {
+            for (auto &[key, group] : groups) {
+                if (group.journal >= 0)
+                    close(group.journal);
+                group.journal = -1;
+                UnregisterTemporary(group.entry);
+            }
+        }
+        void Remove() {
+            Close();
+            for (auto &[key, group] : groups) {
+                if (group.journaled)
+                    unlinkat(group.folder->fd, kPlacingJournalName, 0);
+                group.journaled = false;
+            }
+        }
+        ~Journals() { Remove(); }  // where the set fails before its renames
+    } journals{groups};
+
+    for (auto &[key, group] : groups) {
+        // A journal that a run killed since this one opened its files goes first.
+        *failed = group.files.front();
+        TRY(RecoverFolder(group.folder->fd, files[*failed]->state_->shownFolder, true));
+        std::vector<PlacingJournalEntry> entries;
+        for (const size_t i : group.files) {
+            State &s = *files[i]->state_;
+            *failed = i;
+            // An unnamed temporary gets its name now, for the journal to give.
+            if (s.kind == State::Kind::kUnnamed)
+                TRY(s.LinkPartial());
+            struct stat status {};
+            const int stated = s.fd >= 0 ? fstat(s.fd, &status)
+                                         : fstatat(s.folder->fd, s.temporary.c_str(), &status,
+                                                   AT_SYMLINK_NOFOLLOW);
+            if (stated != 0)
+                return Reason(errno);
+            entries.push_back(
+                {s.temporary, s.name, uint64_t(status.st_ino), uint64_t(status.st_size)});
+        }
+        group.entry = RegisterTemporary(group.folder->fd, kPlacingJournalName);
+        group.journaled = true;
+        ErrorOr<int> journal = WriteJournal(group.folder->fd, entries);
+        if (journal.is_error()) {
+            group.journaled = false;
+            UnregisterTemporary(group.entry);
+            return journal.error();
+        }
+        group.journal = journal.value();
+    }
+    // The journals are synced beside the files they name, in the same commits.
+    std::vector<FinishTask> syncs;
+    for (auto &[key, group] : groups) {
+        const int journal = group.journal;
+        const int folder = group.folder->fd;
+        syncs.push_back({group.files.front(), [journal, folder]() -> ErrorOr<void> {
+                             if (fsync(journal) != 0)
+                                 return Reason(errno);
+                             if (!SyncCoversNewNames(folder)) {
+                                 if (const int error = SyncFolderNow(folder); error != 0)
+                                     return Reason(error);
+                             }
+                             return {};
+                         }});
+    }
+    TRY(FinishAll(files, failed, syncs));
+    held.emplace();
+    journals.Close();
+
+    for (const size_t i : renamed) {
+        *failed = i;
+        if (ErrorOr<void> placed = files[i]->state_->Rename(); placed.is_error()) {
+            if (!*placedAny)
+                return placed;  // the journals go, and the temporaries with the files
+            // The journals name the rest, whole: they stay for the next run to put in place.
+            for (const size_t j : renamed) {
+                State &s = *files[j]->state_;
+                if (s.kind == State::Kind::kNamed) {
+                    s.temporary.clear();
+                    UnregisterTemporary(s.entry);
+                }
+            }
+            for (auto &[key, group] : groups)
+                group.journaled = false;
+            return Error(placed.error().message() +
+                         "; the files not yet in place are kept whole, and the next run that "
+                         "writes in their folder puts them in place");
+        }
+        *placedAny = true;
+    }
+    // The journal goes before the sync, which makes the renames and its removal durable
+    // together: a journaling file system commits a folder's changes in the order they were
+    // made, so the journal is gone after a power cut only where every rename came through.
+    journals.Remove();
+    for (auto &[key, group] : groups) {
+        group.folder->placed = false;
+        if (const int error = SyncFolderNow(group.folder->fd); error != 0) {
+            *failed = group.files.front();
+            return Reason(error);
+        }
+    }
+    return {};
 }
 
 ErrorOr<void> OutputFile::SyncFolder() {

@@ -63,7 +63,11 @@ ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting) {
     return {};
 }
 
-ErrorOr<void> OutputFile::Check(const std::string &path) {
+ErrorOr<void> OutputFile::Check(const std::string &path,
+                                std::optional<OutputDestination> *destination) {
+    if (destination != nullptr) {
+        *destination = std::nullopt;
+    }
     if (path == "-" || path.rfind("/dev/", 0) == 0) {
         return Error(path + ": a web page has no standard output or devices to write");
     }
@@ -133,3 +137,13 @@ ErrorOr<void> OutputFile::SyncFolder() {
 ErrorOr<void> OutputFile::Close() {
     return {};
 }
+
+ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const>, size_t *failed,
+                                         bool *placedAny) {
+    // The page saves one file at a time; nothing here puts several in place as one.
+    *failed = 0;
+    *placedAny = false;
+    return Error("a web page puts no files in place together");
+}
+
+void OutputFile::SetRecoveryReport(void (*)(const std::string &)) {}

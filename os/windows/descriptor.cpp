@@ -45,3 +45,8 @@ bool StandardErrorIsTerminal() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
+
+void HoldClosedStandardDescriptors() {
+    // Windows gives a process without a stream an invalid handle, never one that a file
+    // opened later takes.
+}

@@ -185,7 +185,10 @@ std::optional<OutputDestination> OutputFile::StandardOutput() {
     return DestinationOfHandle(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-ErrorOr<void> OutputFile::Check(const std::string &path) {
+ErrorOr<void> OutputFile::Check(const std::string &path,
+                                std::optional<OutputDestination> *destination) {
+    if (destination != nullptr)
+        *destination = path == "-" ? StandardOutput() : std::nullopt;
     if (path == "-")
         return {};
     const std::wstring wide = WideFromUtf8(path);
@@ -198,6 +201,8 @@ ErrorOr<void> OutputFile::Check(const std::string &path) {
         HANDLE existing = OpenExisting(wide);
         if (existing == INVALID_HANDLE_VALUE)
             return LastReason();
+        if (destination != nullptr)
+            *destination = DestinationOfHandle(existing);
         CloseHandle(existing);
         return {};
     }
@@ -393,3 +398,13 @@ ErrorOr<void> OutputFile::SyncFolder() {
     CloseHandle(placed);
     return {};
 }
+
+ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const> files, size_t *failed,
+                                         bool *placedAny) {
+    *placedAny = false;
+    TRY(FinishAll(files, failed));
+    // Each name is written through as it is placed.
+    return PlaceEach(files, failed, placedAny);
+}
+
+void OutputFile::SetRecoveryReport(void (*)(const std::string &)) {}

@@ -2,12 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/vector_isa.h"
 #include "os/arguments.h"
+#include "os/descriptor.h"
+#include "os/output_file.h"
 #include "programs/egg-render/options.h"
 #include "render/animation.h"
 #include "render/picture.h"
@@ -46,7 +51,7 @@ constexpr const char *kHelpRest =
     "one line a frame of comma-separated values; the animation goes to egg.gif by default.\n";
 
 int FailWithHint(const std::string &message) {
-    std::fprintf(stderr, "egg-render: %s\nTry 'egg-render --help'.\n", message.c_str());
+    std::fprintf(stderr, "egg-render: %s\nTry 'egg-render --help'.\n", OneLine(message).c_str());
     return 2;
 }
 
@@ -76,9 +81,7 @@ void PrintHelp() {
     std::fputs(kHelpRest, stdout);
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int Main(int argc, char **argv) {
     if (ErrorOr<void> chosen = ChooseVectorIsa(); chosen.is_error())
         return FailWithHint(chosen.error().message());
     RenderOptions options;
@@ -97,4 +100,28 @@ int main(int argc, char **argv) {
     if (options.frames > 0)
         return RenderAnimation(options);
     return RenderPicture(options);
+}
+
+void ReportRecovery(const std::string &line) {
+    std::fprintf(stderr, "egg-render: %s\n", OneLine(line).c_str());
+}
+
+}  // namespace
+
+// Running out of memory or threads anywhere ends the run here, where the outputs' temporaries
+// are gone and the old files untouched, with one line that says what ran out.
+int main(int argc, char **argv) {
+    HoldClosedStandardDescriptors();
+    OutputFile::SetRecoveryReport(ReportRecovery);
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc &) {
+        return FailRun("out of memory");
+    } catch (const std::length_error &) {
+        return FailRun("out of memory");
+    } catch (const std::system_error &e) {
+        if (e.code() == std::errc::resource_unavailable_try_again)
+            return FailRun("out of threads: cannot start another (" + e.code().message() + ")");
+        return FailRun(e.what());
+    }
 }

@@ -6,7 +6,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "animation/frame_names.h"
 #include "text/settings_options.h"
 
 namespace {
@@ -76,7 +75,7 @@ void AddSweeps(std::vector<CommandOption> &table, RenderOptions &options, std::s
 }
 
 // The rules that tie the animation options together.
-ErrorOr<void> CheckAnimation(const RenderOptions &options) {
+ErrorOr<void> CheckAnimation(RenderOptions &options) {
     if (options.frames == 0) {
         if (options.sweep.Any())
             return Error("FROM:TO sweeps a setting over frames; it needs --frames N");
@@ -86,53 +85,16 @@ ErrorOr<void> CheckAnimation(const RenderOptions &options) {
     }
     if (options.trace)
         return Error("--trace records one picture; it cannot go with --frames");
-    if (options.output && ClassifyAnimationName(*options.output) == AnimationName::kNeither)
-        return Error(
-            "--output with --frames takes NAME.gif, or a name with one %d field such as "
-            "egg-%03d.png, not '" +
-            *options.output + "'");
+    if (options.output)
+        options.format = TRY(AnimationFormatOf(*options.output));
     return {};
 }
 
 // The faults of options that each read well but do not fit together.
-// The extension of a file name: from its last dot on, in the last part of the path, unless
-// that part starts with its only dot (".config"); lower case.
-std::string ExtensionOf(const std::string &name) {
-    const size_t slash = name.find_last_of('/');
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    const size_t dot = base.find_last_of('.');
-    if (dot == std::string::npos || dot == 0)
-        return "";
-    std::string extension = base.substr(dot);
-    for (char &c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-// Extensions of picture formats egg-render has no writer for.
-constexpr std::string_view kOtherPictureExtensions[] = {
-    ".apng", ".avif", ".bmp",  ".dib", ".exr", ".heic", ".heif", ".ico",  ".j2k", ".jfif",
-    ".jp2",  ".jpe",  ".jpeg", ".jpg", ".jxl", ".pbm",  ".pcx",  ".pdf",  ".pgm", ".pnm",
-    ".ppm",  ".psd",  ".qoi",  ".svg", ".tga", ".tif",  ".tiff", ".webp", ".xbm", ".xpm",
-};
-
-// The format a picture's name asks for, without --frames: GIF for .gif, PNG for .png and for
-// every name that names no picture format ("-", no extension, .out, .tmp), as always. A name
-// of another picture format is refused rather than given bytes a viewer would not expect.
-ErrorOr<PictureFormat> PictureFormatOf(const std::string &name) {
-    const std::string extension = ExtensionOf(name);
-    if (extension == ".gif")
-        return PictureFormat::kGif;
-    if (std::ranges::find(kOtherPictureExtensions, extension) != std::end(kOtherPictureExtensions))
-        return Error("--output " + name + ": egg-render writes .png and .gif pictures, not " +
-                     extension);
-    return PictureFormat::kPng;
-}
-
 ErrorOr<void> CheckCombination(RenderOptions &options) {
     TRY(CheckAnimation(options));
     if (options.output && options.frames == 0)
-        options.pictureFormat = TRY(PictureFormatOf(*options.output));
+        options.format = TRY(StillFormatOf(*options.output));
     if (options.output && (options.size.width == 0 || options.size.height == 0))
         return Error("--size must be at least 1x1 to write a picture");
     if (options.output == "-" && (options.trace == "-" || options.stats))

@@ -187,6 +187,122 @@ std::vector<OutputCase> Cases() {
                      "egg-render: cannot write standard output: No space left on device\n",
                      {{"old.png", kOld}}});
 
+    // What can still fail after the render fails before anything is replaced: the line that
+    // reports the default file, on a full or a closed standard output, too.
+    const std::pair<const char *, const char *> kFailingStandardOutputs[] = {
+        {"> /dev/full", "No space left on device"},
+        {">&-", "Bad file descriptor"},
+    };
+    for (const auto &[redirection, reason] : kFailingStandardOutputs) {
+        for (const char *name : {"egg.png", "egg.gif"}) {
+            const std::string frames =
+                name == std::string("egg.gif") ? " --frames 3 --alpha 2:4" : "";
+            cases.push_back(
+                {std::string("the default ") + name + " with standard output " + redirection,
+                 [name](const fs::path &dir) {
+                     WriteText(dir / name, "old\n");
+                     return std::nullopt;
+                 },
+                 "$EGG $SMALL" + frames + " " + redirection,
+                 2,
+                 std::string("egg-render: cannot write standard output: ") + reason + "\n",
+                 {{name, kOld}}});
+        }
+    }
+
+    // Running out of memory, address space or threads anywhere is one line and exit code 2,
+    // with the old files as they were and no temporary left.
+    struct Limit {
+        const char *limit;
+        const char *run;
+        const char *message;
+    };
+    // With frames, either the threads or the frames' memory run out first.
+    const Limit kLimits[] = {
+        {"ulimit -v 204800", "--size 16384x16384 --output f00.png", "egg-render: out of memory\n"},
+        {"ulimit -v 204800", "--threads 64 --output f00.png",
+         "egg-render: out of threads: cannot start another (Resource temporarily unavailable)\n"},
+        {"ulimit -v 204800", "--radius 1e6 --resolution 4000 --stats --output f00.png",
+         "egg-render: out of memory\n"},
+        {"ulimit -v 204800", "--frames 10 --threads 64 --radius 10:40 --output f%02d.png",
+         "egg-render: [no][uo]t *\n"},
+        {"ulimit -v 204800", "--frames 10 --threads 256 --alpha 2:4 --stats --output f%02d.png",
+         "egg-render: [no][uo]t *\n"},
+    };
+    for (const Limit &limit : kLimits) {
+        cases.push_back({std::string(limit.limit) + "; " + limit.run,
+                         [](const fs::path &dir) {
+                             WriteOldFrames(dir, "", 0, 10);
+                             return std::nullopt;
+                         },
+                         std::string(limit.limit) + "; $EGG " + limit.run + " > /dev/null", 2,
+                         limit.message, Frames("", 0, 10, kOld)});
+    }
+
+    // One file, one role: frames that reach one file, or the stream of the statistics, are
+    // refused before the render.
+    cases.push_back({"a frame's name a link to another frame's file",
+                     [](const fs::path &dir) {
+                         WriteText(dir / "f0.png", "old\n");
+                         fs::create_symlink("f0.png", dir / "f1.png");
+                         return std::nullopt;
+                     },
+                     "$EGG $SMALL --frames 3 --alpha 2:4 --output f%d.png",
+                     2,
+                     "egg-render: --output f%d.png: frames 0 and 1 (f0.png, f1.png) would both "
+                     "write to the same file\n",
+                     {{"f0.png", kOld}}});  // the link is not a file of its own
+    cases.push_back({"a frame's name a link to standard output beside --stats",
+                     [](const fs::path &dir) {
+                         fs::create_symlink("/dev/stdout", dir / "f1.png");
+                         return std::nullopt;
+                     },
+                     "$EGG $SMALL --frames 3 --alpha 2:4 --output f%d.png --stats > out",
+                     2,
+                     "egg-render: --output f%d.png (frame 1, f1.png) and --stats would both write "
+                     "to standard output\n",
+                     {{"out", {Holds::What::kText, ""}}}});
+    cases.push_back({"an animated GIF's name a link to standard output beside --stats",
+                     [](const fs::path &dir) {
+                         fs::create_symlink("/dev/stdout", dir / "a.gif");
+                         return std::nullopt;
+                     },
+                     "$EGG $SMALL --frames 3 --alpha 2:4 --output a.gif --stats > out",
+                     2,
+                     "egg-render: --output a.gif and --stats would both write to standard output\n",
+                     {{"out", {Holds::What::kText, ""}}}});
+
+    // A journal of files put in place together that is not whole was cut short before it was
+    // synced, so before any of its files was replaced: it goes.
+    cases.push_back({"an incomplete journal in the folder",
+                     [](const fs::path &dir) {
+                         WriteText(dir / ".egg-placing-journal", "egg placing journal 1\n2\n");
+                         WriteText(dir / "f0.png", "old\n");
+                         return std::nullopt;
+                     },
+                     "$EGG $SMALL --output f0.png",
+                     0,
+                     "egg-render: an interrupted run left an incomplete journal in ., from before "
+                     "it replaced any file; removed it\n",
+                     {{"f0.png", {Holds::What::kPicture}}}});
+
+    // A message stays one line whatever a value or a name holds.
+    cases.push_back({"a value with a newline",
+                     nullptr,
+                     "$EGG --fps '5\n'",
+                     2,
+                     "egg-render: --fps takes a frame rate from 0.01 to 50, not '5\\\\n'\n"
+                     "Try 'egg-render --help'.\n",
+                     {}});
+    cases.push_back(
+        {"a name with control characters",
+         nullptr,
+         "$EGG --output \"$(printf 'a\\033[2J\\tb.jpg')\"",
+         2,
+         "egg-render: --output a\\\\x1b\\[2J\\\\tb.jpg: egg-render writes .png and .gif "
+         "pictures, not .jpg\nTry 'egg-render --help'.\n",
+         {}});
+
     // A file size limit is a write failure as any other.
     for (const char *flag : {"--output", "--trace"}) {
         cases.push_back({std::string(flag) + " past the file size limit",
@@ -305,8 +421,9 @@ TEST_F(Outputs, EveryCaseLeavesWhatItShould) {
         const std::map<std::string, FileState> before = FilesUnder(dir);
 
         int status = -1;
-        ReadCommandOutput("cd '" + dir.string() + "' && EGG='timeout 60 " EGG_RENDER "' SMALL='" +
-                              kSmall + "' && { " + c.command + "; } 2>'" + errors.string() + "'",
+        ReadCommandOutput("cd '" + dir.string() + "' && EGG='timeout 60 " + RenderBinary() +
+                              "' SMALL='" + kSmall + "' && { " + c.command + "; } 2>'" +
+                              errors.string() + "'",
                           &status);
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
@@ -409,6 +526,136 @@ TEST_F(Outputs, ASignalDuringTheFramesLeavesTheOldFramesOrTheNewOnes) {
         }
         EXPECT_TRUE(old == 0 || old == 100) << old << " old frames among new ones";
     }
+}
+
+// 300 frames of the small egg, the run that writes them over old ones.
+const std::vector<std::string> kThreeHundredFrames = {
+    "--resolution", "60",      "--size", "90x70",    "--frames",
+    "300",          "--alpha", "2:4",    "--output", "f%03d.png"};
+// A run that only writes beside the frames: the next run in their folder.
+const std::vector<std::string> kNextRunThere = {"--resolution", "60",       "--size",
+                                                "90x70",        "--output", "other.png"};
+
+class FramesInPlace : public Outputs {
+protected:
+    void SetUp() override {
+        Outputs::SetUp();
+        const fs::path reference = dir_ / "reference";
+        fs::create_directories(reference);
+        const Result r = ::Run(kThreeHundredFrames, reference);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (int i = 0; i < 300; ++i)
+            frames_.push_back(ReadAll(reference / FrameName("", i, 3)));
+    }
+
+    // A folder with the 300 old frames, in which the run is killed once count of its frames
+    // are in place; returns how many of them are new then.
+    int KillWhilePlacing(const fs::path &dir, size_t count) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (int i = 0; i < 300; ++i)
+            WriteText(dir / FrameName("", i, 3), "old frame " + std::to_string(i));
+        ArrivalWatch watch(dir);
+        const pid_t pid = StartRender(kThreeHundredFrames, dir);
+        EXPECT_GT(pid, 0);
+        watch.WaitFor(count, "f[0-9][0-9][0-9].png", pid);
+        kill(pid, SIGKILL);
+        WaitForRender(pid);
+        return NewFrames(dir);
+    }
+
+    int NewFrames(const fs::path &dir) const {
+        int news = 0;
+        for (int i = 0; i < 300; ++i)
+            news += ReadAll(dir / FrameName("", i, 3)) == frames_[size_t(i)] ? 1 : 0;
+        return news;
+    }
+
+    std::vector<std::string> frames_;
+};
+
+// A kill while the frames go in place leaves a journal of them, which the next run in their
+// folder finishes: all 300 new, and nothing else left.
+TEST_F(FramesInPlace, AKillWhilePlacingIsFinishedByTheNextRunThere) {
+    int mixed = 0;
+    const size_t kKillPoints[] = {1, 100, 250};
+    for (const size_t after : kKillPoints) {
+        SCOPED_TRACE("killed after " + std::to_string(after) + " frames were in place");
+        const fs::path dir = dir_ / "case";
+        const int news = KillWhilePlacing(dir, after);
+        mixed += news > 0 && news < 300 ? 1 : 0;
+        const Result next = ::Run(kNextRunThere, dir);
+        EXPECT_EQ(next.exitCode, 0);
+        if (news < 300) {
+            EXPECT_EQ(fnmatch("egg-render: an interrupted run had put * of 300 files in place in "
+                              ".; the other * are now in place too\n",
+                              next.err.c_str(), 0),
+                      0)
+                << next.err;
+        }
+        EXPECT_EQ(NewFrames(dir), 300);
+        EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+    }
+    std::printf("%d of %zu kills left the frames mixed until the next run\n", mixed,
+                std::size(kKillPoints));
+}
+
+// A journal whose temporaries are not all whole is rolled back: they go, and no old frame
+// that was still there is replaced.
+TEST_F(FramesInPlace, AJournalOfFilesNotAllWholeIsRolledBack) {
+    const fs::path dir = dir_ / "case";
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int news = KillWhilePlacing(dir, 1);
+        std::vector<std::string> left = Temporaries(dir);
+        std::erase_if(left, [](const std::string &name) {
+            return fnmatch(".f[0-9][0-9][0-9].png.egg-partial-*", name.c_str(), 0) != 0;
+        });
+        if (left.empty() || !fs::exists(dir / ".egg-placing-journal"))
+            continue;  // the kill came once all were in place
+        fs::resize_file(dir / left.front(), 10);
+        const Result next = ::Run(kNextRunThere, dir);
+        EXPECT_EQ(next.exitCode, 0);
+        EXPECT_EQ(fnmatch("egg-render: an interrupted run left files in . that are not whole; "
+                          "removed its * temporaries*\n",
+                          next.err.c_str(), 0),
+                  0)
+            << next.err;
+        EXPECT_EQ(NewFrames(dir), news);
+        EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+        return;
+    }
+    GTEST_SKIP() << "no kill came before the last frame was in place";
+}
+
+// Two runs that write the same picture and trace at once leave one run's pair, never one's
+// picture and the other's trace. Traces of the default size take long enough to replace that
+// runs without a lock mixed them a few times in 20.
+TEST_F(Outputs, TwoRunsOnOnePairLeaveOneRunsPair) {
+    const std::vector<std::string> kAlphas = {"2", "3"};
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const std::string &alpha : kAlphas) {
+        const Result r = Run({"--alpha", alpha, "--output", "ref.png", "--trace", "ref.txt"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        pairs.emplace_back(ReadAll(dir_ / "ref.png"), ReadAll(dir_ / "ref.txt"));
+    }
+    // Each round replaces the pair of the round before, which takes longest.
+    const fs::path dir = dir_ / "case";
+    fs::create_directories(dir);
+    int mixed = 0;
+    for (int round = 0; round < 30; ++round) {
+        // Started together from one shell, as a user's two commands in the background.
+        std::string both = "cd '" + dir.string() + "'";
+        for (const std::string &alpha : kAlphas)
+            both += std::string(" && { timeout 60 ") + RenderBinary() + " --alpha " + alpha +
+                    " --output pic.png --trace pic.txt & }";
+        int status = -1;
+        ReadCommandOutput(both + "; wait", &status);
+        EXPECT_EQ(status, 0);
+        const std::pair<std::string, std::string> left = {ReadAll(dir / "pic.png"),
+                                                          ReadAll(dir / "pic.txt")};
+        mixed += left != pairs[0] && left != pairs[1] ? 1 : 0;
+    }
+    EXPECT_EQ(mixed, 0) << "rounds of 30 that left one run's picture beside the other's trace";
 }
 
 }  // namespace

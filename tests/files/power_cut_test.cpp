@@ -2,15 +2,20 @@
 // power cut would, every file that egg-render reported as written is there whole afterwards,
 // the files it replaced included, and nothing else is.
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <linux/loop.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +74,13 @@ public:
     // Stops the file system at once, its journal not written out, and mounts it again, which
     // replays what the journal had committed.
     void CutPower() {
+        Stop();
+        Remount();
+    }
+
+    // Stops the file system at once, its journal not written out: from then on every call
+    // on it fails, as on a machine without power.
+    void Stop() {
         const int root = open(at_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(root, 0) << std::strerror(errno);
         uint32_t flags = kShutdownWithoutLogFlush;
@@ -76,6 +88,10 @@ public:
         const int error = errno;
         close(root);
         ASSERT_EQ(cut, 0) << "cannot shut " << type_ << " down: " << std::strerror(error);
+    }
+
+    // Mounts the stopped file system again, once nothing holds it open.
+    void Remount() {
         ASSERT_EQ(umount2(at_.c_str(), 0), 0) << std::strerror(errno);
         mounted_ = false;
         Mount();
@@ -191,6 +207,8 @@ class PowerCut : public EggRender {
 protected:
     // Runs every case on a file system of the type, cuts its power and looks at what is left.
     void RunAndCut(const std::string &type);
+    // Cuts the power, or sends a signal, while 300 frames go in place.
+    void CutWhilePlacing(const std::string &type);
 };
 
 TEST_F(PowerCut, OnExt4LeavesEveryFileThatASuccessfulRunWroteWhole) {
@@ -199,6 +217,14 @@ TEST_F(PowerCut, OnExt4LeavesEveryFileThatASuccessfulRunWroteWhole) {
 
 TEST_F(PowerCut, OnXfsLeavesEveryFileThatASuccessfulRunWroteWhole) {
     RunAndCut("xfs");
+}
+
+TEST_F(PowerCut, OnExt4WhileFramesGoInPlaceLeavesThemAllOldOrAllNew) {
+    CutWhilePlacing("ext4");
+}
+
+TEST_F(PowerCut, OnXfsWhileFramesGoInPlaceLeavesThemAllOldOrAllNew) {
+    CutWhilePlacing("xfs");
 }
 
 void PowerCut::RunAndCut(const std::string &type) {
@@ -258,6 +284,151 @@ void PowerCut::RunAndCut(const std::string &type) {
         wanted.push_back(name);
     std::sort(wanted.begin(), wanted.end());
     EXPECT_EQ(names, wanted);
+}
+
+// Another process that commits the file system's journal again and again, as any program's
+// fsync does, until it is ended.
+class Syncer {
+public:
+    explicit Syncer(const fs::path &dir) {
+        const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        pid_ = fork();
+        if (pid_ == 0) {
+            for (;;)
+                syncfs(fd);
+        }
+        close(fd);
+    }
+    ~Syncer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Syncer(const Syncer &) = delete;
+    Syncer &operator=(const Syncer &) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+const std::vector<std::string> kThreeHundredFrames =
+    With({"--frames", "300", "--alpha", "2:4", "--output", "f%03d.png"});
+
+std::string ThreeDigitFrame(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d.png", i);
+    return name;
+}
+
+// How many of the 300 frames in dir are the new ones, and how many the old ones.
+std::pair<int, int> NewAndOld(const fs::path &dir, const std::vector<std::string> &news,
+                              const std::string &oldBytes) {
+    std::pair<int, int> counts;
+    for (int i = 0; i < 300; ++i) {
+        const std::string now = ReadAll(dir / ThreeDigitFrame(i));
+        counts.first += now == news[size_t(i)] ? 1 : 0;
+        counts.second += now == oldBytes ? 1 : 0;
+    }
+    return counts;
+}
+
+void PowerCut::CutWhilePlacing(const std::string &type) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file system on a loop device needs root";
+    const fs::path reference = dir_ / "reference";
+    fs::create_directories(reference);
+    ASSERT_EQ(::Run(kThreeHundredFrames, reference).exitCode, 0);
+    std::vector<std::string> news;
+    for (int i = 0; i < 300; ++i)
+        news.push_back(ReadAll(reference / ThreeDigitFrame(i)));
+
+    LoopFileSystem disk(dir_ / "image", dir_ / "disk", type);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no " << type << " file system to cut the power of: " << disk.reason();
+    const fs::path at = dir_ / "disk" / "frames";
+    const std::string oldBytes(3000, 'o');
+    // EGG_POWER_CUTS=N cuts N times, for a count worth reporting.
+    const char *asked = std::getenv("EGG_POWER_CUTS");
+    const int cuts = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 3;
+    int mixedBefore[4] = {}, mixedAfter[4] = {};  // by the way the run was stopped
+    // As many cuts as kills, with another process syncing the disk meanwhile, and then a
+    // SIGTERM followed by a cut once the run has ended.
+    // And a cut at the making of the journal, while the frames are still being synced.
+    enum class Stop { kCut, kKill, kTerm, kCutAtJournal };
+    std::vector<Stop> rounds(size_t(cuts), Stop::kCut);
+    rounds.insert(rounds.end(), size_t(cuts), Stop::kKill);
+    rounds.push_back(Stop::kTerm);
+    rounds.push_back(Stop::kCutAtJournal);
+    for (size_t round = 0; round < rounds.size(); ++round) {
+        const Stop stop = rounds[round];
+        // Spread over the placing: after the first frame, and on through the last.
+        const size_t after = stop >= Stop::kTerm ? 1 : 1 + round % size_t(cuts) * 137 % 299;
+        const char *const kNames[] = {"cut", "SIGKILL", "SIGTERM", "cut at the journal"};
+        SCOPED_TRACE(kNames[int(stop)] + std::string(" after ") + std::to_string(after) +
+                     " frames were in place");
+        fs::remove_all(at);
+        fs::create_directories(at);
+        for (int i = 0; i < 300; ++i)
+            WriteBytes(at / ThreeDigitFrame(i), oldBytes);
+        SyncFileSystem(at);
+        {
+            std::optional<Syncer> syncer;
+            if (stop != Stop::kTerm)
+                syncer.emplace(at);
+            ArrivalWatch watch(at);
+            const pid_t pid = StartRender(kThreeHundredFrames, at);
+            ASSERT_GT(pid, 0);
+            watch.WaitFor(
+                after,
+                stop == Stop::kCutAtJournal ? ".egg-placing-journal" : "f[0-9][0-9][0-9].png", pid);
+            if (stop == Stop::kCut || stop == Stop::kCutAtJournal) {
+                disk.Stop();
+                WaitForRender(pid);
+            } else {
+                kill(pid, stop == Stop::kKill ? SIGKILL : SIGTERM);
+                EXPECT_EQ(WaitForRender(pid), 128 + (stop == Stop::kKill ? SIGKILL : SIGTERM));
+                if (stop == Stop::kTerm)
+                    disk.Stop();
+            }
+        }
+        if (stop != Stop::kKill)
+            disk.Remount();
+        const auto [newBefore, oldBefore] = NewAndOld(at, news, oldBytes);
+        mixedBefore[int(stop)] += newBefore != 300 && oldBefore != 300 ? 1 : 0;
+        if (stop == Stop::kTerm) {
+            // The run put every frame in place and made that durable before it ended.
+            EXPECT_EQ(newBefore, 300);
+        } else {
+            const Result next = ::Run(With({"--output", "other.png"}), at);
+            EXPECT_EQ(next.exitCode, 0) << next.err;
+            fs::remove(at / "other.png");
+        }
+        const auto [newAfter, oldAfter] = NewAndOld(at, news, oldBytes);
+        mixedAfter[int(stop)] += newAfter != 300 && oldAfter != 300 ? 1 : 0;
+        EXPECT_TRUE(newAfter == 300 || oldAfter == 300)
+            << newAfter << " new frames, " << oldAfter << " old ones";
+        // Nothing else is left, but the started run's own standard output and error; a cut
+        // before the journal was synced, when nothing was replaced, may leave the temporaries
+        // of the frames, named as what they are.
+        std::vector<std::string> left;
+        for (const auto &entry : fs::directory_iterator(at)) {
+            const std::string name = entry.path().filename();
+            if (stop == Stop::kCutAtJournal &&
+                fnmatch(".f[0-9][0-9][0-9].png.egg-partial-*", name.c_str(), 0) == 0)
+                continue;
+            if (fnmatch("f[0-9][0-9][0-9].png", name.c_str(), 0) != 0 && name != ".stdout" &&
+                name != ".stderr")
+                left.push_back(name);
+        }
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
+    std::printf(
+        "%s, 300 frames: %d cuts while they went in place left %d mixed until the next "
+        "run there, %d after it; %d kills %d and %d; a SIGTERM %d and %d; a cut at the "
+        "journal %d and %d\n",
+        type.c_str(), cuts, mixedBefore[0], mixedAfter[0], cuts, mixedBefore[1], mixedAfter[1],
+        mixedBefore[2], mixedAfter[2], mixedBefore[3], mixedAfter[3]);
 }
 
 }  // namespace

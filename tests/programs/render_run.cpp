@@ -1,9 +1,12 @@
 #include "tests/programs/render_run.h"
 
 #include <fcntl.h>
+#include <fnmatch.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -31,7 +35,48 @@ std::string ReadAll(const fs::path &path) {
     return text.str();
 }
 
-CommandLine::CommandLine(const std::vector<std::string> &args) : words_{EGG_RENDER} {
+const char *RenderBinary() {
+    const char *chosen = std::getenv("EGG_RENDER_UNDER_TEST");
+    return chosen != nullptr && *chosen != '\0' ? chosen : EGG_RENDER;
+}
+
+ArrivalWatch::ArrivalWatch(const fs::path &dir) : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_GE(inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO | IN_CREATE), 0) << dir;
+}
+
+ArrivalWatch::~ArrivalWatch() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool ArrivalWatch::WaitFor(size_t count, const char *pattern, pid_t pid) {
+    if (pattern_ != pattern)
+        arrived_ = 0;
+    pattern_ = pattern;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    alignas(inotify_event) char buffer[65536];
+    while (arrived_ < count) {
+        pollfd ready{fd_, POLLIN, 0};
+        if (poll(&ready, 1, 1) > 0) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && fnmatch(pattern, event->name, 0) == 0)
+                    ++arrived_;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+            continue;
+        }
+        siginfo_t ended{};
+        if (std::chrono::steady_clock::now() > deadline ||
+            waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0)
+            return false;
+    }
+    return true;
+}
+
+CommandLine::CommandLine(const std::vector<std::string> &args) : words_{RenderBinary()} {
     words_.insert(words_.end(), args.begin(), args.end());
     for (std::string &word : words_)
         pointers_.push_back(word.data());

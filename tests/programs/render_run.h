@@ -18,6 +18,29 @@ struct Result {
 
 std::string ReadAll(const fs::path &path);
 
+// The egg-render that the tests run: the build's own, or the one EGG_RENDER_UNDER_TEST names
+// (an older build, to see which of the tests it fails).
+const char *RenderBinary();
+
+// Sees the names that arrive in a folder, made or renamed there (a file put in place), from its
+// making on.
+class ArrivalWatch {
+public:
+    explicit ArrivalWatch(const fs::path &dir);
+    ~ArrivalWatch();
+    ArrivalWatch(const ArrivalWatch &) = delete;
+    ArrivalWatch &operator=(const ArrivalWatch &) = delete;
+
+    // Waits until count names that match pattern (as fnmatch reads it) have arrived in all;
+    // false when pid ends or a minute goes by first.
+    bool WaitFor(size_t count, const char *pattern, pid_t pid);
+
+private:
+    int fd_ = -1;
+    size_t arrived_ = 0;
+    std::string pattern_;
+};
+
 // egg-render's path and the arguments, as a null-terminated argv.
 class CommandLine {
 public:
