@@ -9,24 +9,30 @@ WEB_DIR ?= $(BUILD_DIR)-web
 # An earlier build of egg-render for the benchmarks to compare with, when given.
 BASELINE ?=
 
-CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DEGG_WERROR=$(EGG_WERROR) \
+CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DEGG_WERROR=$(EGG_WERROR) -DEGG_PLATFORM=qt \
 	-DEGG_WEB_DIR=$(abspath $(WEB_DIR))
+
+# The Windows build (cmake/mingw-w64.cmake) beside the desktop's.
+WINDOWS_DIR ?= build-windows
 
 .PHONY: all deps configure build web serve-web run test bench install package windows clean
 
 all: build
 
+# Each build installs what it needs; the suite, which runs all three, everything.
 deps:
 	@bash scripts/install-deps.sh
 
-configure: deps
+configure:
+	@bash scripts/install-deps.sh build
 	@cmake $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The site in $(WEB_DIR)/site, to serve as static files.
-web: deps
+web:
+	@bash scripts/install-deps.sh web
 	@JOBS=$(JOBS) EGG_WERROR=$(EGG_WERROR) bash scripts/web-build.sh $(WEB_DIR)
 
 # The site on http://127.0.0.1:$(WEB_PORT)/ with the headers that give the page its threads.
@@ -39,10 +45,10 @@ run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target egg egg-render
 	@$(BUILD_DIR)/bin/egg
 
-test: build web
+test: deps build web
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
-bench: build web
+bench: deps build web
 	@$(BUILD_DIR)/bin/egg-bench --benchmark_enable_random_interleaving=true \
 		--benchmark_repetitions=3 --benchmark_display_aggregates_only=true
 	@$(BUILD_DIR)/bin/egg-png-bench
@@ -59,9 +65,12 @@ install: build
 package: build
 	@cmake --build $(BUILD_DIR) --target package
 
-# The Windows programs, cross-built into build-windows/ with their zip beside them.
-windows: deps
-	@BUILD_TYPE=$(BUILD_TYPE) EGG_WERROR=$(EGG_WERROR) JOBS=$(JOBS) bash scripts/build-windows.sh build-windows
+# The Windows programs, cross-built into $(WINDOWS_DIR) with their zip beside them.
+windows:
+	@bash scripts/install-deps.sh windows
+	@BUILD_TYPE=$(BUILD_TYPE) EGG_WERROR=$(EGG_WERROR) JOBS=$(JOBS) bash scripts/build-windows.sh $(WINDOWS_DIR)
 
+# Every build folder; the libraries built for the cross builds stay in the user's cache folder
+# (~/.cache/orbelins-egg), which `rm -rf` of it clears.
 clean:
-	@rm -rf $(BUILD_DIR) $(WEB_DIR)
+	@rm -rf $(BUILD_DIR) $(WEB_DIR) $(WINDOWS_DIR)

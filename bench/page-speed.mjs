@@ -11,7 +11,7 @@ import {execFileSync} from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
 
-import {kBusy, kDeadline, kFinished, openPage, startSession} from '../tests/web/harness.mjs';
+import {kBusy, kDeadline, kFinished, openPage, startSession} from '../tests/e2e/web/harness.mjs';
 
 const site = path.resolve(process.argv[2] ?? 'build-web/site');
 const drawTime = path.resolve(process.argv[3] ?? 'build/bin/egg-draw-time');

@@ -10,9 +10,10 @@
 
 #include "core/settings.h"
 #include "platform/app.h"
-#include "platform/client_area.h"
-#include "res/resource.h"
-#include "shell/egg_app.h"
+#include "platform/qt/client_area.h"
+#include "platform/qt/widget_handle.h"
+#include "programs/egg/egg_app.h"
+#include "res/resource_ids.h"
 #include "shell/egg_window.h"
 
 namespace {
@@ -29,9 +30,9 @@ bool ProcessEventsUntil(const std::function<bool()> &done) {
 // Shows the window and gives its client area the size asked for: the frame grows by what the
 // client area lacks, until the client area has it.
 bool ShowWithClientSize(CWnd &window, QSize size) {
-    QWidget *frame = window.GetQWidget();
+    QWidget *frame = QtWidget(window);
     frame->show();
-    const ClientArea *client = window.GetClientArea();
+    const auto *client = static_cast<const QtClientArea *>(window.GetClientArea());
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (ProcessEventsUntil([&] { return client->shownSize() == size; }))
             return true;

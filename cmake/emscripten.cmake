@@ -41,18 +41,6 @@ foreach(dep IN ITEMS ZLIB:z PNG:png GIF:gif)
 endforeach()
 target_link_libraries(PNG::PNG INTERFACE ZLIB::ZLIB)
 
-# The folders the engine module is made of, from the bottom up as in the desktop build.
-add_subdirectory(os)
-add_subdirectory(core)
-add_subdirectory(text)
-add_subdirectory(formats)
-add_subdirectory(programs/egg-web)
-# The page's program: the dialogs and resources of the desktop over the web window layer.
-add_subdirectory(platform/web)
-add_subdirectory(res)
-add_subdirectory(dialogs)
-add_subdirectory(programs/egg-page)
-
 # Programs that node runs, tests and benchmarks: they end when main returns and use the real
 # files; with threads, main runs on a thread of its own, so that the threads it starts can
 # start meanwhile (a thread starts only once the thread that made it yields).
@@ -61,18 +49,3 @@ if(EGG_WASM_THREADS)
     list(APPEND egg_node_program_link -sPROXY_TO_PTHREAD=1)
 endif()
 
-# The engine's tests, run by node (tests/wasm has the desktop build's CTest run them).
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-include(cmake/emscripten-tests.cmake)
-
-# The benchmarks' programs, run by node: the same sources as the desktop's.
-foreach(program IN ITEMS draw_time:egg-draw-time trig_table:egg-trig-table)
-    string(REPLACE ":" ";" parts ${program})
-    list(GET parts 0 source)
-    list(GET parts 1 name)
-    add_executable(${name} bench/${source}.cpp)
-    target_link_libraries(${name} PRIVATE egg_core)
-    target_link_options(${name} PRIVATE ${egg_node_program_link})
-endforeach()

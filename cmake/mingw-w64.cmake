@@ -1,13 +1,15 @@
 # Cross-builds the programs for 64-bit Windows with Debian's MinGW-w64 (the posix thread model).
 #
-#   bash scripts/windows-deps.sh                 # libpng, giflib, musl's sin/cos -> build-windows/deps
-#   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+#   bash scripts/windows-deps.sh      # libpng, giflib, musl's sin/cos -> ~/.cache/orbelins-egg
+#   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+#       -DEGG_PLATFORM=win32
 #
 # What a project file can rely on:
 #   WIN32 and MINGW are true; CMAKE_CROSSCOMPILING_EMULATOR is wine, so a test may run a built
 #     .exe through it (with output to files: Wine's services inherit it).
 #   find_package(PNG), find_package(ZLIB) and find_package(GIF) find the static libraries of
-#     EGG_WINDOWS_DEPS (default: build-windows/deps/prefix beside this file's folder) and
+#     EGG_WINDOWS_DEPS (default: the prefix in the user's cache folder, as windows-deps.sh
+#     builds it) and
 #     Debian's zlib for MinGW.
 #   Every program is linked statically (C and C++ runtimes, winpthread, libssp for
 #     _FORTIFY_SOURCE): an .exe imports only DLLs of Windows itself.
@@ -22,7 +24,14 @@ set(CMAKE_CXX_COMPILER ${egg_mingw_host}-g++-posix)
 set(CMAKE_RC_COMPILER ${egg_mingw_host}-windres)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 
-set(EGG_WINDOWS_DEPS "${CMAKE_CURRENT_LIST_DIR}/../build-windows/deps/prefix"
+if(DEFINED ENV{XDG_CACHE_HOME})
+    set(egg_user_cache "$ENV{XDG_CACHE_HOME}")
+else()
+    set(egg_user_cache "$ENV{HOME}/.cache")
+endif()
+file(SHA256 "${CMAKE_CURRENT_LIST_DIR}/../scripts/windows-deps.sh" egg_windows_recipe)
+string(SUBSTRING "${egg_windows_recipe}" 0 16 egg_windows_recipe)
+set(EGG_WINDOWS_DEPS "${egg_user_cache}/orbelins-egg/windows-deps-${egg_windows_recipe}/prefix"
     CACHE PATH "The prefix scripts/windows-deps.sh built the Windows libraries into")
 get_filename_component(EGG_WINDOWS_DEPS "${EGG_WINDOWS_DEPS}" ABSOLUTE)
 

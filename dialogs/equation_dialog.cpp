@@ -1,7 +1,7 @@
 #include "dialogs/equation_dialog.h"
 
 #include "core/settings.h"
-#include "res/resource.h"
+#include "res/resource_ids.h"
 
 const CommandMapEntry CEquationDialog::messageEntries[] = {
     OnCommand<CEquationDialog>(IDC_EQUATION_SINE, &CEquationDialog::OnEquationSine),

@@ -1,7 +1,7 @@
 #include "dialogs/parameters_dialog.h"
 
 #include "core/settings.h"
-#include "res/resource.h"
+#include "res/resource_ids.h"
 #include "text/number_text.h"
 
 namespace {

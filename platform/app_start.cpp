@@ -1,5 +1,5 @@
 // The start-up and the application object, the same on every platform; the window system's
-// part comes from window_system.h.
+// part comes from its backend (backend.h).
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -10,7 +10,7 @@
 
 #include "os/arguments.h"
 #include "platform/app.h"
-#include "platform/window_system.h"
+#include "platform/backend.h"
 
 namespace {
 
@@ -68,6 +68,10 @@ CWinApp::~CWinApp() {
     }
 }
 
+BOOL CWinApp::OnIdle(LONG) {
+    return FALSE;
+}
+
 CWinApp *AfxGetApp() {
     return currentApp;
 }
@@ -82,7 +86,7 @@ BOOL AfxWinInit(const char *modulePath, const char *commandLine, int showCommand
         app->commandLine_ = commandLine != nullptr ? commandLine : "";
         app->m_nCmdShow = showCommand;
     }
-    ConnectWindowSystem(modulePath);
+    backend::ConnectWindowSystem(modulePath);
     return TRUE;
 }
 

@@ -4,7 +4,13 @@
 
 #include "platform/wnd.h"
 
-class FrameWidget;
+// The backend's side of a frame window, made by Create: the system window's frame and the
+// client area it owns.
+class SystemFrame {
+public:
+    virtual ~SystemFrame() = default;
+    virtual ClientArea *client() = 0;
+};
 
 class CFrameWnd : public CWnd {
 public:
@@ -34,5 +40,5 @@ protected:
     static constexpr CommandMap messageMap{&rootMap, {}};
 
 private:
-    FrameWidget *frame_ = nullptr;  // the frame Create made, while the window lives
+    SystemFrame *frame_ = nullptr;  // the frame Create made, while the window lives
 };

@@ -1,4 +1,8 @@
+// The layer's own stock objects and cursors, for the window systems that have none; on
+// Windows they are the system's.
 #include "platform/gdi.h"
+
+#if !defined(_WIN32)
 
 #include <array>
 
@@ -38,3 +42,5 @@ HCURSOR LoadCursorA(HINSTANCE instance, WORD id) {
     }
     return nullptr;
 }
+
+#endif

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/message_box.h"
 #include "platform/wnd.h"
@@ -14,11 +15,6 @@ inline constexpr UINT BN_CLICKED = 0;  // notification code of a button click
 // Check-box states for CheckDlgButton.
 inline constexpr UINT BST_UNCHECKED = 0;
 inline constexpr UINT BST_CHECKED = 1;
-
-#if !defined(__EMSCRIPTEN__)  // a page's controls have no widgets
-// The id a dialog's control was created with; 0 for any other widget.
-int GetDlgCtrlID(const QWidget *control);
-#endif
 #endif
 
 class CModalDialog : public CWnd {
@@ -71,6 +67,9 @@ private:
     static const CommandMapEntry messageEntries[];
 
     class Loop;
+
+    // The control's window text as 8-bit Latin-1; empty without such a control.
+    std::string ControlText(int id) const;
 
     int templateId_;
     CWnd *parent_;

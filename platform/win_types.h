@@ -1,10 +1,10 @@
 // The plain value types, handles and constants of the window layer: what window classes,
-// windows, menus and drawing contexts are described with. No Qt here. On Windows they are the
-// system's own, from its headers.
+// windows, menus and drawing contexts are described with, the same for every backend. On
+// Windows they are the system's own, from its headers.
 #pragma once
 
 #if defined(_WIN32)
-#include "platform/win32/windows_api.h"
+#include "platform/windows_headers.h"
 #else
 
 #include <cstdint>
@@ -46,6 +46,11 @@ struct POINT {
     LONG y = 0;
 };
 
+struct SIZE {
+    LONG cx = 0;
+    LONG cy = 0;
+};
+
 // Handles are pointers to the layer's own descriptions; null is "none".
 struct GdiObject;
 struct CursorResource;
@@ -57,15 +62,10 @@ using HCURSOR = const CursorResource *;
 using HICON = const IconResource *;
 struct ModuleInstance;
 using HINSTANCE = const ModuleInstance *;
-#if defined(__EMSCRIPTEN__)
-// A system window, on a web page the page's one window, known here by name only.
-struct PageClient;
-using HWND = PageClient *;
-#else
-// A system window, on Linux a toolkit widget, known here by name only.
-class QWidget;
-using HWND = QWidget *;
-#endif
+// A system window, known here by name only: each backend says what it is (a toolkit's
+// widget, a web page's one window) and converts its own handles to and from it.
+struct SystemWindow;
+using HWND = SystemWindow *;
 
 // Window messages the layer routes to window objects.
 inline constexpr UINT WM_DESTROY = 0x0002;

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/names.h"
-#include "platform/window_system.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ const char *AfxRegisterWndClass(UINT style, HCURSOR cursor, HBRUSH background, H
                   reinterpret_cast<uintptr_t>(icon));
     const auto [entry, added] =
         RegisteredClasses().try_emplace(name, WindowClass{style, cursor, background, icon});
-    if (added && !RegisterSystemClass(name, entry->second)) {
+    if (added && !backend::RegisterSystemClass(name, entry->second)) {
         RegisteredClasses().erase(entry);
         return nullptr;
     }

@@ -18,17 +18,10 @@ public:
     ~CWnd() override;
 
     // The system window; null until the window exists and after it is gone.
-    HWND GetSafeHwnd() const { return widget_; }
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-    QWidget *GetQWidget() const {
-        return widget_;
-    }
-#endif
+    HWND GetSafeHwnd() const { return hwnd_; }
     // The client area that drawing contexts draw on and paints erase; null for a window
-    // without one of its own, whose whole widget serves instead.
-    virtual ClientArea *GetClientArea() const {
-        return nullptr;
-    }
+    // without one of its own, whose whole system window serves instead.
+    virtual ClientArea *GetClientArea() const { return nullptr; }
 
     // The window object attached to a system window, or null.
     static CWnd *FromHandlePermanent(HWND window);
@@ -43,9 +36,7 @@ public:
     // Adds the rectangle (null: the whole client area) to the part that needs painting; with
     // erase, that painting first fills it with the class's background brush.
     void InvalidateRect(const RECT *rect, BOOL erase = TRUE);
-    void Invalidate(BOOL erase = TRUE) {
-        InvalidateRect(nullptr, erase);
-    }
+    void Invalidate(BOOL erase = TRUE) { InvalidateRect(nullptr, erase); }
     // Paints whatever needs painting, now.
     void UpdateWindow();
     // Returns whether the window was visible before.
@@ -71,7 +62,7 @@ protected:
     // After the window is gone; the object may delete itself here.
     virtual void PostNcDestroy() {}
 
-    HWND widget_ = nullptr;
+    HWND hwnd_ = nullptr;
 
 private:
     // Where each platform hands the system's messages to the window objects.

@@ -16,7 +16,7 @@ std::unordered_map<HWND, CWnd *> &PermanentMap() {
 }  // namespace
 
 CWnd::~CWnd() {
-    if (widget_ != nullptr) {
+    if (hwnd_ != nullptr) {
         Detach();
     }
 }
@@ -27,14 +27,14 @@ CWnd *CWnd::FromHandlePermanent(HWND window) {
 }
 
 void CWnd::Attach(HWND window) {
-    widget_ = window;
+    hwnd_ = window;
     PermanentMap()[window] = this;
 }
 
 HWND CWnd::Detach() {
-    HWND window = widget_;
+    HWND window = hwnd_;
     PermanentMap().erase(window);
-    widget_ = nullptr;
+    hwnd_ = nullptr;
     return window;
 }
 

@@ -1,7 +1,7 @@
 // The two dialog templates of the program, Parameters and Choose Equasion, as data.
-#include "res/resources.h"
+#include "res/program_resources.h"
 
-#include "res/resource.h"
+#include "res/resource_ids.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The main menu: three commands on the menu bar itself, no pop-ups, separators or mnemonics.
 #include <array>
 
-#include "res/resources.h"
+#include "res/program_resources.h"
 
-#include "res/resource.h"
+#include "res/resource_ids.h"
 
 namespace {
 

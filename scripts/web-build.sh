@@ -15,7 +15,12 @@ jobs=${JOBS:-$(nproc)}
 # Debian's node needs its own module folder for emcc's JavaScript tools.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-bash "$root/scripts/web-deps.sh" "$web/deps"
+# The libraries are built once into the user's cache folder, outside every build folder, one
+# prefix for each version of the recipe; builds at once share it.
+cache=${EGG_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orbelins-egg}
+deps=$cache/web-deps-$(sha256sum "$root/scripts/web-deps.sh" | cut -c1-16)
+mkdir -p "$cache"
+flock "$cache/web-deps.lock" bash "$root/scripts/web-deps.sh" "$deps"
 
 toolchain="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake"
 # name, SIMD128, threads
@@ -25,7 +30,7 @@ for form in "${forms[@]}"; do
     cmake -S "$root" -B "$web/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DEGG_WERROR="${EGG_WERROR:-OFF}" -DEGG_WASM_SIMD="$simd" -DEGG_WASM_THREADS="$threads" \
-        -DEGG_WEB_DEPS="$web/deps" >/dev/null
+        -DEGG_WEB_DEPS="$deps" -DEGG_PLATFORM=web >/dev/null
     cmake --build "$web/$name" -j "$jobs"
 done
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows programs link that Debian does not ship for MinGW (libpng,
 # giflib, and musl's sin and cos), from Debian's own source packages, into a prefix under the
-# build folder.
+# cache folder (scripts/build-windows.sh passes the user's).
 #
-#   scripts/windows-deps.sh [PREFIX]      (default: build-windows/deps)
+#   scripts/windows-deps.sh [DEPS]
+#
+# (default: ${XDG_CACHE_HOME:-~/.cache}/orbelins-egg/windows-deps-HASH, HASH the start of this
+# script's SHA-256, as scripts/build-windows.sh and cmake/mingw-w64.cmake name it)
 #
 # The sources come through a private apt state (deb-src lines derived from the machine's own
 # Debian entries); the machine's apt configuration is neither read for writing nor changed.
@@ -11,7 +14,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-deps=$(realpath -m "${1:-$root/build-windows/deps}")
+recipe_id=$(sha256sum "${BASH_SOURCE[0]}" | cut -c1-16)
+deps=$(realpath -m "${1:-${XDG_CACHE_HOME:-$HOME/.cache}/orbelins-egg/windows-deps-$recipe_id}")
 prefix=$deps/prefix
 host=x86_64-w64-mingw32
 cc=${EGG_MINGW_CC:-$host-gcc-posix}

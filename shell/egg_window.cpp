@@ -14,7 +14,7 @@
 #include "platform/message_box.h"
 #include "platform/window_class.h"
 #include "res/picture_commands.h"
-#include "res/resource.h"
+#include "res/resource_ids.h"
 #include "shell/egg_icon.h"
 #include "shell/render_command.h"
 #include "shell/window_surface.h"

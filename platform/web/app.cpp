@@ -2,9 +2,9 @@
 // order, after what was posted to the window.
 #include "platform/app.h"
 
+#include "platform/backend.h"
 #include "platform/web/page_client.h"
 #include "platform/web/page_port.h"
-#include "platform/window_system.h"
 #include "platform/wnd.h"
 
 namespace {
@@ -14,11 +14,11 @@ int quitCode = 0;
 
 }  // namespace
 
-void ConnectWindowSystem(const char *) {
+void backend::ConnectWindowSystem(const char *) {
     // The page is there before the program starts: the entry point waited for it.
 }
 
-bool RegisterSystemClass(const char *, const WindowClass &) {
+bool backend::RegisterSystemClass(const char *, const WindowClass &) {
     // The page keeps no classes; the layer's own table is all there is.
     return true;
 }
@@ -43,10 +43,6 @@ int CWinApp::Run() {
     }
     quitCode_ = quitCode;
     return ExitInstance();
-}
-
-BOOL CWinApp::OnIdle(LONG) {
-    return FALSE;
 }
 
 void PostQuitMessage(int exitCode) {

@@ -1,11 +1,11 @@
-#include "platform/client_area.h"
+#include "platform/web/client_area.h"
 
 #include <algorithm>
 
 #include "platform/gdi.h"
 #include "platform/web/page_client.h"
 
-ClientArea::ClientArea(const WindowClass &windowClass, int32_t width, int32_t height)
+PageClientArea::PageClientArea(const WindowClass &windowClass, int32_t width, int32_t height)
     : classStyle_(windowClass.style),
       background_(windowClass.background),
       picture_(std::max(width, 0), std::max(height, 0)),
@@ -13,20 +13,20 @@ ClientArea::ClientArea(const WindowClass &windowClass, int32_t width, int32_t he
     Invalidate(nullptr, true);
 }
 
-void ClientArea::ContextOpened(OpenContext *context) {
+void PageClientArea::ContextOpened(OpenContext *context) {
     openContexts_.Opened(context);
 }
 
-void ClientArea::ContextClosed(OpenContext *context) {
+void PageClientArea::ContextClosed(OpenContext *context) {
     openContexts_.Closed(context);
 }
 
-void ClientArea::FlushOpenContexts() {
+void PageClientArea::FlushOpenContexts() {
     openContexts_.FlushAll();
     PaintPendingNow();
 }
 
-void ClientArea::Changed(const PixelRect &rect, std::optional<Pixel> fill) {
+void PageClientArea::Changed(const PixelRect &rect, std::optional<Pixel> fill) {
     const PixelRect clipped{std::max(rect.left, 0), std::max(rect.top, 0),
                             std::min(rect.right, pixels_.width),
                             std::min(rect.bottom, pixels_.height)};
@@ -41,7 +41,7 @@ void ClientArea::Changed(const PixelRect &rect, std::optional<Pixel> fill) {
     pending_.include(clipped);
 }
 
-void ClientArea::Invalidate(const RECT *rect, bool erase) {
+void PageClientArea::Invalidate(const RECT *rect, bool erase) {
     PixelRect area{0, 0, pixels_.width, pixels_.height};
     if (rect != nullptr) {
         area = {std::max(rect->left, 0), std::max(rect->top, 0),
@@ -64,18 +64,18 @@ void ClientArea::Invalidate(const RECT *rect, bool erase) {
     Changed(area, fill);
 }
 
-void ClientArea::PaintPendingNow() {
+void PageClientArea::PaintPendingNow() {
     if (!pending_.empty()) {
         Show();
     }
 }
 
-void ClientArea::Present(const PixelRect &rect) {
+void PageClientArea::Present(const PixelRect &rect) {
     Changed(rect, std::nullopt);
     PaintPendingNow();
 }
 
-void ClientArea::Resize(int32_t width, int32_t height) {
+void PageClientArea::Resize(int32_t width, int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == pixels_.width && height == pixels_.height) {
@@ -98,7 +98,7 @@ void ClientArea::Resize(int32_t width, int32_t height) {
     Show();
 }
 
-void ClientArea::Show() {
+void PageClientArea::Show() {
     const PixelRect part = pending_;
     const std::optional<Pixel> fill = pendingFill_;
     pending_ = {};

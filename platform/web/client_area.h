@@ -4,36 +4,32 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
-#include "core/raster.h"
-#include "platform/open_context.h"
+#include "platform/client_area.h"
 #include "platform/window_class.h"
 
-class ClientArea {
+class PageClientArea : public ClientArea {
 public:
     // The picture has the page's client size from the start.
-    ClientArea(const WindowClass &windowClass, int32_t width, int32_t height);
-    ClientArea(const ClientArea &) = delete;
-    ClientArea &operator=(const ClientArea &) = delete;
+    PageClientArea(const WindowClass &windowClass, int32_t width, int32_t height);
 
-    // The pixels of the picture. A resize makes a new picture; the old pixels stay valid
-    // while a drawing context that took them is open, though they are no longer shown.
-    const PixelBuffer &pixels() const { return pixels_; }
+    const PixelBuffer &pixels() const override { return pixels_; }
     const RasterImage &picture() const { return picture_; }
+    // The picture has the size the canvas shows at.
+    SIZE ShownSize() const override { return {pixels_.width, pixels_.height}; }
 
-    void ContextOpened(OpenContext *context);
-    void ContextClosed(OpenContext *context);
+    void ContextOpened(OpenContext *context) override;
+    void ContextClosed(OpenContext *context) override;
     // Puts on the page what every open drawing context has drawn so far.
-    void FlushOpenContexts();
+    void FlushOpenContexts() override;
 
-    // Null: the whole client area. With erase, the part is filled with the class's brush at
-    // once, which is what a paint would show.
-    void Invalidate(const RECT *rect, bool erase);
+    // With erase, the part is filled with the class's brush at once, which is what a paint
+    // would show.
+    void Invalidate(const RECT *rect, bool erase) override;
     // Sends the page what has changed of the picture since it last did, if anything.
-    void PaintPendingNow();
+    void PaintPendingNow() override;
     // Sends the page the picture's freshly drawn pixels, before returning.
-    void Present(const PixelRect &rect);
+    void Present(const PixelRect &rect) override;
 
     // The page's new client size: a new picture, blank when the class asks for a redraw on
     // every change of width or height, the old one's pixels kept where it does not.

@@ -4,12 +4,12 @@
 
 #include "platform/app.h"
 #include "platform/frame_request.h"
-#include "platform/web/frame_widget.h"
+#include "platform/web/frame_window.h"
 #include "platform/web/page_client.h"
 #include "platform/web/page_port.h"
 
 CFrameWnd::~CFrameWnd() {
-    if (widget_ != nullptr) {
+    if (hwnd_ != nullptr) {
         Detach();
         ThePageClient().area = nullptr;
     }
@@ -27,8 +27,9 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD, con
         AfxReportError("cannot create a window: the page has one already");
         return FALSE;
     }
-    frame_ = new FrameWidget(*request->windowClass, page.width, page.height);
-    page.area = &frame_->client;
+    auto *frame = new PageFrameWindow(*request->windowClass, page.width, page.height);
+    frame_ = frame;
+    page.area = &frame->area;
     Attach(&page);
     PostToPage(PageMessage("menu").Objects("items", MenuItemObjects(request->menu)));
     SetWindowText(windowName);
@@ -36,7 +37,7 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD, con
 }
 
 ClientArea *CFrameWnd::GetClientArea() const {
-    return frame_ != nullptr ? &frame_->client : nullptr;
+    return frame_ != nullptr ? frame_->client() : nullptr;
 }
 
 void CFrameWnd::PostNcDestroy() {

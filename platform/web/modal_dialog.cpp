@@ -9,7 +9,6 @@
 #include "platform/resource_table.h"
 #include "platform/web/page_client.h"
 #include "platform/web/page_port.h"
-#include "text/int_field.h"
 
 namespace {
 
@@ -177,20 +176,19 @@ void CModalDialog::EndDialog(int result) {
     }
 }
 
-HWND CModalDialog::GetDlgItem(int) const {
-    // Controls on the page have no system windows.
-    return nullptr;
-}
-
-int CModalDialog::GetDlgItemInt(int id) const {
-    std::string whole;
+std::string CModalDialog::ControlText(int id) const {
     if (loop_ != nullptr) {
         const auto found = loop_->texts.find(id);
         if (found != loop_->texts.end()) {
-            whole = found->second;
+            return found->second;
         }
     }
-    return ParseIntegerField(whole.c_str());
+    return {};
+}
+
+HWND CModalDialog::GetDlgItem(int) const {
+    // Controls on the page have no system windows.
+    return nullptr;
 }
 
 void CModalDialog::SetDlgItemTextA(int id, const char *text) {
@@ -204,23 +202,6 @@ void CModalDialog::SetDlgItemTextA(int id, const char *text) {
                        .Int("id", id)
                        .Text("text", Latin1ToUtf8(loop_->texts[id])));
     }
-}
-
-int CModalDialog::GetDlgItemTextA(int id, char *buffer, int maxCount) const {
-    if (maxCount <= 0) {
-        return 0;
-    }
-    std::string text;
-    if (loop_ != nullptr) {
-        const auto found = loop_->texts.find(id);
-        if (found != loop_->texts.end()) {
-            text = found->second;
-        }
-    }
-    const int count = std::min<int>(static_cast<int>(text.size()), maxCount - 1);
-    std::memcpy(buffer, text.data(), static_cast<size_t>(count));
-    buffer[count] = '\0';
-    return count;
 }
 
 void CModalDialog::CheckDlgButton(int id, UINT state) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/client_area.h"
+#include "platform/web/client_area.h"
 #include "platform/wnd.h"
 
 PageClient &ThePageClient() {

@@ -13,17 +13,18 @@
 #include "platform/web/page_port.h"
 #include "platform/win_types.h"
 
-class ClientArea;
+class PageClientArea;
 class CWnd;
 
-struct PageClient {
+// The page's one window is the system window of the layer on the page.
+struct SystemWindow {
     // The canvas's size as the page last told it.
     int32_t width = 0;
     int32_t height = 0;
     // How many times the page has changed the canvas's size, each of which blanks it.
     int resizes = 0;
     // The frame window's client area on the page, while there is one.
-    ClientArea *area = nullptr;
+    PageClientArea *area = nullptr;
     // The dialog font's base units, as the page measured them at start.
     int baseX = 6;
     int baseY = 13;
@@ -37,6 +38,8 @@ struct PageClient {
     };
     std::deque<Posted> posted;
 };
+
+using PageClient = SystemWindow;
 
 PageClient &ThePageClient();
 

@@ -2,7 +2,7 @@
 // canvas as client area; any other has no system window, and its operations do nothing.
 #include "platform/wnd.h"
 
-#include "platform/client_area.h"
+#include "platform/backend.h"
 #include "platform/web/page_client.h"
 #include "platform/web/page_port.h"
 
@@ -12,55 +12,31 @@ std::string pageCaption;
 
 }  // namespace
 
-void CWnd::SetWindowText(const char *text) {
-    if (widget_ == nullptr) {
-        return;
-    }
-    // What was drawn before the caption changes reaches the page before it.
-    if (ClientArea *client = GetClientArea()) {
-        client->FlushOpenContexts();
-    }
-    pageCaption = text != nullptr ? text : "";
+void backend::SetCaption(HWND, const char *text) {
+    pageCaption = text;
     PostToPage(PageMessage("caption").Text("text", pageCaption));
 }
 
-std::string CWnd::GetWindowText() const {
-    return widget_ != nullptr ? pageCaption : std::string();
+std::string backend::Caption(HWND) {
+    return pageCaption;
 }
 
-void CWnd::GetClientRect(RECT *rect) const {
-    *rect = {};
-    if (widget_ == nullptr) {
-        return;
-    }
-    if (const ClientArea *client = GetClientArea()) {
-        rect->right = client->pixels().width;
-        rect->bottom = client->pixels().height;
-    } else {
-        rect->right = widget_->width;
-        rect->bottom = widget_->height;
-    }
+SIZE backend::ClientSize(HWND window) {
+    return {window->width, window->height};
 }
 
-void CWnd::InvalidateRect(const RECT *rect, BOOL erase) {
-    if (ClientArea *client = widget_ != nullptr ? GetClientArea() : nullptr) {
-        client->Invalidate(rect, erase != FALSE);
-    }
-}
+// The page paints nothing but the canvas, which is the frame window's client area.
+void backend::InvalidateWindow(HWND, const RECT *, bool) {}
 
-void CWnd::UpdateWindow() {
-    if (ClientArea *client = widget_ != nullptr ? GetClientArea() : nullptr) {
-        client->PaintPendingNow();
-    }
-}
+void backend::PaintWindowNow(HWND) {}
 
 BOOL CWnd::ShowWindow(int) {
     // The page is always shown.
-    return widget_ != nullptr ? TRUE : FALSE;
+    return hwnd_ != nullptr ? TRUE : FALSE;
 }
 
 BOOL CWnd::DestroyWindow() {
-    if (widget_ == nullptr) {
+    if (hwnd_ == nullptr) {
         return FALSE;
     }
     SendMessage(WM_DESTROY);
@@ -74,9 +50,9 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (widget_ == nullptr) {
+    if (hwnd_ == nullptr) {
         return FALSE;
     }
-    widget_->posted.push_back({message, wParam, lParam});
+    hwnd_->posted.push_back({message, wParam, lParam});
     return TRUE;
 }

@@ -1,10 +1,10 @@
 // The Windows half of the start-up and the application's message loop.
 #include "platform/app.h"
 
-#include "platform/client_area.h"
+#include "platform/backend.h"
 #include "platform/exceptions.h"
+#include "platform/win32/client_area.h"
 #include "platform/win32/text.h"
-#include "platform/window_system.h"
 #include "platform/wnd.h"
 
 namespace {
@@ -16,14 +16,14 @@ bool TranslateCommandKey(MSG &message) {
     }
     HWND top = GetAncestor(message.hwnd, GA_ROOT);
     const CWnd *window = CWnd::FromHandlePermanent(top);
-    const ClientArea *client = window != nullptr ? window->GetClientArea() : nullptr;
+    const Win32ClientArea *client = window != nullptr ? Win32ClientOf(*window) : nullptr;
     return client != nullptr && client->keys() != nullptr &&
            TranslateAcceleratorW(top, client->keys(), &message) != 0;
 }
 
 }  // namespace
 
-void ConnectWindowSystem(const char *) {
+void backend::ConnectWindowSystem(const char *) {
     // One pixel of a picture is one pixel of the screen: no scaling for high-density displays.
     SetProcessDPIAware();
 }
@@ -52,8 +52,4 @@ int CWinApp::Run() {
         DispatchMessageW(&message);
     }
     return ExitInstance();
-}
-
-BOOL CWinApp::OnIdle(LONG) {
-    return FALSE;
 }

@@ -1,4 +1,6 @@
-#include "platform/client_area.h"
+#include "platform/win32/client_area.h"
+
+#include "platform/wnd.h"
 
 #include <algorithm>
 
@@ -44,7 +46,7 @@ std::vector<RECT> RectsOf(HRGN region) {
 
 }  // namespace
 
-ClientArea::ClientArea(const WindowClass &windowClass)
+Win32ClientArea::Win32ClientArea(const WindowClass &windowClass)
     : classStyle_(windowClass.style),
       background_(PixelOfBrush(windowClass.background)),
       fills_(windowClass.background != nullptr),
@@ -56,7 +58,7 @@ ClientArea::ClientArea(const WindowClass &windowClass)
     memoryDefault_ = GetCurrentObject(memory_, OBJ_BITMAP);
 }
 
-ClientArea::~ClientArea() {
+Win32ClientArea::~Win32ClientArea() {
     SelectObject(memory_, memoryDefault_);
     DeleteDC(memory_);
     if (picture_.bitmap != nullptr) {
@@ -71,7 +73,7 @@ ClientArea::~ClientArea() {
     }
 }
 
-void ClientArea::MakePicture(int width, int height, bool keep) {
+void Win32ClientArea::MakePicture(int width, int height, bool keep) {
     Picture fresh;
     if (width > 0 && height > 0) {
         BITMAPINFO info{};
@@ -104,19 +106,19 @@ void ClientArea::MakePicture(int width, int height, bool keep) {
     SetRectRgn(toErase_, 0, 0, 0, 0);
 }
 
-void ClientArea::ContextOpened(OpenContext *context) {
+void Win32ClientArea::ContextOpened(OpenContext *context) {
     openContexts_.Opened(context);
 }
 
-void ClientArea::ContextClosed(OpenContext *context) {
+void Win32ClientArea::ContextClosed(OpenContext *context) {
     openContexts_.Closed(context);
 }
 
-void ClientArea::FlushOpenContexts() {
+void Win32ClientArea::FlushOpenContexts() {
     openContexts_.FlushAll();
 }
 
-void ClientArea::Erase(HRGN region) {
+void Win32ClientArea::Erase(HRGN region) {
     HRGN due = CreateRectRgn(0, 0, 0, 0);
     CombineRgn(due, toErase_, region, RGN_AND);
     CombineRgn(toErase_, toErase_, region, RGN_DIFF);
@@ -128,12 +130,12 @@ void ClientArea::Erase(HRGN region) {
     DeleteObject(due);
 }
 
-void ClientArea::Blit(HDC target, const RECT &rect) {
+void Win32ClientArea::Blit(HDC target, const RECT &rect) {
     BitBlt(target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, memory_,
            rect.left, rect.top, SRCCOPY);
 }
 
-void ClientArea::Invalidate(const RECT *rect, bool erase) {
+void Win32ClientArea::Invalidate(const RECT *rect, bool erase) {
     RECT clipped{0, 0, picture_.pixels.width, picture_.pixels.height};
     if (rect != nullptr && !IntersectRect(&clipped, &clipped, rect)) {
         return;
@@ -150,7 +152,7 @@ void ClientArea::Invalidate(const RECT *rect, bool erase) {
     InvalidateRect(window_, &clipped, FALSE);
 }
 
-void ClientArea::PaintPendingNow() {
+void Win32ClientArea::PaintPendingNow() {
     // The picture is brought up to date even while the window cannot be painted, so that
     // what is drawn next is not erased later.
     Erase(toErase_);
@@ -161,7 +163,7 @@ void ClientArea::PaintPendingNow() {
     }
 }
 
-void ClientArea::Present(const PixelRect &rect) {
+void Win32ClientArea::Present(const PixelRect &rect) {
     if (rect.empty() || window_ == nullptr || !IsWindowVisible(window_)) {
         return;
     }
@@ -176,7 +178,7 @@ void ClientArea::Present(const PixelRect &rect) {
     ValidateRect(window_, &part);
 }
 
-void ClientArea::OnPaint() {
+void Win32ClientArea::OnPaint() {
     HRGN update = CreateRectRgn(0, 0, 0, 0);
     GetUpdateRgn(window_, update, FALSE);
     Erase(update);
@@ -188,7 +190,7 @@ void ClientArea::OnPaint() {
     }
 }
 
-void ClientArea::OnSize(int width, int height, bool minimised) {
+void Win32ClientArea::OnSize(int width, int height, bool minimised) {
     if (minimised) {
         minimised_ = true;
         return;
@@ -207,7 +209,7 @@ void ClientArea::OnSize(int width, int height, bool minimised) {
     }
 }
 
-void ClientArea::SetCommands(HACCEL keys, HMENU contextMenu) {
+void Win32ClientArea::SetCommands(HACCEL keys, HMENU contextMenu) {
     if (keys_ != nullptr) {
         DestroyAcceleratorTable(keys_);
     }
@@ -218,7 +220,7 @@ void ClientArea::SetCommands(HACCEL keys, HMENU contextMenu) {
     contextMenu_ = contextMenu;
 }
 
-bool ClientArea::OpenContextMenu(POINT screen) {
+bool Win32ClientArea::OpenContextMenu(POINT screen) {
     if (contextMenu_ == nullptr || window_ == nullptr) {
         return false;
     }
@@ -238,4 +240,8 @@ bool ClientArea::OpenContextMenu(POINT screen) {
     TrackPopupMenu(GetSubMenu(contextMenu_, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y,
                    0, window_, nullptr);
     return true;
+}
+
+Win32ClientArea *Win32ClientOf(const CWnd &window) {
+    return static_cast<Win32ClientArea *>(window.GetClientArea());
 }

@@ -5,37 +5,30 @@
 
 #include <vector>
 
-#include "core/raster.h"
-#include "platform/open_context.h"
+#include "platform/client_area.h"
 #include "platform/window_class.h"
 
-class ClientArea {
+class CWnd;
+
+class Win32ClientArea : public ClientArea {
 public:
-    explicit ClientArea(const WindowClass &windowClass);
-    ClientArea(const ClientArea &) = delete;
-    ClientArea &operator=(const ClientArea &) = delete;
-    ~ClientArea();
+    explicit Win32ClientArea(const WindowClass &windowClass);
+    ~Win32ClientArea();
 
     // The system window whose client area this is, from its first message on.
     void AttachWindow(HWND window) { window_ = window; }
 
-    // The pixels of the picture. A resize makes a new picture; the old pixels stay valid
-    // while a drawing context that took them is open, though they are no longer shown.
-    const PixelBuffer &pixels() const { return picture_.pixels; }
-    // The size the client area shows at, which the picture has.
-    SIZE shownSize() const { return {picture_.pixels.width, picture_.pixels.height}; }
+    const PixelBuffer &pixels() const override { return picture_.pixels; }
+    // The picture has the size the client area shows at.
+    SIZE ShownSize() const override { return {picture_.pixels.width, picture_.pixels.height}; }
 
-    void ContextOpened(OpenContext *context);
-    void ContextClosed(OpenContext *context);
-    // Puts on the screen what every open drawing context has drawn so far.
-    void FlushOpenContexts();
+    void ContextOpened(OpenContext *context) override;
+    void ContextClosed(OpenContext *context) override;
+    void FlushOpenContexts() override;
 
-    // Null: the whole client area.
-    void Invalidate(const RECT *rect, bool erase);
-    // Erases what waits to be erased and paints what waits to be painted, before returning.
-    void PaintPendingNow();
-    // Puts freshly drawn pixels of the picture on the screen, before returning.
-    void Present(const PixelRect &rect);
+    void Invalidate(const RECT *rect, bool erase) override;
+    void PaintPendingNow() override;
+    void Present(const PixelRect &rect) override;
 
     // The window's messages that concern its client area.
     void OnPaint();
@@ -77,3 +70,6 @@ private:
     HACCEL keys_ = nullptr;
     HMENU contextMenu_ = nullptr;
 };
+
+// The Windows client area of the window, or null: every frame window's is one.
+Win32ClientArea *Win32ClientOf(const CWnd &window);

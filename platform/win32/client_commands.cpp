@@ -2,56 +2,40 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "platform/client_area.h"
-#include "platform/names.h"
+#include "platform/key_text.h"
+#include "platform/win32/client_area.h"
 #include "platform/win32/text.h"
 #include "platform/wnd.h"
 
 namespace {
 
-// The key of a portable key-sequence text: modifiers joined by '+' before one key, a letter,
-// a digit or F1 to F24. Nothing for a text it does not read.
-std::optional<ACCEL> AcceleratorOf(std::string_view text, WORD id) {
+// The key of a portable key-sequence text; nothing for a text it does not read.
+std::optional<ACCEL> AcceleratorOf(const char *text, WORD id) {
+    const std::optional<KeyChord> chord = ReadKeyText(text);
+    if (!chord) {
+        return std::nullopt;
+    }
     ACCEL key{FVIRTKEY, 0, id};
-    while (true) {
-        const size_t plus = text.find('+');
-        if (plus == std::string_view::npos || plus + 1 == text.size()) {
-            break;
-        }
-        const std::string_view modifier = text.substr(0, plus);
-        if (SameName(modifier, "Ctrl")) {
-            key.fVirt |= FCONTROL;
-        } else if (SameName(modifier, "Shift")) {
-            key.fVirt |= FSHIFT;
-        } else if (SameName(modifier, "Alt")) {
-            key.fVirt |= FALT;
-        } else {
-            return std::nullopt;
-        }
-        text.remove_prefix(plus + 1);
+    if (chord->ctrl) {
+        key.fVirt |= FCONTROL;
     }
-    if (text.size() == 1 && std::isalnum(static_cast<unsigned char>(text[0]))) {
-        key.key = WORD(FoldCase(text[0]));
-        return key;
+    if (chord->shift) {
+        key.fVirt |= FSHIFT;
     }
-    if (text.size() >= 2 && FoldCase(text[0]) == 'F') {
-        const int number = std::atoi(std::string(text.substr(1)).c_str());
-        if (number >= 1 && number <= 24) {
-            key.key = WORD(VK_F1 + number - 1);
-            return key;
-        }
+    if (chord->alt) {
+        key.fVirt |= FALT;
     }
-    return std::nullopt;
+    key.key = chord->function != 0 ? WORD(VK_F1 + chord->function - 1) : WORD(chord->character);
+    return key;
 }
 
 }  // namespace
 
 BOOL SetClientCommands(CWnd &frame, std::span<const AcceleratorTemplate> keys,
                        std::span<const MenuItemTemplate> contextMenu) {
-    ClientArea *client = frame.GetClientArea();
+    Win32ClientArea *client = Win32ClientOf(frame);
     if (client == nullptr) {
         return FALSE;
     }

@@ -5,7 +5,7 @@
 #include "platform/app.h"
 #include "platform/frame_request.h"
 #include "platform/resource_table.h"
-#include "platform/win32/frame_widget.h"
+#include "platform/win32/frame_window.h"
 #include "platform/win32/text.h"
 #include "platform/window_class.h"
 
@@ -27,7 +27,7 @@ HMENU MenuBarOf(std::span<const MenuItemTemplate> items) {
 }  // namespace
 
 CFrameWnd::~CFrameWnd() {
-    if (widget_ != nullptr) {
+    if (hwnd_ != nullptr) {
         // Detached first, so that the window's last messages reach no object.
         ::DestroyWindow(Detach());
     }
@@ -54,7 +54,7 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
         height = outer.bottom - outer.top;
     }
     delete frame_;
-    frame_ = new FrameWidget(*windowClass);
+    frame_ = new Win32FrameWindow(*windowClass);
     // With a default left the system places the top too: any other y would be taken for a
     // show command.
     HWND created = CreateWindowExW(
@@ -67,7 +67,7 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
         if (menu != nullptr) {
             DestroyMenu(menu);
         }
-        if (widget_ != nullptr) {
+        if (hwnd_ != nullptr) {
             Detach();
         }
         delete frame_;
@@ -78,7 +78,7 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
 }
 
 ClientArea *CFrameWnd::GetClientArea() const {
-    return widget_ != nullptr && frame_ != nullptr ? frame_->client() : nullptr;
+    return hwnd_ != nullptr && frame_ != nullptr ? frame_->client() : nullptr;
 }
 
 void CFrameWnd::PostNcDestroy() {

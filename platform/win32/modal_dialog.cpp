@@ -7,7 +7,6 @@
 #include "platform/exceptions.h"
 #include "platform/resource_table.h"
 #include "platform/win32/text.h"
-#include "text/int_field.h"
 
 namespace {
 
@@ -109,7 +108,7 @@ private:
         if (message == WM_INITDIALOG) {
             auto *dialog = reinterpret_cast<CModalDialog *>(lParam);
             SetWindowLongPtrW(handle, DWLP_USER, lParam);
-            dialog->widget_ = handle;
+            dialog->hwnd_ = handle;
             dialog->OnInitDialog();
             // The focus goes to the first tab stop whatever OnInitDialog returned.
             return TRUE;
@@ -137,22 +136,22 @@ int CModalDialog::DoModal() {
     DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
                             reinterpret_cast<const DLGTEMPLATE *>(system.data()), owner,
                             &Loop::Procedure, reinterpret_cast<LPARAM>(this));
-    widget_ = nullptr;
+    hwnd_ = nullptr;
     loop_ = nullptr;
     return loop.ended ? loop.result : -1;
 }
 
 void CModalDialog::EndDialog(int result) {
-    if (loop_ == nullptr || widget_ == nullptr) {
+    if (loop_ == nullptr || hwnd_ == nullptr) {
         return;
     }
     loop_->result = result;
     loop_->ended = true;
-    ::EndDialog(widget_, result);
+    ::EndDialog(hwnd_, result);
 }
 
 HWND CModalDialog::GetDlgItem(int id) const {
-    return widget_ != nullptr ? ::GetDlgItem(widget_, id) : nullptr;
+    return hwnd_ != nullptr ? ::GetDlgItem(hwnd_, id) : nullptr;
 }
 
 namespace {
@@ -168,8 +167,8 @@ std::string TextOf(HWND control) {
 
 }  // namespace
 
-int CModalDialog::GetDlgItemInt(int id) const {
-    return ParseIntegerField(TextOf(GetDlgItem(id)).c_str());
+std::string CModalDialog::ControlText(int id) const {
+    return TextOf(GetDlgItem(id));
 }
 
 void CModalDialog::SetDlgItemTextA(int id, const char *text) {
@@ -178,25 +177,14 @@ void CModalDialog::SetDlgItemTextA(int id, const char *text) {
     }
 }
 
-int CModalDialog::GetDlgItemTextA(int id, char *buffer, int maxCount) const {
-    if (maxCount <= 0) {
-        return 0;
-    }
-    const std::string text = TextOf(GetDlgItem(id));
-    const int count = std::min<int>(static_cast<int>(text.size()), maxCount - 1);
-    std::memcpy(buffer, text.data(), static_cast<size_t>(count));
-    buffer[count] = '\0';
-    return count;
-}
-
 void CModalDialog::CheckDlgButton(int id, UINT state) {
-    if (widget_ != nullptr) {
-        ::CheckDlgButton(widget_, id, state);
+    if (hwnd_ != nullptr) {
+        ::CheckDlgButton(hwnd_, id, state);
     }
 }
 
 int CModalDialog::MessageBoxExA(const char *text, const char *caption, UINT type, WORD language) {
-    MessageBoxExW(widget_, WideFromLatin1(text != nullptr ? text : "").c_str(),
+    MessageBoxExW(hwnd_, WideFromLatin1(text != nullptr ? text : "").c_str(),
                   WideFromLatin1(caption != nullptr ? caption : "").c_str(), type, language);
     return IDOK;
 }

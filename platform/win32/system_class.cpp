@@ -1,9 +1,9 @@
 // Window classes as the system registers them: every one with the layer's window procedure.
+#include "platform/backend.h"
 #include "platform/win32/text.h"
 #include "platform/win32/window_proc.h"
-#include "platform/window_system.h"
 
-bool RegisterSystemClass(const char *name, const WindowClass &windowClass) {
+bool backend::RegisterSystemClass(const char *name, const WindowClass &windowClass) {
     const std::wstring wideName = WideFromUtf8(name);
     WNDCLASSEXW system{};
     system.cbSize = sizeof system;

@@ -1,7 +1,8 @@
 #include "platform/wnd.h"
 
-#include "platform/client_area.h"
+#include "platform/backend.h"
 #include "platform/exceptions.h"
+#include "platform/win32/client_area.h"
 #include "platform/win32/text.h"
 #include "platform/win32/window_proc.h"
 
@@ -26,7 +27,7 @@ LRESULT Dispatch(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
         const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
         if (auto *window = static_cast<CWnd *>(create->lpCreateParams)) {
             window->Attach(handle);
-            if (ClientArea *client = window->GetClientArea()) {
+            if (Win32ClientArea *client = Win32ClientOf(*window)) {
                 client->AttachWindow(handle);
             }
         }
@@ -36,7 +37,7 @@ LRESULT Dispatch(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window == nullptr) {
         return DefWindowProcW(handle, message, wParam, lParam);
     }
-    ClientArea *client = window->GetClientArea();
+    Win32ClientArea *client = Win32ClientOf(*window);
     switch (message) {
         case WM_ERASEBKGND:
             // The picture is what shows; it erases itself with the class's brush.
@@ -83,87 +84,56 @@ LRESULT CALLBACK LayerWindowProc(HWND handle, UINT message, WPARAM wParam, LPARA
     return result;
 }
 
-void CWnd::SetWindowText(const char *text) {
-    if (widget_ == nullptr) {
-        return;
-    }
-    // What was drawn before the caption changes reaches the screen before it.
-    if (ClientArea *client = GetClientArea()) {
-        client->FlushOpenContexts();
-    }
-    SetWindowTextW(widget_, WideFromUtf8(text != nullptr ? text : "").c_str());
+void backend::SetCaption(HWND window, const char *text) {
+    SetWindowTextW(window, WideFromUtf8(text).c_str());
 }
 
-std::string CWnd::GetWindowText() const {
-    if (widget_ == nullptr) {
-        return {};
-    }
-    std::wstring text(size_t(GetWindowTextLengthW(widget_)) + 1, L'\0');
-    text.resize(size_t(GetWindowTextW(widget_, text.data(), int(text.size()))));
+std::string backend::Caption(HWND window) {
+    std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
     return Utf8FromWide(text);
 }
 
-void CWnd::GetClientRect(RECT *rect) const {
-    *rect = {};
-    if (widget_ == nullptr) {
-        return;
-    }
-    if (const ClientArea *client = GetClientArea()) {
-        rect->right = client->shownSize().cx;
-        rect->bottom = client->shownSize().cy;
-    } else {
-        ::GetClientRect(widget_, rect);
-    }
+SIZE backend::ClientSize(HWND window) {
+    RECT rect{};
+    ::GetClientRect(window, &rect);
+    return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-void CWnd::InvalidateRect(const RECT *rect, BOOL erase) {
-    if (widget_ == nullptr) {
-        return;
-    }
-    if (ClientArea *client = GetClientArea()) {
-        client->Invalidate(rect, erase != FALSE);
-    } else {
-        ::InvalidateRect(widget_, rect, erase);
-    }
+void backend::InvalidateWindow(HWND window, const RECT *rect, bool erase) {
+    ::InvalidateRect(window, rect, erase ? TRUE : FALSE);
 }
 
-void CWnd::UpdateWindow() {
-    if (widget_ == nullptr) {
-        return;
-    }
-    if (ClientArea *client = GetClientArea()) {
-        client->PaintPendingNow();
-    } else {
-        ::UpdateWindow(widget_);
-    }
+void backend::PaintWindowNow(HWND window) {
+    ::UpdateWindow(window);
 }
 
 BOOL CWnd::ShowWindow(int command) {
-    if (widget_ == nullptr) {
+    if (hwnd_ == nullptr) {
         return FALSE;
     }
-    return ::ShowWindow(widget_, command) != FALSE ? TRUE : FALSE;
+    return ::ShowWindow(hwnd_, command) != FALSE ? TRUE : FALSE;
 }
 
 BOOL CWnd::DestroyWindow() {
-    if (widget_ == nullptr) {
+    if (hwnd_ == nullptr) {
         return FALSE;
     }
     // WM_DESTROY and WM_NCDESTROY come through the window procedure; the object may be gone
     // afterwards, so nothing of it is touched.
-    return ::DestroyWindow(widget_);
+    return ::DestroyWindow(hwnd_);
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (widget_ == nullptr) {
+    if (hwnd_ == nullptr) {
         return WindowProc(message, wParam, lParam);
     }
-    return SendMessageW(widget_, message, wParam, lParam);
+    return SendMessageW(hwnd_, message, wParam, lParam);
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (widget_ == nullptr) {
+    if (hwnd_ == nullptr) {
         return FALSE;
     }
-    return PostMessageW(widget_, message, wParam, lParam);
+    return PostMessageW(hwnd_, message, wParam, lParam);
 }

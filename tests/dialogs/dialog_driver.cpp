@@ -13,6 +13,7 @@
 
 #include "core/settings.h"
 #include "platform/modal_dialog.h"
+#include "platform/qt/widget_handle.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int RunModal(CModalDialog &dialog, std::vector<Step> steps) {
     auto script = std::make_shared<Script>();
     script->steps = std::move(steps);
     script->steps.push_back([&dialog] {
-        const QWidget *window = dialog.GetQWidget();
+        const QWidget *window = QtWidget(dialog);
         if (window != nullptr && window->isVisible()) {
             ADD_FAILURE() << "the dialog is still open after the last step";
             Abandon(dialog);
@@ -154,13 +155,13 @@ Step DismissError(CModalDialog &dialog, std::string text) {
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
         EXPECT_EQ(box->buttons().size(), 1);
-        EXPECT_EQ(box->parentWidget(), dialog.GetQWidget());
+        EXPECT_EQ(box->parentWidget(), QtWidget(dialog));
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     };
 }
 
 std::string TextOf(const CModalDialog &dialog, int id) {
-    QWidget *control = dialog.GetDlgItem(id);
+    QWidget *control = WidgetOf(dialog.GetDlgItem(id));
     if (auto *edit = qobject_cast<QLineEdit *>(control)) {
         return edit->text().toStdString();
     }
@@ -175,11 +176,11 @@ TestOwner::TestOwner() : window_(std::make_unique<QWidget>()) {
     window_->setWindowTitle(QStringLiteral("owner"));
     window_->setGeometry(100, 80, 640, 480);
     window_->show();
-    widget_ = window_.get();
+    hwnd_ = HandleOf(window_.get());
 }
 
 TestOwner::~TestOwner() {
-    widget_ = nullptr;
+    hwnd_ = nullptr;
 }
 
 void FreshSettingsTest::SetUp() {

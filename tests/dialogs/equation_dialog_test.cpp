@@ -7,7 +7,8 @@
 
 #include "core/settings.h"
 #include "dialogs/equation_dialog.h"
-#include "res/resource.h"
+#include "platform/qt/widget_handle.h"
+#include "res/resource_ids.h"
 #include "tests/dialogs/dialog_driver.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using EquationDialogTest = FreshSettingsTest;
 
 bool IsChecked(const CModalDialog &dialog, int id) {
-    auto *box = qobject_cast<QCheckBox *>(dialog.GetDlgItem(id));
+    auto *box = qobject_cast<QCheckBox *>(WidgetOf(dialog.GetDlgItem(id)));
     EXPECT_NE(box, nullptr) << id;
     return box != nullptr && box->isChecked();
 }

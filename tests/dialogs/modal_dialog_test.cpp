@@ -14,8 +14,9 @@
 #include <optional>
 
 #include "platform/modal_dialog.h"
-#include "res/resource.h"
-#include "res/resources.h"
+#include "platform/qt/widget_handle.h"
+#include "res/program_resources.h"
+#include "res/resource_ids.h"
 #include "tests/dialogs/dialog_driver.h"
 
 namespace {
@@ -27,7 +28,7 @@ public:
 
     BOOL OnInitDialog() override {
         ++initCalls;
-        visibleAtInit = GetQWidget()->isVisible();
+        visibleAtInit = QtWidget(*this)->isVisible();
         controlsAtInit = GetDlgItem(IDCANCEL) != nullptr && GetDlgItem(IDC_MODULUS) != nullptr;
         if (endAtInit) {
             EndDialog(*endAtInit);
@@ -58,11 +59,11 @@ const CommandMapEntry OwnCancelDialog::entries[] = {
 const CommandMap OwnCancelDialog::messageMap{&CModalDialog::messageMap, entries};
 
 QLineEdit *EditOf(const CModalDialog &dialog, int id) {
-    return qobject_cast<QLineEdit *>(dialog.GetDlgItem(id));
+    return qobject_cast<QLineEdit *>(WidgetOf(dialog.GetDlgItem(id)));
 }
 
 QCheckBox *CheckBoxOf(const CModalDialog &dialog, int id) {
-    return qobject_cast<QCheckBox *>(dialog.GetDlgItem(id));
+    return qobject_cast<QCheckBox *>(WidgetOf(dialog.GetDlgItem(id)));
 }
 
 TEST(ModalDialog, ReturnsWhatEndDialogWasGiven) {
@@ -90,7 +91,7 @@ TEST(ModalDialog, EndingDuringInitialisationNeverShows) {
     ProbeDialog dialog(IDD_PARAMETERS, nullptr);
     dialog.endAtInit = 5;
     EXPECT_EQ(dialog.DoModal(), 5);
-    EXPECT_EQ(dialog.GetQWidget(), nullptr);
+    EXPECT_EQ(QtWidget(dialog), nullptr);
 }
 
 // How each way of closing reaches the base class's OnOK and OnCancel.
@@ -168,26 +169,26 @@ TEST(ModalDialog, PlainCheckBoxKeepsItsMarkWhenClicked) {
 
 TEST(ModalDialog, OwnerTakesNoInputWhileItRuns) {
     TestOwner owner;
-    auto *ownerButton = new QPushButton(QStringLiteral("owner's"), owner.GetQWidget());
+    auto *ownerButton = new QPushButton(QStringLiteral("owner's"), QtWidget(owner));
     ownerButton->setGeometry(10, 10, 100, 30);
     ownerButton->show();
     int ownerClicks = 0;
     QObject::connect(ownerButton, &QPushButton::clicked, [&] { ++ownerClicks; });
     // Through the window system, where modality applies.
     auto clickOwner = [&] {
-        QTest::mouseClick(owner.GetQWidget()->windowHandle(), Qt::LeftButton, {},
+        QTest::mouseClick(QtWidget(owner)->windowHandle(), Qt::LeftButton, {},
                           ownerButton->geometry().center());
     };
 
     CModalDialog dialog(IDD_PARAMETERS, &owner);
     RunModal(dialog, {
                          [&] {
-                             EXPECT_EQ(QApplication::activeModalWidget(), dialog.GetQWidget());
-                             EXPECT_EQ(dialog.GetQWidget()->parentWidget(), owner.GetQWidget());
+                             EXPECT_EQ(QApplication::activeModalWidget(), QtWidget(dialog));
+                             EXPECT_EQ(QtWidget(dialog)->parentWidget(), QtWidget(owner));
                              clickOwner();
                              EXPECT_EQ(ownerClicks, 0);
                              // Blocked, not disabled: disabling would reach the dialog too.
-                             EXPECT_TRUE(dialog.GetDlgItem(IDC_RADIUS)->isEnabled());
+                             EXPECT_TRUE(WidgetOf(dialog.GetDlgItem(IDC_RADIUS))->isEnabled());
                          },
                          TypeInto(IDC_RADIUS, "7"),
                          PressKey(Qt::Key_Escape),
@@ -215,25 +216,25 @@ TEST(ModalDialog, LaysOutTheTemplateInDialogUnitsOverTheOwner) {
     for (const int templateId : {IDD_PARAMETERS, IDD_EQUATION}) {
         const DialogTemplate &dialogTemplate = *FindDialogTemplate(ProgramDialogs(), templateId);
         CModalDialog dialog(templateId, &owner);
-        RunModal(dialog,
-                 {
-                     [&] {
-                         QWidget *window = dialog.GetQWidget();
-                         EXPECT_EQ(QFontInfo(window->font()).family(), "DejaVu Sans");
-                         const QPoint units = BaseUnitsOf(window->font());
-                         const QRect frame = InPixels(dialogTemplate.rect, units);
-                         EXPECT_EQ(window->size(), frame.size());
-                         EXPECT_EQ(window->pos() - owner.GetQWidget()->mapToGlobal(QPoint()),
-                                   frame.topLeft());
-                         EXPECT_EQ(window->windowTitle().toStdString(), dialogTemplate.caption);
-                         for (const DialogControl &control : dialogTemplate.controls) {
-                             EXPECT_EQ(dialog.GetDlgItem(control.id)->geometry(),
-                                       InPixels(control.rect, units))
-                                 << control.id;
-                         }
-                     },
-                     PressKey(Qt::Key_Escape),
-                 });
+        RunModal(dialog, {
+                             [&] {
+                                 QWidget *window = QtWidget(dialog);
+                                 EXPECT_EQ(QFontInfo(window->font()).family(), "DejaVu Sans");
+                                 const QPoint units = BaseUnitsOf(window->font());
+                                 const QRect frame = InPixels(dialogTemplate.rect, units);
+                                 EXPECT_EQ(window->size(), frame.size());
+                                 EXPECT_EQ(window->pos() - QtWidget(owner)->mapToGlobal(QPoint()),
+                                           frame.topLeft());
+                                 EXPECT_EQ(window->windowTitle().toStdString(),
+                                           dialogTemplate.caption);
+                                 for (const DialogControl &control : dialogTemplate.controls) {
+                                     EXPECT_EQ(WidgetOf(dialog.GetDlgItem(control.id))->geometry(),
+                                               InPixels(control.rect, units))
+                                         << control.id;
+                                 }
+                             },
+                             PressKey(Qt::Key_Escape),
+                         });
     }
 }
 
@@ -242,8 +243,7 @@ TEST(ModalDialog, TabVisitsTheTabStopsInTemplateOrder) {
     std::vector<int> visited;
     std::vector<Step> steps{FocusOn(IDC_RESOLUTION)};
     for (int i = 0; i < 6; ++i) {
-        steps.push_back(
-            [&] { visited.push_back(GetDlgCtrlID(dialog.GetQWidget()->focusWidget())); });
+        steps.push_back([&] { visited.push_back(GetDlgCtrlID(QtWidget(dialog)->focusWidget())); });
         steps.push_back(PressKey(Qt::Key_Tab));
     }
     steps.push_back(PressKey(Qt::Key_Escape));

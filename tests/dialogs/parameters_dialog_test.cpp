@@ -9,7 +9,7 @@
 
 #include "core/settings.h"
 #include "dialogs/parameters_dialog.h"
-#include "res/resource.h"
+#include "res/resource_ids.h"
 #include "tests/dialogs/dialog_driver.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "res/resources.h"
+#include "res/program_resources.h"
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "formats/png_file.h"
-#include "res/resource.h"
-#include "res/resources.h"
+#include "res/program_resources.h"
+#include "res/resource_ids.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 

@@ -73,3 +73,7 @@ public:
 ProbeApp probeApp;
 
 }  // namespace
+
+int main(int argc, char **argv) {
+    return AfxWinMain(argc, argv, SW_SHOWDEFAULT);
+}

@@ -16,11 +16,12 @@
 #include "core/image_surface.h"
 #include "core/renderer.h"
 #include "core/settings.h"
-#include "res/resource.h"
-#include "shell/egg_app.h"
+#include "platform/qt/widget_handle.h"
+#include "programs/egg/egg_app.h"
+#include "res/resource_ids.h"
 #include "shell/egg_window.h"
 #include "shell/window_surface.h"
-#include "tests/platform/qt_test_support.h"
+#include "tests/platform/qt/qt_test_support.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ class EggWindow : public testing::Test {
 protected:
     void SetUp() override {
         window_ = new CEggWindow;
-        ASSERT_NE(window_->GetQWidget(), nullptr);
-        frame_ = window_->GetQWidget();
+        ASSERT_NE(QtWidget(*window_), nullptr);
+        frame_ = QtWidget(*window_);
         ShowAndExpose(*window_);
     }
     void TearDown() override {
@@ -252,7 +253,7 @@ TEST(EggApp, RunsFromStartUpUntilTheMainWindowIsClosedThenGivesZero) {
     ASSERT_TRUE(theApp.InitInstance());
     CWnd *main = theApp.m_pMainWnd;
     ASSERT_NE(main, nullptr);
-    EXPECT_TRUE(main->GetQWidget()->isVisible());
+    EXPECT_TRUE(QtWidget(*main)->isVisible());
     EXPECT_EQ(main->GetWindowText(), EGG_WINDOW_TITLE);
 
     main->PostMessage(WM_CLOSE);

@@ -25,9 +25,10 @@
 #include "core/renderer.h"
 #include "core/settings.h"
 #include "formats/png_file.h"
-#include "res/resource.h"
+#include "platform/qt/widget_handle.h"
+#include "res/resource_ids.h"
 #include "shell/egg_window.h"
-#include "tests/platform/qt_test_support.h"
+#include "tests/platform/qt/qt_test_support.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
@@ -72,8 +73,8 @@ protected:
         fs::create_directories(dir_);
         QDir::setCurrent(QString::fromStdString(dir_.string()));
         window_ = new CEggWindow;
-        ASSERT_NE(window_->GetQWidget(), nullptr);
-        frame_ = window_->GetQWidget();
+        ASSERT_NE(QtWidget(*window_), nullptr);
+        frame_ = QtWidget(*window_);
         ShowAndExpose(*window_);
         ASSERT_TRUE(ResizeClient(*window_, QSize(120, 90)));
         EggSettings.radius = 5;

@@ -2,8 +2,8 @@
 // window asks for, and both dialog templates under their ids.
 #include <gtest/gtest.h>
 
-#include "res/resource.h"
-#include "res/resources.h"
+#include "res/program_resources.h"
+#include "res/resource_ids.h"
 
 namespace {
 

@@ -1,0 +1,35 @@
+#include "platform/message_box.h"
+
+#include <QMessageBox>
+
+#include "platform/qt/widget_handle.h"
+#include "platform/wnd.h"
+
+namespace {
+
+QMessageBox::Icon MessageBoxIconOf(UINT type) {
+    switch (type & 0xF0) {
+        case MB_ICONHAND:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONASTERISK:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+int MessageBoxA(CWnd *owner, const char *text, const char *caption, UINT type) {
+    QWidget *parent = owner != nullptr ? QtWidget(*owner) : nullptr;
+    QMessageBox box(MessageBoxIconOf(type), QString::fromUtf8(caption), QString::fromUtf8(text),
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    return IDOK;
+}

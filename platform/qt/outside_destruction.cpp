@@ -1,0 +1,79 @@
+#include "platform/qt/outside_destruction.h"
+
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/close_request.h"
+#include "platform/exceptions.h"
+#include "platform/qt/frame_window.h"
+#include "platform/qt/widget_handle.h"
+#include "platform/wnd.h"
+
+namespace {
+
+class DestroyedFromOutside final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) {
+            return false;
+        }
+        const auto *destroyed = static_cast<const xcb_destroy_notify_event_t *>(message);
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->internalWinId() == destroyed->window) {
+                EndWindowObject(widget);
+            }
+        }
+        return false;
+    }
+
+private:
+    // Once Qt is done with the event: the object may delete itself, and its widget with it.
+    // A window of a window object goes as DestroyWindow takes it, without a close request
+    // that could be refused; any other (a modal dialog, a message box) is closed as from its
+    // title bar, so that its modal loop ends and the window under it takes input again.
+    // While the program is busy with the window, as in a draw, that ends first: the window
+    // counts as asked to close.
+    static void EndWindowObject(QWidget *widget) {
+        QMetaObject::invokeMethod(
+            widget,
+            [target = QPointer<QWidget>(widget)] {
+                if (target == nullptr) {
+                    return;
+                }
+                if (ReadingPastInput()) {
+                    if (auto *frame = dynamic_cast<QtFrameWindow *>(target.data())) {
+                        frame->AskToClose();
+                    }
+                    EndWindowObject(target.data());
+                    return;
+                }
+                if (CWnd *window = CWnd::FromHandlePermanent(HandleOf(target.data()))) {
+                    CallFromEventLoop([window] { window->DestroyWindow(); });
+                } else {
+                    CallFromEventLoop([&target] { target->close(); });
+                }
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+}  // namespace
+
+void WatchForWindowsDestroyedFromOutside() {
+    static bool started = false;
+    if (started || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    started = true;
+    // Lives as long as the application that dispatches to it.
+    static DestroyedFromOutside filter;
+    QCoreApplication::instance()->installNativeEventFilter(&filter);
+}

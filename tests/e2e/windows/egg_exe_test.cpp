@@ -1,0 +1,406 @@
+// egg.exe, the Windows build of the window, under Wine on the X desktop the suite shares
+// (wine_desktop.sh): drawn, typed into and closed as a user would, and its client area held
+// against the native egg-render's picture of the same size.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/win_types.h"
+#include "res/resource_ids.h"
+#include "tests/e2e/egg_on_x.h"
+#include "tests/support/failure_text.h"
+#include "tests/support/png_reader.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char *kTitle = "Orbelin's Egg by Quellbrook";
+constexpr const char *kBusy = "Don't Bother me. I'm Coloring my Egg !!!";
+constexpr const char *kFinished = "***** FINISHED *****";
+
+constexpr const char *kNegativeNumber = "Orbelin's Gonna Sit on You For Entering a Negative Number";
+constexpr const char *kEggTooSmall = "That Egg is too Small for Orbelin";
+constexpr const char *kModulusBelowTwo =
+    "Orbelin's Giving You 30 Lashes with his Trunk for entering a modulus less than 2";
+
+// The folder wine_desktop.sh set up for the suite: its display and its prefix.
+std::string DesktopFolder() {
+    const char *folder = std::getenv("EGG_WINE_DESKTOP");
+    return folder != nullptr ? folder : "";
+}
+
+std::string DesktopDisplay() {
+    std::ifstream file(DesktopFolder() + "/display");
+    std::string display;
+    std::getline(file, display);
+    return display;
+}
+
+class EggExe : public EggOnX {
+protected:
+    EggExe() : EggOnX(DesktopDisplay()) {}
+
+    void SetUp() override {
+        ASSERT_FALSE(display_.empty()) << "no Wine desktop in EGG_WINE_DESKTOP";
+        EggOnX::SetUp();
+    }
+
+    std::vector<std::string> ProgramCommand() const override {
+        std::vector<std::string> argv{EGG_WINE, EGG_EXE};
+        for (const std::string &argument : ProgramArguments())
+            argv.push_back(argument);
+        return argv;
+    }
+    std::vector<EnvChange> ProgramEnvironment() const override {
+        return {{"WINEPREFIX", DesktopFolder() + "/prefix"},
+                {"WINEDEBUG", "-all"},
+                {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+    }
+    // The system's edit control knows no Ctrl+A.
+    const char *SelectAllKeys() const override { return "End shift+Home"; }
+
+    // The close request a window manager sends, and the exit code it ends with.
+    void ExpectCloseRequestEndsWithZero() {
+        x_.SendCloseRequest(window_);
+        const std::optional<ExitStatus> status = egg_->WaitFor(60s);
+        ASSERT_TRUE(status) << "still running after the close request";
+        EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
+        EXPECT_EQ(status->code, 0) << egg_->Stderr();
+    }
+
+    // The caption and the texts of a window's controls, as the system holds them: read by a
+    // Windows tool of the tests' own on the same desktop.
+    std::string WindowTexts(const char *caption) {
+        std::vector<EnvChange> env = ProgramEnvironment();
+        env.push_back({"DISPLAY", display_});
+        const RunResult run = RunProcess({EGG_WINE, WINDOW_TEXTS_EXE, caption}, env, 60s);
+        EXPECT_TRUE(run.status.exited && run.status.code == 0)
+            << "no window \"" << caption << "\" to read: " << run.err;
+        return run.out;
+    }
+};
+
+TEST_F(EggExe, DrawShowsEggRenderPictureAndCloseRequestEndsWithZero) {
+    EXPECT_EQ(tool_.WindowName(window_), kTitle);
+    EXPECT_TRUE(AllBlack(GrabClient()));
+    ClickDraw();
+    EXPECT_TRUE(WaitUntil(60s, [&] { return tool_.WindowName(window_) == kFinished; }))
+        << "the caption never said the draw had finished";
+    const RasterImage after = GrabClient();
+    EXPECT_GE(after.width(), 413);
+    EXPECT_GE(after.height(), 413);
+    EXPECT_EQ(Difference(after, EggRenderPicture(after.width(), after.height())), "");
+    ExpectCloseRequestEndsWithZero();
+}
+
+// The class redraws on every change of width or height: the picture goes black, and the next
+// DRAW fits the new size.
+TEST_F(EggExe, ResizeBlanksTheClientAreaAndTheNextDrawFitsTheNewSize) {
+    ClickDraw();
+    ASSERT_EQ(WaitForEgg(), "");
+    const XGeometry old = *x_.Geometry(window_);
+    tool_.Resize(window_, old.width + 61, old.height + 37);
+    ASSERT_TRUE(WaitUntil(20s, [&] {
+        const RasterImage client = GrabClient();
+        return client.width() == old.width + 61 &&
+               client.height() == old.height + 37 - menuHeight_ && AllBlack(client);
+    })) << "the client area is not a black one of the new size";
+    // A click that comes while openbox is still busy with the resize can be lost on its way
+    // (by hand, a moment later, the first one draws): the click is given again until the
+    // picture changes. A second click that finds the first one's draw going on only queues
+    // the same draw again.
+    bool drawn = false;
+    for (int click = 0; click < 5 && !drawn; ++click) {
+        ClickDraw();
+        drawn = WaitUntil(3s, [&] { return !AllBlack(GrabClient()); });
+    }
+    ASSERT_TRUE(drawn) << "DRAW drew nothing after the resize";
+    EXPECT_EQ(WaitForEgg(), "");
+    EXPECT_EQ(tool_.WindowName(window_), kFinished);
+}
+
+// A draw long enough for the screen to be read several times while it goes on.
+constexpr const char *kLongResolution = "120000";
+
+// While a long draw goes on, the caption says so and the picture shows its red cells before
+// the end; a click on the menu bar waits and acts once the draw is done.
+TEST_F(EggExe, ALongDrawShowsThePictureGrowingAndInputWaits) {
+    SetResolutionAndRadius(kLongResolution, "23");
+    ClickDraw();
+    ASSERT_TRUE(WaitUntil(60s, [&] { return tool_.WindowName(window_) == kBusy; }))
+        << "the busy caption never showed";
+    bool redWhileBusy = false;
+    WaitUntil(
+        120s,
+        [&] {
+            const RasterImage shown = GrabClient();
+            const bool busy = tool_.WindowName(window_) == kBusy;
+            redWhileBusy =
+                busy && std::ranges::count(shown.pixels(), PixelFromColour(COLOUR_RED)) > 0;
+            return redWhileBusy || !busy;
+        },
+        5ms);
+    EXPECT_TRUE(redWhileBusy) << "the picture did not grow while the caption said busy";
+    ClickMenuItem(2);
+    EXPECT_EQ(tool_.WindowName(window_), kBusy) << "the draw ended before the click";
+    const XWindow equation = WaitForDialog("Choose Equasion");
+    ASSERT_NE(equation, 0u) << "the click on the menu bar during the draw was lost";
+    EXPECT_EQ(tool_.WindowName(window_), kFinished) << "the dialog opened before the draw ended";
+    tool_.Key("Escape");
+    EXPECT_TRUE(WaitUntilClosed(equation)) << "Esc did not close the dialog";
+    EXPECT_EQ(WaitForEgg({"--resolution", kLongResolution, "--alpha", "2.7182818"}), "");
+}
+
+// A draw at this resolution would run for years: only the close request can end it.
+TEST_F(EggExe, ACloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
+    SetResolutionAndRadius("2000000000", "23");
+    ClickDraw();
+    ASSERT_TRUE(WaitUntil(60s, [&] { return tool_.WindowName(window_) == kBusy; }))
+        << "the busy caption never showed";
+    ExpectCloseRequestEndsWithZero();
+}
+
+struct ParametersCase {
+    const char *name;
+    int field;
+    const char *text;
+    const char *message;                // null: OK closes the dialog
+    std::vector<std::string> settings;  // what the next DRAW draws, after the dialog is closed
+};
+
+void PrintTo(const ParametersCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ParametersOnWine : public EggExe, public testing::WithParamInterface<ParametersCase> {};
+
+// One field retyped and OK pressed: a value the checks refuse gets its message over the
+// dialog, which stays open with the value stored; Cancel then closes it without reading the
+// fields again. The next DRAW shows what was stored.
+TEST_P(ParametersOnWine, OkStoresTheFieldsAndChecksThem) {
+    const ParametersCase &c = GetParam();
+    ClickMenuItem(1);
+    const XWindow parameters = WaitForDialog("Parameters");
+    ASSERT_NE(parameters, 0u);
+    Retype(parameters, c.field, c.text);
+    tool_.Key("Return");
+    if (c.message != nullptr) {
+        const std::optional<XWindow> box = tool_.FindWindow("^ERROR$", 20s);
+        ASSERT_TRUE(box) << "no message box";
+        const std::string texts = WindowTexts("ERROR");
+        EXPECT_NE(texts.find(c.message), std::string::npos) << texts;
+        tool_.Key("Return");
+        ASSERT_TRUE(WaitUntilClosed(*box)) << "Enter did not close the message box";
+        EXPECT_NE(x_.Grab(parameters).width(), 0) << "the dialog closed after the message";
+        ClickControl(parameters, IDD_PARAMETERS, IDCANCEL);
+    }
+    ASSERT_TRUE(WaitUntilClosed(parameters)) << "the dialog did not close";
+    ClickDraw();
+    EXPECT_EQ(WaitForEgg(c.settings), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParametersOnWine,
+    // Alpha reads back from the first nine characters it shows whenever OK is pressed.
+    testing::Values(
+        ParametersCase{"Resolution",
+                       IDC_RESOLUTION,
+                       "100",
+                       nullptr,
+                       {"--resolution", "100", "--alpha", "2.7182818"}},
+        ParametersCase{
+            "AlphaFirstNine", IDC_ALPHA, "3.14159265358", nullptr, {"--alpha", "3.1415926"}},
+        ParametersCase{"NegativeResolution",
+                       IDC_RESOLUTION,
+                       "-5",
+                       kNegativeNumber,
+                       {"--resolution", "-5", "--alpha", "2.7182818"}},
+        ParametersCase{"SmallRadius",
+                       IDC_RADIUS,
+                       "0.5",
+                       kEggTooSmall,
+                       {"--radius", "0.5", "--alpha", "2.7182818"}},
+        ParametersCase{"ModulusOne",
+                       IDC_MODULUS,
+                       "1",
+                       kModulusBelowTwo,
+                       {"--modulus", "1", "--alpha", "2.7182818"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EggExe, CancelKeepsTheSettings) {
+    ClickMenuItem(1);
+    const XWindow parameters = WaitForDialog("Parameters");
+    ASSERT_NE(parameters, 0u);
+    Retype(parameters, IDC_RESOLUTION, "100");
+    ClickControl(parameters, IDD_PARAMETERS, IDCANCEL);
+    ASSERT_TRUE(WaitUntilClosed(parameters)) << "CANCEL did not close the dialog";
+    ClickDraw();
+    EXPECT_EQ(WaitForEgg(), "");
+}
+
+// The two check boxes act as one choice at each click; Enter closes the dialog.
+TEST_F(EggExe, EquationCheckBoxesChooseTheNextDrawsEquation) {
+    ClickMenuItem(2);
+    XWindow equation = WaitForDialog("Choose Equasion");
+    ASSERT_NE(equation, 0u);
+    ClickControl(equation, IDD_EQUATION, IDC_EQUATION_SQUARES);
+    tool_.Key("Return");
+    ASSERT_TRUE(WaitUntilClosed(equation)) << "Enter did not close the dialog";
+    ClickDraw();
+    EXPECT_EQ(WaitForEgg({"--equation", "squares"}), "");
+
+    ClickMenuItem(2);
+    equation = WaitForDialog("Choose Equasion");
+    ASSERT_NE(equation, 0u);
+    ClickControl(equation, IDD_EQUATION, IDC_EQUATION_SINE);
+    tool_.Key("Escape");
+    ASSERT_TRUE(WaitUntilClosed(equation)) << "Esc did not close the dialog";
+    ClickDraw();
+    EXPECT_EQ(WaitForEgg(), "");
+}
+
+// The settings egg.exe starts with for the picture's tests, as its options and egg-render's.
+const std::vector<std::string> kSettings = {"--resolution", "450",    "--radius",  "61.5",
+                                            "--alpha",      "5.25",   "--modulus", "3",
+                                            "--equation",   "squares"};
+
+// The pixels of a device-independent bitmap as a file holds it (the clipboard's image/bmp):
+// 32 or 24 bits a pixel, rows bottom up unless the height is negative. A 0 x 0 image for
+// anything else.
+RasterImage DecodeBmp(const std::string &bytes) {
+    const auto read = [&](size_t at, auto value) {
+        if (at + sizeof value <= bytes.size()) {
+            std::memcpy(&value, bytes.data() + at, sizeof value);
+        }
+        return value;
+    };
+    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) {
+        return RasterImage(0, 0);
+    }
+    const uint32_t offset = read(10, uint32_t{});
+    const int32_t width = read(18, int32_t{});
+    const int32_t height = read(22, int32_t{});
+    const uint16_t bits = read(28, uint16_t{});
+    const uint32_t compression = read(30, uint32_t{});
+    if (width <= 0 || height == 0 || (bits != 32 && bits != 24) || compression != 0) {
+        return RasterImage(0, 0);
+    }
+    const int32_t rows = height < 0 ? -height : height;
+    const size_t stride = (size_t(width) * bits / 8 + 3) / 4 * 4;
+    if (offset + stride * size_t(rows) > bytes.size()) {
+        return RasterImage(0, 0);
+    }
+    RasterImage image(width, rows);
+    for (int32_t y = 0; y < rows; ++y) {
+        const size_t row = offset + stride * size_t(height < 0 ? y : rows - 1 - y);
+        for (int32_t x = 0; x < width; ++x) {
+            const auto *p =
+                reinterpret_cast<const uint8_t *>(bytes.data() + row + size_t(x) * bits / 8);
+            image.buffer().at(x, y) =
+                0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        }
+    }
+    return image;
+}
+
+class PictureOnWine : public EggExe {
+protected:
+    std::vector<std::string> ProgramArguments() const override { return kSettings; }
+
+    // A left click on the client area, which does nothing there but give the window the keys.
+    void FocusClient() { tool_.Click(window_, 40, menuHeight_ + 40); }
+
+    // The drawn picture as egg-render draws it for the client area's size.
+    RasterImage DrawAndExpect() {
+        ClickDraw();
+        EXPECT_EQ(WaitForEgg(kSettings), "");
+        const RasterImage client = GrabClient();
+        return EggRenderPicture(client.width(), client.height(), kSettings);
+    }
+
+    ScratchFolder dir_{"egg-exe-picture-"};
+};
+
+TEST_F(PictureOnWine, CtrlSWritesTheDrawnPictureAsAnRgbPng) {
+    const RasterImage expected = DrawAndExpect();
+    const fs::path path = dir_.path() / "drawn.png";
+    FocusClient();
+    tool_.Key("ctrl+s");
+    const std::optional<XWindow> dialog = tool_.FindWindow("^Save Picture$", 20s);
+    ASSERT_TRUE(dialog) << "no \"Save Picture\" dialog";
+    // The file-name field has the keyboard, with the proposed name selected; the path as
+    // Wine names the Unix root.
+    ASSERT_TRUE(WaitUntil(10s, [&] { return x_.IsInside(x_.InputFocus(), *dialog); }))
+        << "the dialog never got the keyboard";
+    std::string windowsPath = "Z:" + path.string();
+    std::ranges::replace(windowsPath, '/', '\\');
+    tool_.Type(windowsPath);
+    tool_.Key("Return");
+    ASSERT_TRUE(WaitUntil(20s, [&] { return fs::exists(path); })) << "no " << path;
+    ASSERT_TRUE(WaitUntilClosed(*dialog));
+    RasterImage saved(0, 0);
+    EXPECT_EQ(FailureOf(ReadPngFile(path.string(), saved)), "");
+    EXPECT_EQ(Difference(saved, expected), "");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    // Colour type 2 at bit depth 8: eight-bit RGB.
+    ASSERT_GE(bytes.str().size(), 26u);
+    EXPECT_EQ(int(bytes.str()[24]), 8);
+    EXPECT_EQ(int(bytes.str()[25]), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1)
+        << "the file alone, no temporary beside it";
+}
+
+TEST_F(PictureOnWine, CtrlCPutsThePictureOnTheClipboardAsABitmap) {
+    const RasterImage expected = DrawAndExpect();
+    FocusClient();
+    tool_.Key("ctrl+c");
+    std::optional<std::string> bmp;
+    WaitUntil(10s, [&] { return (bmp = Clipboard("image/bmp")).has_value(); });
+    ASSERT_TRUE(bmp) << "no image/bmp on the clipboard";
+    EXPECT_EQ(Difference(DecodeBmp(*bmp), expected), "");
+}
+
+TEST_F(PictureOnWine, TheContextMenuCopiesTheRenderCommand) {
+    const RasterImage expected = DrawAndExpect();
+    tool_.Click(window_, 60, menuHeight_ + 60, 3);
+    // Up from no chosen item goes to the last, "Copy egg-render Command".
+    tool_.Key("Up");
+    tool_.Key("Return");
+    const std::optional<std::string> command = WaitForCopiedCommand();
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    EXPECT_EQ(*command,
+              "egg-render --resolution 450 --radius 61.5 --alpha 5.25 --modulus 3 "
+              "--equation squares --size " +
+                  std::to_string(expected.width()) + "x" + std::to_string(expected.height()) +
+                  " --output egg.png");
+}
+
+// The dialog's own loop runs while it is open: the window's keys do nothing. Ctrl+C goes to
+// the focused field instead, whose selected text takes the clipboard.
+TEST_F(PictureOnWine, NoneActsWhileADialogIsOpen) {
+    ClickMenuItem(1);
+    const XWindow parameters = WaitForDialog("Parameters");
+    ASSERT_NE(parameters, 0u);
+    ASSERT_TRUE(WaitUntil(10s, [&] { return x_.IsInside(x_.InputFocus(), parameters); }))
+        << "the dialog never got the keyboard";
+    tool_.Key("ctrl+s");
+    tool_.Key("ctrl+c");
+    std::optional<std::string> text;
+    WaitUntil(10s, [&] { return (text = Clipboard("UTF8_STRING")) == "450"; });
+    EXPECT_EQ(text, "450") << "the field's selected text is not on the clipboard";
+    tool_.Key("Escape");
+    ASSERT_TRUE(WaitUntilClosed(parameters)) << "Esc did not close the dialog";
+    // The keys were handled in order before the Escape that closed the dialog.
+    EXPECT_FALSE(tool_.FindWindow("^Save Picture$", 500ms));
+    EXPECT_FALSE(Clipboard("image/bmp"));
+}
+
+}  // namespace

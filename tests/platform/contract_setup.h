@@ -1,0 +1,6 @@
+// What each backend's run of the contract suite needs before the window system is connected:
+// defined once per backend, beside that backend's tests.
+#pragma once
+
+// Points the window system at a display the tests may use.
+void PrepareWindowSystem();

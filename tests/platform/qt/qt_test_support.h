@@ -1,0 +1,45 @@
+// Helpers of the in-process window tests: waiting for Qt, reading a frame window's client
+// area as the screen shows it, and timing its paints.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "core/raster.h"
+#include "platform/qt/client_area.h"
+#include "platform/wnd.h"
+
+// Runs the event loop until done() holds or the timeout passes; returns done().
+bool ProcessEventsUntil(const std::function<bool()> &done,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// Shows the window and waits until it can be painted.
+void ShowAndExpose(CWnd &window);
+
+QtClientArea *ClientOf(const CWnd &window);
+
+// The client area as the window system shows it (its backing store), not the picture.
+QImage ScreenOfClient(const CWnd &window);
+
+// The pixels of a Qt RGB32 image, or of a raster image, for comparisons.
+std::vector<Pixel> PixelsOf(const QImage &image);
+std::vector<Pixel> PixelsOf(const RasterImage &image);
+
+// Resizes the frame so that its client area gets the given size, and waits for it; false when
+// the client area does not get there.
+bool ResizeClient(CWnd &window, QSize size);
+
+// Calls a function at each paint of a widget, before the paint.
+class PaintWatcher : public QObject {
+public:
+    PaintWatcher(QWidget *widget, std::function<void()> onPaint);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> onPaint_;
+};
