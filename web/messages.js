@@ -51,7 +51,7 @@ const kEggMessages = {
     clipboardImage: {width: 'int', height: 'int', bytes: true},
     clipboardText: {text: 'string'},
     // The settings a link gives for the picture shown (or for the next DRAW when none is),
-    // and the size it was drawn at.
+    // and the picture's size.
     link: {query: 'string', width: 'int', height: 'int'},
     // A DRAW begins with these settings.
     drawing: {query: 'string'},

@@ -585,8 +585,7 @@ function onLink(message) {
     const link = document.getElementById('link');
     link.href = url.href;
     link.textContent = url.href;
-    document.getElementById('link-size').textContent =
-        message.width > 0 ? ` (drawn ${message.width}\u00d7${message.height})` : '';
+    document.getElementById('link-size').textContent = ` (${message.width}\u00d7${message.height})`;
     document.getElementById('link-line').hidden = false;
     toClipboard(() => navigator.clipboard.writeText(url.href), 'link');
 }

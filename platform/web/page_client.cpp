@@ -62,7 +62,6 @@ void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput) {
     PageClient &client = ThePageClient();
     switch (event.kind) {
         case PageEventKind::kResize:
-            client.resizes += event.width != client.width || event.height != client.height ? 1 : 0;
             client.width = event.width;
             client.height = event.height;
             if (client.area != nullptr) {

@@ -21,8 +21,6 @@ struct SystemWindow {
     // The canvas's size as the page last told it.
     int32_t width = 0;
     int32_t height = 0;
-    // How many times the page has changed the canvas's size, each of which blanks it.
-    int resizes = 0;
     // The frame window's client area on the page, while there is one.
     PageClientArea *area = nullptr;
     // The dialog font's base units, as the page measured them at start.

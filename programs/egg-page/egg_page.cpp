@@ -17,7 +17,6 @@
 #include "core/tee_surface.h"
 #include "platform/app.h"
 #include "platform/client_commands.h"
-#include "platform/web/page_client.h"
 #include "platform/web/page_port.h"
 #include "res/picture_commands.h"
 #include "res/program_resources.h"
@@ -139,49 +138,34 @@ public:
         return &map;
     }
 
-    // The desktop's draw, except that its early end (the page's Stop) leaves the window open.
+    // The desktop's draw, except that its early end (the page's Stop) leaves the window open,
+    // and that the page is told of it: its settings, how far it has come, its end.
     void OnDrawEgg() {
-        const ClientSize size = ClientAreaSize();
         PostToPage(PageMessage("drawing").Text("query", LinkQuery(EggSettings)));
         WindowSurface surface(*this);
         TeeSurface tee;
         GridProgressReport progress;
         tee.Add(&surface);
         tee.Add(&progress);
-        DrawEgg(tee, EggSettings, 0, surface.cancellation());
-        shown_ = Shown{EggSettings, size, ThePageClient().resizes};
-        PostToPage(PageMessage("drawEnd").Bool("stopped", surface.abandoned()));
+        const bool whole = DrawShownPicture(tee, surface);
+        PostToPage(PageMessage("drawEnd").Bool("stopped", !whole));
     }
 
     void OnCopyLink() {
-        // The picture on the screen, while it is there; else the settings the next DRAW takes.
-        const bool showing = shown_ && shown_->resizes == ThePageClient().resizes;
+        // The picture on the screen, whatever the settings have become since; with none there,
+        // the settings and size the next DRAW takes.
+        const PictureSettings shown = ShownPicture();
         PostToPage(PageMessage("link")
-                       .Text("query", LinkQuery(showing ? shown_->settings : EggSettings))
-                       .Int("width", showing ? shown_->size.width : 0)
-                       .Int("height", showing ? shown_->size.height : 0));
+                       .Text("query", LinkQuery(shown.settings))
+                       .Int("width", shown.size.width)
+                       .Int("height", shown.size.height));
     }
 
 private:
-    struct Shown {
-        EggSettingsRecord settings;
-        ClientSize size;
-        int resizes;  // the page's count of new sizes when it was drawn
-    };
-
-    ClientSize ClientAreaSize() {
-        RECT client{};
-        GetClientRect(&client);
-        return {int32_t(client.right - client.left), int32_t(client.bottom - client.top)};
-    }
-
     static constexpr std::array<CommandMapEntry, 2> messageEntries{{
         OnCommand(IDM_DRAW, &CPageEggWindow::OnDrawEgg),
         OnCommand(IDM_COPY_LINK, &CPageEggWindow::OnCopyLink),
     }};
-
-    // The picture a new client size has not blanked yet: a draw's settings and size.
-    std::optional<Shown> shown_;
 };
 
 class CPageApp : public CWinApp {

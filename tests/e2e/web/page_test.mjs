@@ -10,8 +10,8 @@ import {after, before, describe, test} from 'node:test';
 
 import {clickCommand, kBusy, kDeadline, kFinished, kTitle, openPage, startSession,
         waitForCaption} from './harness.mjs';
-import {canvasAgainstPng, canvasSize, dialog, expectEggRenderPicture, field, kIds,
-        notBlackPixels, openDialog, pollPage, storedSettings} from './pictures.mjs';
+import {canvasAgainstPng, canvasSize, dialog, eggRenderPng, expectEggRenderPicture, field, kIds,
+        linkSettings, notBlackPixels, openDialog, pollPage, storedSettings} from './pictures.mjs';
 
 const site = process.env.EGG_WEB_SITE;
 const eggRender = process.env.EGG_RENDER;
@@ -284,6 +284,13 @@ describe('Choose Equasion', () => {
                 await page.keyboard.press(c.close);
             }
             await box.waitFor({state: 'detached', timeout: kDeadline});
+            // The link is the picture's, drawn before: the dialog opened again shows the store.
+            const again = await openDialog(page, 'Equasion', 'Choose Equasion');
+            assert.deepEqual([await field(again, kIds.sine).isChecked(),
+                              await field(again, kIds.squares).isChecked()],
+                             [c.stored === 'sine', c.stored === 'squares']);
+            await page.keyboard.press('Escape');
+            await again.waitFor({state: 'detached', timeout: kDeadline});
             assert.equal((await storedSettings(page)).equation, c.stored);
             await page.close();
         });
@@ -357,6 +364,23 @@ describe('the link', () => {
         await again.close();
         await page.close();
     });
+
+    // Settings changed without a DRAW leave the picture on the page, and its link.
+    test('Copy Link gives the link of the picture shown, not of settings changed since', async () => {
+        const settings = {resolution: '300', radius: '25', alpha: '3.5', modulus: '4',
+                          equation: 'sine'};
+        const page = await openPage(session, `?${new URLSearchParams(settings)}`);
+        await waitForCaption(page, kFinished);
+        const box = await openDialog(page, 'Parameters', 'Parameters');
+        await field(box, kIds.modulus).fill('7');
+        await field(box, kIds.modulus).press('Enter');
+        await box.waitFor({state: 'detached', timeout: kDeadline});
+        assert.deepEqual(await linkSettings(page), settings);
+        await clickCommand(page, 'DRAW');
+        await waitForCaption(page, kFinished);
+        assert.equal((await linkSettings(page)).modulus, '7');
+        await page.close();
+    });
 });
 
 describe('Save', () => {
@@ -382,13 +406,10 @@ describe('Save', () => {
                 await page.keyboard.press(c.how);
             }
             const file = await (await download).path();
+            const {width, height} = await canvasSize(page);
             assert.equal((await download).suggestedFilename(), 'egg.png');
-            // The desktop's Save: an 8-bit RGB PNG of egg-render's pixels.
-            const saved = readFileSync(file);
-            assert.deepEqual([saved[24], saved[25]], [8, 2], 'bit depth 8, RGB');
-            await expectEggRenderPicture(page, c.query);
-            assert.deepEqual(await canvasAgainstPng(page, saved), {differ: 0, first: null},
-                             'the saved pixels are the canvas\'s');
+            assert.ok(readFileSync(file).equals(eggRenderPng(c.query, width, height)),
+                      'the saved bytes are egg-render\'s');
             await page.close();
         });
     }

@@ -107,19 +107,25 @@ export async function notBlackPixels(page) {
     });
 }
 
-// The settings the program holds now, from the link it gives when no picture is shown (a link
-// names the picture on the screen while there is one): a new size blanks it first.
-export async function storedSettings(page) {
-    const viewport = page.viewportSize();
-    await page.setViewportSize({width: viewport.width, height: viewport.height + 1});
-    await page.waitForFunction(() => !/^The egg/.test(document.getElementById('picture').getAttribute('aria-label')),
-                               null, {timeout: kDeadline});
+// The settings of the picture on the page, or with none drawn those the program holds now,
+// from the link it gives.
+export async function linkSettings(page) {
     await page.evaluate(() => document.getElementById('link').textContent = '');
     await page.locator('#tools button', {hasText: 'Copy Link'}).click();
     await page.waitForFunction(() => document.getElementById('link').textContent !== '', null,
                                {timeout: kDeadline});
     const href = await page.locator('#link').getAttribute('href');
     return Object.fromEntries(new URL(href).searchParams);
+}
+
+// The settings the program holds now: the link once no picture is shown, a new size having
+// blanked it.
+export async function storedSettings(page) {
+    const viewport = page.viewportSize();
+    await page.setViewportSize({width: viewport.width, height: viewport.height + 1});
+    await page.waitForFunction(() => !/^The egg/.test(document.getElementById('picture').getAttribute('aria-label')),
+                               null, {timeout: kDeadline});
+    return linkSettings(page);
 }
 
 export function dialog(page, caption) {
