@@ -58,7 +58,7 @@ bench: deps build web
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_WEB_DIR=$(WEB_DIR) bench/web-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_WEB_DIR=$(WEB_DIR) \
 		EGG_RENDER_EXE=$(BUILD_DIR)/windows/bin/egg-render.exe bench/fast-draw-speed.sh
-	@node bench/page-speed.mjs $(WEB_DIR)/site
+	@node bench/page-speed.mjs $(WEB_DIR)/site $(BUILD_DIR)/bin/egg-draw-time
 
 # DESTDIR, when set, is honoured by cmake --install as by any staged install.
 install: build
