@@ -58,15 +58,18 @@ public:
                std::all_of(surfaces_.begin(), surfaces_.end(),
                            [](const DrawingSurface *s) { return s->TakesPixelsInAnyOrder(); });
     }
-    // Only when every surface had the first one's client size when last asked, which the grid is
-    // drawn for.
+    // Only when every surface had, when last asked, the first one's client size, which the
+    // grid is drawn for, or none (it then keeps no pixel at all).
     bool KeepsOnlyClientPixels() const override {
         if (surfaces_.empty())
             return false;
         const ClientSize first = sizes_.empty() ? ClientSize{} : sizes_.front();
         for (size_t k = 0; k < surfaces_.size(); ++k) {
-            if (!surfaces_[k]->KeepsOnlyClientPixels() || k >= sizes_.size() ||
-                sizes_[k].width != first.width || sizes_[k].height != first.height)
+            if (!surfaces_[k]->KeepsOnlyClientPixels() || k >= sizes_.size())
+                return false;
+            const ClientSize own = sizes_[k];
+            const bool none = own.width == 0 || own.height == 0;
+            if (!none && (own.width != first.width || own.height != first.height))
                 return false;
         }
         return true;

@@ -95,6 +95,9 @@ public:
         pixels_.fetch_add(run.Calls(), std::memory_order_relaxed);
     }
     bool TakesPixelsInAnyOrder() const override { return true; }
+    // It keeps no pixel: beside the window, the fast draw may play each hit pixel once, and the
+    // report then counts those.
+    bool KeepsOnlyClientPixels() const override { return true; }
 
     void BeginGrid(uint64_t cells) override {
         cells_ = cells;

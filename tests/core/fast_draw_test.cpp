@@ -352,6 +352,26 @@ TEST(FastDraw, StatisticsStillCountEveryCell) {
     EXPECT_TRUE(alone.image().pixels() == image.image().pixels());
 }
 
+// A tee keeps only client pixels when each of its surfaces does, at the first one's size or at
+// none (a surface that keeps no pixel, such as a progress report).
+TEST(FastDraw, ATeeKeepsOnlyClientPixelsWhenAllItsSurfacesDoAtOneSize) {
+    ImageSurface first(400, 300), same(400, 300), other(300, 400);
+    HitRecorder none({0, 0});
+    const auto keeps = [](std::vector<DrawingSurface *> surfaces) {
+        TeeSurface tee;
+        for (DrawingSurface *s : surfaces)
+            tee.Add(s);
+        tee.GetClientSize();
+        return tee.KeepsOnlyClientPixels();
+    };
+    EXPECT_TRUE(keeps({&first, &same}));
+    EXPECT_TRUE(keeps({&first, &none}));
+    EXPECT_FALSE(keeps({&first, &other}));
+    EXPECT_FALSE(keeps({&none, &first})) << "the grid would be drawn for no pixels at all";
+    StatsSurface stats;
+    EXPECT_FALSE(keeps({&first, &stats}));
+}
+
 // Above the density, and by the cells each of the full walk's threads would take.
 TEST(FastDraw, IsChosenOnlyAboveTheDensityAndForSurfacesThatKeepOnlyPixels) {
     EggSettingsRecord settings;
