@@ -103,6 +103,10 @@ public:
     // Called on the drawing thread at least every few milliseconds while other threads play
     // the grid's pixels in any order, so that a surface can show the picture as it grows.
     virtual void GridProgress() {}
+    // Told from the drawing thread, now and then, how many of the grid's cells are accounted
+    // for, when the grid is found without playing every cell (the fast draw): a surface that
+    // shows progress by the cells that came can go on doing so.
+    virtual void GridCellsDone(uint64_t /*cells*/) {}
     // Told once the grid and its passes have ended: no other thread calls any more.
     virtual void EndGrid() {}
     // The surface's passes over the grid's positions, if it counts them a slice at a time;

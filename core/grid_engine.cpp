@@ -316,6 +316,7 @@ bool DrawHitPixels(DrawingSurface &surface, const EggSettingsRecord &settings, d
     }
     limits.cancel = cancel;
     limits.tick = [&surface] { surface.GridProgress(); };
+    limits.decided = [&surface](uint64_t cells) { surface.GridCellsDone(cells); };
     // Pixels proven hit are played at once, so that a long search shows the picture growing;
     // should the full walk take over, it only paints them again alike.
     HitPixelPlayer player(surface, settings, radius);

@@ -208,6 +208,8 @@ public:
         Block all = All();
         const bool decided = Witness(all) && Decide(all);
         Tell();
+        if (decided && limits_.decided)
+            limits_.decided(decided_);
         if (!decided)
             return std::nullopt;
         return std::move(hit_);
@@ -236,6 +238,8 @@ private:
         if (work_ >= nextTick_) {
             nextTick_ = work_ + kTickWork;
             Tell();
+            if (limits_.decided && counting_)
+                limits_.decided(decided_);
             if (limits_.tick)
                 limits_.tick();
             if (limits_.cancel != nullptr && limits_.cancel->requested())
@@ -426,21 +430,30 @@ private:
                 if (!Spend(kEnclosureWork))
                     return false;
                 const Box box = Enclose(b);
-                if (box.empty())
+                const uint64_t cells = counting_ ? b.cells() : 0;
+                if (box.empty()) {
+                    decided_ += cells;
                     continue;
+                }
                 // Every cell of the block lands on the one pixel.
                 if (OnePixel(box)) {
                     Hit(box.x.lo, box.y.lo);
+                    decided_ += cells;
                     continue;
                 }
-                if (hit_.ContainsAll(box.x.lo, box.x.hi, box.y.lo, box.y.hi))
+                if (hit_.ContainsAll(box.x.lo, box.x.hi, box.y.lo, box.y.hi)) {
+                    decided_ += cells;
                     continue;
+                }
                 if (int64_t(box.x.hi - box.x.lo + 1) * (box.y.hi - box.y.lo + 1) <=
                         kMostRadialPixels &&
-                    RadiallyMissed(box))
+                    RadiallyMissed(box)) {
+                    decided_ += cells;
                     continue;
+                }
                 switch (undecided(b, box)) {
                     case Next::kDone:
+                        decided_ += cells;
                         break;
                     case Next::kHalve: {
                         const auto [first, second] = Halves(b);
@@ -478,6 +491,7 @@ private:
     // still without a witness; one that stays undecided is halved, down to blocks small enough
     // to compute cell by cell. A pixel with no witness at the end is missed by every cell.
     bool Decide(Block &all) {
+        counting_ = true;
         return Levels(all, [this](Block &b, const Box &) {
             if (b.cells() <= kLeafCells)
                 return ProjectAll(b) ? Next::kDone : Next::kStop;
@@ -500,6 +514,8 @@ private:
     std::vector<double> rSin_, rCos_;
     std::vector<int32_t> px_, py_;
     std::vector<int32_t> foundX_, foundY_;  // hit since found was last told
+    bool counting_ = false;                 // in the second phase, which decides cells
+    uint64_t decided_ = 0;                  // cells of the blocks it has decided
 };
 
 }  // namespace

@@ -79,6 +79,8 @@ struct HitSearchLimits {
     const Cancellation *cancel = nullptr;
     std::function<void()> tick;
     std::function<void(const std::vector<int32_t> &x, const std::vector<int32_t> &y)> found;
+    // Told with tick how many cells the proof has accounted for so far, up to all n^2.
+    std::function<void(uint64_t cells)> decided;
 };
 
 // The pixels of rect that at least one cell of the n x n grid of a sphere of this radius lands

@@ -76,6 +76,9 @@ public:
     }
     void BeginGrid(uint64_t cells) override { ForEachSurface(&DrawingSurface::BeginGrid, cells); }
     void GridProgress() override { ForEachSurface(&DrawingSurface::GridProgress); }
+    void GridCellsDone(uint64_t cells) override {
+        ForEachSurface(&DrawingSurface::GridCellsDone, cells);
+    }
     void EndGrid() override { ForEachSurface(&DrawingSurface::EndGrid); }
     // The passes of every surface that makes them, as many as the one that needs the most.
     PositionPasses *GetPositionPasses() override {

@@ -99,6 +99,7 @@ public:
     // report then counts those.
     bool KeepsOnlyClientPixels() const override { return true; }
 
+    void GridCellsDone(uint64_t cells) override { pixels_.store(cells, std::memory_order_relaxed); }
     void BeginGrid(uint64_t cells) override {
         cells_ = cells;
         Report(0);

@@ -301,7 +301,13 @@ TEST(FastDraw, TellsOfEveryHitPixelOnceAsItGoes) {
     const LogicalRect rect = ClientRect({400, 400});
     PixelSet told(rect);
     size_t calls = 0, repeated = 0;
+    uint64_t decided = 0;
+    bool decidedRose = true;
     HitSearchLimits limits;
+    limits.decided = [&](uint64_t cells) {
+        decidedRose = decidedRose && cells >= decided;
+        decided = cells;
+    };
     limits.found = [&](const std::vector<int32_t> &x, const std::vector<int32_t> &y) {
         ++calls;
         for (size_t k = 0; k < x.size(); ++k)
@@ -313,6 +319,9 @@ TEST(FastDraw, TellsOfEveryHitPixelOnceAsItGoes) {
     EXPECT_EQ(repeated, 0u);
     EXPECT_EQ(told.size(), hit->size());
     EXPECT_EQ(Differences(told, *hit), "");
+    // And of the cells it has decided, every one at the end.
+    EXPECT_TRUE(decidedRose);
+    EXPECT_EQ(decided, uint64_t(kMostResolution) * uint64_t(kMostResolution));
 }
 
 // Where the fast draw's budget runs out the full walk draws the grid, with the same picture.

@@ -59,12 +59,13 @@ describe('the picture stays', () => {
 describe('Stop', () => {
     for (const how of ['the Stop button', 'Escape']) {
         test(`by ${how}, during a draw that would not end, and the menu works after`, async () => {
-            const page = await openPage(session, '?resolution=2000000000');
+            // The densest grid of a sphere just around the eye: the fast draw takes seconds.
+            const page = await openPage(session, '?resolution=2147483647&radius=150.0001');
             await waitForCaption(page, kBusy);
             const stop = page.locator('#stop');
             await stop.waitFor({state: 'visible', timeout: kDeadline});
             // The caption bar shows how far the draw has come: its share of the grid and time.
-            await page.waitForFunction(() => document.getElementById('progress').textContent === '0% 0:01',
+            await page.waitForFunction(() => /^\d\d?% 0:01$/.test(document.getElementById('progress').textContent),
                                        null, {timeout: kDeadline});
             if (how === 'Escape') {
                 await page.keyboard.press('Escape');
@@ -80,7 +81,7 @@ describe('Stop', () => {
             await box.waitFor({state: 'detached', timeout: kDeadline});
             await clickCommand(page, 'DRAW');
             await waitForCaption(page, kFinished);
-            await expectEggRenderPicture(page, {resolution: 200});
+            await expectEggRenderPicture(page, {resolution: 200, radius: 150.0001});
             assert.deepEqual(page.problems, []);
             await page.close();
         });
@@ -98,7 +99,10 @@ test('the caption bar counts how much of the grid a draw has done', async () => 
         });
     });
     const box = await openDialog(page, 'Parameters', 'Parameters');
-    await field(box, kIds.resolution).fill('100000');
+    // The densest grid of a sphere just around the eye: the fast draw takes seconds, and
+    // counts the cells it has decided.
+    await field(box, kIds.resolution).fill('2147483647');
+    await field(box, kIds.radius).fill('150.0001');
     await field(box, kIds.resolution).press('Enter');
     await box.waitFor({state: 'detached', timeout: kDeadline});
     await clickCommand(page, 'DRAW');
