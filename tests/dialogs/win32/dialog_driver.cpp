@@ -109,17 +109,13 @@ UINT VirtualKey(Key key) {
     return 0;
 }
 
-// Pressed and released, with the character the keyboard layout gives it.
+// Pressed and released through the queue: the dialog manager takes the keys it handles, and
+// the loop's TranslateMessage gives the rest their characters, as it does for a keyboard.
 void PostKey(HWND target, UINT key) {
     const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
     const LPARAM down = LPARAM(1 | (scan << 16));
-    const LPARAM up = down | LPARAM(0xC0000000);
     PostMessageW(target, WM_KEYDOWN, key, down);
-    if (key != VK_TAB) {
-        const wchar_t character = key == VK_RETURN ? L'\r' : key == VK_ESCAPE ? L'\x1b' : L' ';
-        PostMessageW(target, WM_CHAR, character, down);
-    }
-    PostMessageW(target, WM_KEYUP, key, up);
+    PostMessageW(target, WM_KEYUP, key, down | LPARAM(0xC0000000));
 }
 
 // Ends whatever boxes are open over the dialog, then the dialog.
