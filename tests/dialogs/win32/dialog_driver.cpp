@@ -15,6 +15,8 @@ namespace {
 
 constexpr UINT kWatchdogMs = 20000;
 constexpr int kMessageBoxTextId = 0xFFFF;  // the message box's static text
+constexpr int kMessageBoxIconId = 0x0440;  // and its icon
+constexpr WORD kErrorIcon = 32513;         // the system's stop sign, IDI_HAND
 
 struct Script {
     std::vector<Step> steps;
@@ -230,6 +232,10 @@ Step DismissError(CModalDialog &dialog, std::string text) {
         EXPECT_EQ(WindowText(shown), text);
         EXPECT_EQ(WindowText(box), "ERROR");
         EXPECT_EQ(GetWindow(box, GW_OWNER), dialog.GetSafeHwnd());
+        HWND icon = GetDlgItem(box, kMessageBoxIconId);
+        ASSERT_NE(icon, nullptr) << "the box shows no icon";
+        EXPECT_EQ(HICON(SendMessageW(icon, STM_GETICON, 0, 0)),
+                  LoadIconW(nullptr, MAKEINTRESOURCEW(kErrorIcon)));
         int buttons = 0;
         for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
              child = GetWindow(child, GW_HWNDNEXT)) {
