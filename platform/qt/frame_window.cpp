@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 #include "platform/qt/blocked_close.h"
 #include "platform/qt/menu_bar.h"
+#include "platform/qt/outside_destruction.h"
 #include "platform/qt/widget_handle.h"
 #include "platform/wnd.h"
 
@@ -58,6 +59,11 @@ bool QtFrameWindow::event(QEvent *event) {
             }
             // Later, from the event loop: the modal window's loop is still on the stack, and
             // the window object that runs it must outlive it.
+            if (destructionHeld_) {
+                destructionHeld_ = false;
+                closeHeld_ = false;
+                EndWindowDestroyedFromOutside(this);
+            }
             if (closeHeld_) {
                 closeHeld_ = false;
                 QMetaObject::invokeMethod(

@@ -19,8 +19,12 @@ public:
     // Whether a close request came while the program was busy, to be handled once it is not.
     bool closeAsked() const { return closeAsked_; }
     void AskToClose() { closeAsked_ = true; }
+    // Whether a modal window blocks this one.
+    bool blocked() const { return blocked_; }
     // A close request that came while a modal window blocks this one: handled once none does.
     void HoldClose() { closeHeld_ = true; }
+    // The same for the system window's destruction from outside.
+    void HoldDestruction() { destructionHeld_ = true; }
     // Fills the menu bar with one action per item; choosing one posts its command.
     void SetMenu(std::span<const MenuItemTemplate> items);
 
@@ -38,4 +42,5 @@ private:
     bool closeAsked_ = false;
     bool blocked_ = false;
     bool closeHeld_ = false;
+    bool destructionHeld_ = false;
 };
