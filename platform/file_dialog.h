@@ -10,7 +10,7 @@ struct SaveFileRequest {
     const char *caption;   // the dialog's title
     const char *filter;    // a name filter such as "PNG images (*.png)"
     const char *suffix;    // added to a typed name without one, such as "png"
-    const char *proposed;  // the file name proposed in the current folder
+    const char *proposed;  // the file name proposed in the folder the dialog opens in
 };
 
 // Runs the dialog modal to the owner's window, with the file-name field focused; returns the

@@ -6,6 +6,7 @@
 
 #include "base/error_or.h"
 #include "files/output_set.h"
+#include "os/console_text.h"
 
 // The message with its control characters written as escapes (\n, \t, \x1b), so that a
 // value or a path that holds them still gives one line.
@@ -39,7 +40,7 @@ inline std::string OneLine(const std::string &message) {
 }
 
 inline int FailRun(const std::string &message) {
-    std::fprintf(stderr, "egg-render: %s\n", OneLine(message).c_str());
+    PrintText(stderr, "egg-render: %s\n", OneLine(message).c_str());
     return 2;
 }
 

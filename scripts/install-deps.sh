@@ -21,7 +21,7 @@ declare -A groups=(
     [web]="cmake make ninja-build emscripten nodejs"
     [test]="fonts-dejavu-core xvfb xdotool xclip openbox x11-utils time xfsprogs
         desktop-file-utils dpkg-dev fakeroot groff-base weston qt6-wayland wl-clipboard lintian
-        appstream nodejs chromium"
+        appstream nodejs chromium icoutils"
 )
 wanted=("$@")
 if [[ ${#wanted[@]} -eq 0 ]]; then

@@ -1,7 +1,9 @@
 #include "shell/command_line.h"
 
 #include <cstdio>
+#include <string>
 
+#include "os/console_text.h"
 #include "text/settings_options.h"
 
 namespace {
@@ -28,20 +30,20 @@ std::optional<int> ReadEggCommandLine(const std::vector<std::string> &arguments,
     options.push_back({"--help", nullptr, [&help](const std::string &) { return help = true; }});
     options.push_back(
         {"--version", nullptr, [&version](const std::string &) { return version = true; }});
+    // Each text in one piece: a windowed program may show it in a message box of its own.
     if (ErrorOr<void> parsed = ParseCommandLine(arguments, options); parsed.is_error()) {
-        std::fprintf(stderr, "egg: %s\nTry 'egg --help'.\n", parsed.error().message().c_str());
+        WriteText(stderr, "egg: " + parsed.error().message() + "\nTry 'egg --help'.\n");
         return 2;
     }
     if (!help && !version)
         return std::nullopt;
     if (help)
-        std::printf("%s%s%s%s%s%s", kUsageStart, kSettingsUsage, kUsageRest, kHelpIntro,
-                    kSettingsHelp, kHelpEnd);
+        WriteText(stdout, std::string(kUsageStart) + kSettingsUsage + kUsageRest + kHelpIntro +
+                              kSettingsHelp + kHelpEnd);
     else
-        std::puts("egg " EGG_VERSION);
+        WriteText(stdout, "egg " EGG_VERSION "\n");
     if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error()) {
-        std::fprintf(stderr, "egg: cannot write standard output: %s\n",
-                     flushed.error().message().c_str());
+        WriteText(stderr, "egg: cannot write standard output: " + flushed.error().message() + "\n");
         return 2;
     }
     return 0;

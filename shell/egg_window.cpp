@@ -1,5 +1,8 @@
 #include "shell/egg_window.h"
 
+#include <optional>
+#include <vector>
+
 #include "core/renderer.h"
 #include "core/settings.h"
 #include "dialogs/equation_dialog.h"
@@ -39,14 +42,52 @@ CEggWindow::CEggWindow() {
     SetClientCommands(*this, PictureKeys(), PictureMenu());
 }
 
+namespace {
+
+// What the last DRAW left on the screen, and what it was drawn from. Whatever wipes the
+// picture or draws over it (a resize, a repaint) leaves other pixels: the picture is still
+// the one shown while the client area holds exactly these.
+struct DrawnPicture {
+    const CEggWindow *window;
+    PictureSettings from;
+    std::vector<Pixel> pixels;
+};
+std::optional<DrawnPicture> lastDrawn;
+
+ClientSize ClientSizeOf(CWnd &window) {
+    RECT client{};
+    window.GetClientRect(&client);
+    return {int32_t(client.right - client.left), int32_t(client.bottom - client.top)};
+}
+
+}  // namespace
+
 void CEggWindow::OnDrawEgg() {
+    const PictureSettings from{EggSettings, ClientSizeOf(*this)};
+    lastDrawn.reset();
     WindowSurface surface(*this);
     DrawEgg(surface, EggSettings, 0, surface.cancellation());
     // A draw can take longer than anyone waits, so a close request ends it; the request itself
     // is then handled at once, the input that came before it never.
     if (surface.abandoned()) {
         SendMessage(WM_CLOSE);
+        return;
     }
+    const RasterImage drawn = GetClientPicture(*this);
+    if (drawn.width() == from.size.width && drawn.height() == from.size.height) {
+        lastDrawn = DrawnPicture{this, from, drawn.pixels()};
+    }
+}
+
+PictureSettings CEggWindow::ShownPicture() {
+    if (lastDrawn && lastDrawn->window == this) {
+        const RasterImage shown = GetClientPicture(*this);
+        if (shown.width() == lastDrawn->from.size.width &&
+            shown.height() == lastDrawn->from.size.height && shown.pixels() == lastDrawn->pixels) {
+            return lastDrawn->from;
+        }
+    }
+    return {EggSettings, ClientSizeOf(*this)};
 }
 
 void CEggWindow::OnParameters() {
@@ -61,12 +102,14 @@ void CEggWindow::OnEquation() {
 
 namespace {
 
-// The picture as an 8-bit RGB PNG, by the rule for every output file: whole or not at all. A
-// FIFO that no one reads fails at once, for the window not to freeze waiting.
+// The picture as a PNG of the fewest colours, as egg-render writes it, so that a drawn picture
+// saved is egg-render's file of "Copy egg-render Command" byte for byte; by the rule for every
+// output file: whole or not at all. A FIFO that no one reads fails at once, for the window not
+// to freeze waiting.
 ErrorOr<void> WritePictureFile(const RasterImage &picture, const std::string &path) {
     OutputFile file;
     TRY(file.Open(path, OutputFile::Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever));
-    TRY(WritePng(picture, file.fd(), PngColours::kRgb));
+    TRY(WritePng(picture, file.fd()));
     return file.Commit();
 }
 
@@ -92,8 +135,6 @@ void CEggWindow::OnCopyPicture() {
 }
 
 void CEggWindow::OnCopyRenderCommand() {
-    RECT client{};
-    GetClientRect(&client);
-    const ClientSize size{int32_t(client.right - client.left), int32_t(client.bottom - client.top)};
-    CopyTextToClipboard(EggRenderCommand(EggSettings, size));
+    const PictureSettings shown = ShownPicture();
+    CopyTextToClipboard(EggRenderCommand(shown.settings, shown.size));
 }

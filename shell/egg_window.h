@@ -5,9 +5,17 @@
 
 #include <array>
 
+#include "core/drawing_surface.h"
+#include "core/settings.h"
 #include "platform/frame_wnd.h"
 
 inline constexpr const char *EGG_WINDOW_TITLE = "Orbelin's Egg by Quellbrook";
+
+// What a picture is drawn from: the settings, and the client size it fills.
+struct PictureSettings {
+    EggSettingsRecord settings;
+    ClientSize size;
+};
 
 class CEggWindow : public CFrameWnd {
 public:
@@ -24,7 +32,13 @@ public:
     // told in a message box that names the file and the fault.
     void OnSavePicture();
     void OnCopyPicture();
+    // Copies the egg-render command of ShownPicture.
     void OnCopyRenderCommand();
+
+    // What the picture on the screen was drawn from, though the settings have changed since;
+    // with no drawn picture there (before the first DRAW, or once a resize wiped it), what the
+    // next DRAW would draw from.
+    PictureSettings ShownPicture();
 
 private:
     static const std::array<CommandMapEntry, 6> messageEntries;

@@ -4,6 +4,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <cwctype>
@@ -15,6 +17,7 @@
 namespace {
 
 constexpr int kNameAttempts = 100;
+constexpr size_t kLongestName = 255;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 Error Reason(DWORD code) {
@@ -29,20 +32,27 @@ Error CrtReason(int error) {
     return Error(std::strerror(error));
 }
 
-// A short name that no one else is likely to use; a clash only costs another attempt.
-std::wstring TemporaryName() {
+// A temporary's name says whose it is and what, as on every other system:
+// ".egg.png.egg-partial-k3x9q2" is being written and may be incomplete. Only a hard kill
+// (Task Manager, taskkill /F) leaves one behind. A clash only costs another attempt.
+std::wstring TemporaryName(const std::wstring &target) {
     static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
     uint64_t mixed = uint64_t(now.QuadPart) * 6364136223846793005u +
                      uint64_t(GetCurrentProcessId()) * 1442695040888963407u + ++counter;
-    std::wstring name = L".egg-render-";
-    for (int i = 0; i < 8; ++i) {
-        name += kLetters[mixed % (std::size(kLetters) - 1)];
+    std::wstring suffix = L".egg-partial-";
+    for (int i = 0; i < 6; ++i) {
+        suffix += kLetters[mixed % (std::size(kLetters) - 1)];
         mixed /= 36;
     }
-    return name + L".tmp";
+    // A name is at most 255 UTF-16 units; a long target's is cut to leave room, never
+    // between the two halves of a character.
+    size_t room = std::min(target.size(), kLongestName - 1 - suffix.size());
+    if (room < target.size() && room > 0 && IS_HIGH_SURROGATE(target[room - 1]))
+        --room;
+    return L"." + target.substr(0, room) + suffix;
 }
 
 // --- What a path names.
@@ -277,7 +287,7 @@ ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting) {
     }
     s.target = folder + name;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::wstring temporary = folder + TemporaryName();
+        const std::wstring temporary = folder + TemporaryName(name);
         s.entry = RegisterTemporary(temporary);
         // Shared for deletion, so that Ctrl+C can remove it while it is open.
         HANDLE handle =

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Packs the Windows programs into a zip that runs where it is unpacked, and into an installer
 # made with NSIS when INSTALLER is not "-".
-#   pack.sh ZIP INSTALLER README COPYRIGHT DEPS_PREFIX VERSION PROGRAM.exe...
+#   pack.sh ZIP INSTALLER README COPYRIGHT DEPS_PREFIX VERSION ICON PROGRAM.exe...
 # Every DLL a program (or a DLL it brings) imports is looked up among the cross toolchain's own;
 # one found there goes into the zip, one that is not must be part of Windows itself, or the
 # packing fails, so that a zip never lacks a DLL.
 set -euo pipefail
 
-zip=$1 installer=$2 readme=$3 copyright=$4 deps=$5 version=$6
-shift 6
+zip=$1 installer=$2 readme=$3 copyright=$4 deps=$5 version=$6 icon=$7
+shift 7
 host=x86_64-w64-mingw32
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -19,6 +19,8 @@ mkdir -p "$root"
 system_dlls=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll
     oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll winmm.dll ws2_32.dll
     ucrtbase.dll bcrypt.dll imm32.dll version.dll dwmapi.dll "
+# One space between names, so that the one ending a line above matches too.
+system_dlls=" $(echo $system_dlls) "
 search=(/usr/$host/lib /usr/lib/gcc/$host/*-posix "$deps/bin")
 
 imports() {
@@ -85,7 +87,11 @@ files=$stage/files.nsh
     echo '!endif'
 } >"$files"
 rm -f "$installer.part"
-makensis -V2 -DVERSION="$version" -DFILES="$files" -DOUTFILE="$installer.part" \
+# Four numbers, as Windows' version information takes them.
+version4=$version
+while [[ $(tr -cd . <<<"$version4" | wc -c) -lt 3 ]]; do version4+=.0; done
+makensis -V2 -DVERSION="$version" -DVERSION4="$version4" -DICON="$icon" -DFILES="$files" \
+    -DOUTFILE="$installer.part" \
     "$(dirname "${BASH_SOURCE[0]}")/installer.nsi" >"$stage/makensis.log" ||
     { cat "$stage/makensis.log" >&2; exit 1; }
 mv "$installer.part" "$installer"

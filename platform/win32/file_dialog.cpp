@@ -5,8 +5,37 @@
 
 #include "platform/win32/text.h"
 #include "platform/wnd.h"
+// The shell's known folders, with the system's COLORREF kept apart as windows_api.h keeps it.
+#define COLORREF SystemColorRef
+#include <shlobj.h>
+#undef COLORREF
+#undef RGB
 
 namespace {
+
+// The folder of the last file chosen in this run.
+std::wstring lastFolder;
+
+// Where a user keeps pictures: the Pictures folder, or the Documents or the profile's where
+// there is none. Never the current folder, which for a program started from a shortcut or
+// Explorer is wherever it was installed, and there a user may not write.
+std::wstring PicturesFolder() {
+    for (const KNOWNFOLDERID &id : {FOLDERID_Pictures, FOLDERID_Documents, FOLDERID_Profile}) {
+        PWSTR found = nullptr;
+        const bool ok = SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &found));
+        std::wstring folder = ok && found != nullptr ? found : L"";
+        CoTaskMemFree(found);
+        if (!folder.empty())
+            return folder;
+    }
+    return {};
+}
+
+// The folder of an absolute path, without its closing separator.
+std::wstring FolderOf(const std::wstring &path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
 
 // The dialog's filter from a name filter such as "PNG images (*.png)": the name, then the
 // patterns in its parentheses, each part ending in a zero, and a zero after the last.
@@ -38,8 +67,7 @@ std::optional<std::string> AskSaveFileName(CWnd *owner, const SaveFileRequest &r
     const std::wstring filter = FilterOf(request.filter);
     const std::wstring caption = WideFromUtf8(request.caption != nullptr ? request.caption : "");
     const std::wstring suffix = WideFromUtf8(request.suffix != nullptr ? request.suffix : "");
-    std::wstring folder(MAX_PATH, L'\0');
-    folder.resize(GetCurrentDirectoryW(DWORD(folder.size()), folder.data()));
+    const std::wstring folder = lastFolder.empty() ? PicturesFolder() : lastFolder;
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -57,5 +85,6 @@ std::optional<std::string> AskSaveFileName(CWnd *owner, const SaveFileRequest &r
     if (GetSaveFileNameW(&dialog) == 0) {
         return std::nullopt;
     }
+    lastFolder = FolderOf(path.data());
     return Utf8FromWide(path.data());
 }

@@ -71,7 +71,9 @@ public:
     }
 
     void OnCopyLink() {
-        PostToPage("{\"type\":\"link\",\"query\":" + JsonString(LinkQuery(EggSettings)) + "}");
+        // The link of the picture on the page, whatever the settings have become since.
+        PostToPage(
+            "{\"type\":\"link\",\"query\":" + JsonString(LinkQuery(ShownPicture().settings)) + "}");
     }
 
 private:

@@ -11,6 +11,7 @@
 
 #include "core/vector_isa.h"
 #include "os/arguments.h"
+#include "os/console_text.h"
 #include "os/descriptor.h"
 #include "os/output_file.h"
 #include "programs/egg-render/options.h"
@@ -51,7 +52,7 @@ constexpr const char *kHelpRest =
     "one line a frame of comma-separated values; the animation goes to egg.gif by default.\n";
 
 int FailWithHint(const std::string &message) {
-    std::fprintf(stderr, "egg-render: %s\nTry 'egg-render --help'.\n", OneLine(message).c_str());
+    PrintText(stderr, "egg-render: %s\nTry 'egg-render --help'.\n", OneLine(message).c_str());
     return 2;
 }
 
@@ -103,7 +104,7 @@ int Main(int argc, char **argv) {
 }
 
 void ReportRecovery(const std::string &line) {
-    std::fprintf(stderr, "egg-render: %s\n", OneLine(line).c_str());
+    PrintText(stderr, "egg-render: %s\n", OneLine(line).c_str());
 }
 
 }  // namespace

@@ -67,6 +67,17 @@ RasterImage EggRenderPicture(int width, int height, const std::vector<std::strin
     return picture;
 }
 
+RunResult RunCopiedCommand(const std::string &command, const std::filesystem::path &folder) {
+    const std::string bin = std::filesystem::path(EGG_RENDER_BINARY).parent_path().string();
+    return RunProcess({"/bin/sh", "-c", "cd \"$0\" && PATH=\"$1:$PATH\" && eval \"$2\"",
+                       folder.string(), bin, command},
+                      {}, 60s);
+}
+
+std::string FileBytes(const std::filesystem::path &path) {
+    return ReadWholeFile(path.string());
+}
+
 std::string Difference(const RasterImage &actual, const RasterImage &expected) {
     if (actual.width() != expected.width() || actual.height() != expected.height()) {
         return "size " + std::to_string(actual.width()) + "x" + std::to_string(actual.height()) +
@@ -251,6 +262,28 @@ std::optional<std::string> EggOnX::WaitForCopiedCommand() {
         command = Clipboard("UTF8_STRING");
         return command && command->starts_with("egg-render ");
     });
+    return command;
+}
+
+bool EggOnX::GrowUntilBlack(int width, int height) {
+    const std::optional<XGeometry> old = x_.Geometry(window_);
+    if (!old)
+        return false;
+    tool_.Resize(window_, old->width + width, old->height + height);
+    return WaitUntil(20s, [&] {
+        const RasterImage client = GrabClient();
+        return client.width() == old->width + width &&
+               client.height() == old->height + height - menuHeight_ && AllBlack(client);
+    });
+}
+
+std::optional<std::string> EggOnX::CopyCommandFromTheMenu(const std::string &before) {
+    tool_.Click(window_, 60, menuHeight_ + 60, 3);
+    for (const char *key : CopyCommandMenuKeys())
+        tool_.Key(key);
+    tool_.Key("Return");
+    std::optional<std::string> command;
+    WaitUntil(10s, [&] { return (command = WaitForCopiedCommand()) && *command != before; });
     return command;
 }
 

@@ -27,6 +27,13 @@ RasterImage Scaled(const RasterImage &picture, int scale);
 // egg-render's picture of a client area of this size, for the settings given as its options.
 RasterImage EggRenderPicture(int width, int height, const std::vector<std::string> &settings = {});
 
+// Runs a copied "egg-render ..." command as a shell would, in folder, with the native
+// egg-render first on the PATH: its file is folder / "egg.png".
+RunResult RunCopiedCommand(const std::string &command, const std::filesystem::path &folder);
+
+// The bytes of a file; empty when it cannot be read.
+std::string FileBytes(const std::filesystem::path &path);
+
 // The number of pixels that differ and where the first one is; empty when none does.
 std::string Difference(const RasterImage &actual, const RasterImage &expected);
 
@@ -100,6 +107,17 @@ protected:
     std::optional<std::string> Clipboard(const char *type);
     // The command that "Copy egg-render Command" put on the clipboard, once it is there.
     std::optional<std::string> WaitForCopiedCommand();
+    // Makes the window this much larger, and waits until the client area is a black one of
+    // the new size, as the class's redraw leaves it; false when it never is.
+    bool GrowUntilBlack(int width, int height);
+    // "Copy egg-render Command" from the context menu, and what it put on the clipboard once
+    // that is a command other than the one copied before, if any.
+    std::optional<std::string> CopyCommandFromTheMenu(const std::string &before = "");
+    // The keys that choose "Copy egg-render Command" in the context menu just opened, with no
+    // item chosen: the third item down.
+    virtual std::vector<const char *> CopyCommandMenuKeys() const {
+        return {"Down", "Down", "Down"};
+    }
 
     std::unique_ptr<XvfbServer> ownServer_;
     std::string display_;

@@ -386,8 +386,12 @@ void PowerCut::CutWhilePlacing(const std::string &type) {
                 disk.Stop();
                 WaitForRender(pid);
             } else {
-                kill(pid, stop == Stop::kKill ? SIGKILL : SIGTERM);
-                EXPECT_EQ(WaitForRender(pid), 128 + (stop == Stop::kKill ? SIGKILL : SIGTERM));
+                const int signal = stop == Stop::kKill ? SIGKILL : SIGTERM;
+                kill(pid, signal);
+                // On a busy machine the last renames can be done before the signal lands: the
+                // run then ends as usual, with every frame new, which the checks below accept.
+                const int status = WaitForRender(pid);
+                EXPECT_TRUE(status == 128 + signal || status == 0) << "exit " << status;
                 if (stop == Stop::kTerm)
                     disk.Stop();
             }

@@ -203,6 +203,42 @@ TEST_F(PictureCommands, CopyPutsThePictureAndTheCommandOnTheClipboard) {
               "--equation sine --size 120x90 --output egg.png");
 }
 
+// The command is for the picture the user sees: settings changed since its DRAW do not count
+// while it shows; once a resize has wiped it (also back to its size), the next DRAW's do.
+TEST_F(PictureCommands, TheCopiedCommandNamesThePictureShownOrElseTheNextDraw) {
+    const auto copied = [&] {
+        window_->SendMessage(WM_COMMAND, IDM_COPY_COMMAND, 0);
+        return QApplication::clipboard()->text().toStdString();
+    };
+    const std::string kDrawn =
+        "egg-render --resolution 720 --radius 5 --alpha 2.718281828 "
+        "--modulus 2 --equation sine --size 120x90 --output egg.png";
+    const std::string kNext =
+        "egg-render --resolution 300 --radius 7 --alpha 3.5 --modulus 5 "
+        "--equation squares --size ";
+    // As the two dialogs store them.
+    EggSettings.resolution = 300;
+    EggSettings.radius = 7;
+    EggSettings.alpha = 3.5;
+    EggSettings.modulus = 5;
+    EggSettings.equation = EQUATION_SQUARES;
+    EXPECT_EQ(copied(), kDrawn);
+    const auto blackAt = [&](QSize size) {
+        ASSERT_TRUE(ResizeClient(*window_, size));
+        ProcessEventsUntil([&] {
+            const std::vector<Pixel> kept = PixelsOf(ClientOf(*window_)->image());
+            return std::all_of(kept.begin(), kept.end(), [](Pixel p) { return p == kPixelBlack; });
+        });
+    };
+    blackAt(QSize(130, 100));
+    EXPECT_EQ(copied(), kNext + "130x100 --output egg.png");
+    blackAt(QSize(120, 90));
+    EXPECT_EQ(copied(), kNext + "120x90 --output egg.png");
+    window_->SendMessage(WM_COMMAND, IDM_DRAW, 0);
+    EggSettings.radius = 9;
+    EXPECT_EQ(copied(), kNext + "120x90 --output egg.png");
+}
+
 TEST_F(PictureCommands, ACopyAskedForDuringADrawTakesTheFinishedPicture) {
     EggSettings.resolution = 1000;
     QApplication::clipboard()->clear();

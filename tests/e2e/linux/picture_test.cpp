@@ -19,13 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The settings egg starts with, as its options and egg-render's.
 const std::vector<std::string> kSettings = {"--resolution", "450",    "--radius",  "61.5",
                                             "--alpha",      "5.25",   "--modulus", "3",
@@ -126,7 +119,8 @@ protected:
     std::unique_ptr<Process> windowManager_;
 };
 
-TEST_P(PictureOnX, CtrlSWritesTheDrawnPictureAsAnRgbPng) {
+// The file is egg-render's of the copied command, byte for byte: its palette PNG.
+TEST_P(PictureOnX, CtrlSWritesTheFileTheCopiedCommandWrites) {
     ClickDraw();
     ASSERT_EQ(WaitForEgg(kSettings), "");
     const RasterImage client = GrabClient();
@@ -134,13 +128,18 @@ TEST_P(PictureOnX, CtrlSWritesTheDrawnPictureAsAnRgbPng) {
     ASSERT_TRUE(SaveWithKeys(path));
     EXPECT_EQ(Difference(Saved(path), EggRenderPicture(client.width(), client.height(), kSettings)),
               "");
-    // Colour type 2 at bit depth 8: eight-bit RGB.
-    const std::string bytes = ReadBytes(path);
-    ASSERT_GE(bytes.size(), 26u);
-    EXPECT_EQ(int(bytes[24]), 8);
-    EXPECT_EQ(int(bytes[25]), 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
         << "the file alone, no temporary beside it";
+    const std::optional<std::string> command = CopyCommandFromTheMenu();
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    const RunResult run = RunCopiedCommand(*command, dir_);
+    ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    EXPECT_TRUE(FileBytes(path) == FileBytes(dir_ / "egg.png"))
+        << "Save's bytes are not egg-render's";
+    // Colour type 3: a palette.
+    const std::string bytes = FileBytes(path);
+    ASSERT_GE(bytes.size(), 26u);
+    EXPECT_EQ(int(bytes[25]), 3);
 }
 
 TEST_P(PictureOnX, BeforeAnyDrawThePictureIsBlack) {
@@ -168,13 +167,7 @@ TEST_P(PictureOnX, TheCopiedCommandPastedIntoAShellDrawsTheSamePicture) {
     ClickDraw();
     ASSERT_EQ(WaitForEgg(kSettings), "");
     const RasterImage client = GrabClient();
-    tool_.Click(window_, 60, menuHeight_ + 60, 3);
-    // The menu opens with no item chosen: the third item is "Copy egg-render Command".
-    tool_.Key("Down");
-    tool_.Key("Down");
-    tool_.Key("Down");
-    tool_.Key("Return");
-    const std::optional<std::string> command = WaitForCopiedCommand();
+    const std::optional<std::string> command = CopyCommandFromTheMenu();
     ASSERT_TRUE(command) << "no text on the clipboard";
     const std::string size = std::to_string(client.width()) + "x" + std::to_string(client.height());
     EXPECT_EQ(*command,
@@ -182,13 +175,34 @@ TEST_P(PictureOnX, TheCopiedCommandPastedIntoAShellDrawsTheSamePicture) {
               "--equation squares --size " +
                   size + " --output egg.png");
 
-    const std::string bin = fs::path(EGG_RENDER_BINARY).parent_path().string();
-    const RunResult run =
-        RunProcess({"/bin/sh", "-c", "cd \"$0\" && PATH=\"$1:$PATH\" && eval \"$2\"", dir_.string(),
-                    bin, *command},
-                   {}, 60s);
+    const RunResult run = RunCopiedCommand(*command, dir_);
     ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
     EXPECT_EQ(Difference(Saved(dir_ / "egg.png"), client), "");
+}
+
+// Settings changed without a DRAW leave the picture shown, and the command is still its
+// command; after a resize wiped it, the command draws what the next DRAW shows.
+TEST_P(PictureOnX, TheCopiedCommandDrawsThePictureShownOrElseTheNextDraw) {
+    ClickDraw();
+    ASSERT_EQ(WaitForEgg(kSettings), "");
+    const RasterImage drawn = GrabClient();
+    ASSERT_NO_FATAL_FAILURE(SetResolutionAndRadius("300", "40"));
+    std::optional<std::string> command = CopyCommandFromTheMenu();
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    RunResult run = RunCopiedCommand(*command, dir_);
+    ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    EXPECT_EQ(Difference(Saved(dir_ / "egg.png"), drawn), "") << *command;
+
+    ASSERT_TRUE(GrowUntilBlack(41, 23)) << "the client area is not a black one of the new size";
+    fs::remove(dir_ / "egg.png");
+    command = CopyCommandFromTheMenu(*command);
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    run = RunCopiedCommand(*command, dir_);
+    ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    const RasterImage next = Saved(dir_ / "egg.png");
+    ClickDraw();
+    ASSERT_TRUE(WaitUntil(30s, [&] { return Difference(GrabClient(), next).empty(); }))
+        << *command << ": " << Difference(GrabClient(), next);
 }
 
 TEST_P(PictureOnX, NoneActsWhileADialogIsOpen) {

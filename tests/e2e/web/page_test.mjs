@@ -120,7 +120,8 @@ async function notBlackPixels(page) {
     });
 }
 
-// The settings the program holds now, from the link it gives for its picture.
+// The settings of the picture on the page, or with none drawn those the program holds now,
+// from the link it gives.
 async function storedSettings(page) {
     await page.evaluate(() => document.getElementById('link').textContent = '');
     await page.locator('#tools button', {hasText: 'Copy Link'}).click();
@@ -401,7 +402,13 @@ describe('Choose Equasion', () => {
                 await page.keyboard.press(c.close);
             }
             await box.waitFor({state: 'detached', timeout: kDeadline});
-            assert.equal((await storedSettings(page)).equation, c.stored);
+            // The link is the picture's, drawn before: the dialog opened again shows the store.
+            const again = await openDialog(page, 'Equasion', 'Choose Equasion');
+            assert.deepEqual([await field(again, kIds.sine).isChecked(),
+                              await field(again, kIds.squares).isChecked()],
+                             [c.stored === 'sine', c.stored === 'squares']);
+            await page.keyboard.press('Escape');
+            await again.waitFor({state: 'detached', timeout: kDeadline});
             await page.close();
         });
     }
@@ -462,6 +469,23 @@ describe('the link', () => {
         await waitForCaption(again, kFinished);
         await expectEggRenderPicture(again, settings);
         await again.close();
+        await page.close();
+    });
+
+    // Settings changed without a DRAW leave the picture on the page, and its link.
+    test('Copy Link gives the link of the picture shown, not of settings changed since', async () => {
+        const settings = {resolution: '300', radius: '25', alpha: '3.5', modulus: '4',
+                          equation: 'sine'};
+        const page = await openPage(session, `?${new URLSearchParams(settings)}`);
+        await waitForCaption(page, kFinished);
+        const box = await openDialog(page, 'Parameters', 'Parameters');
+        await field(box, kIds.modulus).fill('7');
+        await field(box, kIds.modulus).press('Enter');
+        await box.waitFor({state: 'detached', timeout: kDeadline});
+        assert.deepEqual(await storedSettings(page), settings);
+        await clickCommand(page, 'DRAW');
+        await waitForCaption(page, kFinished);
+        assert.equal((await storedSettings(page)).modulus, '7');
         await page.close();
     });
 });

@@ -2,6 +2,8 @@
 // (wine_desktop.sh): drawn, typed into and closed as a user would, and its client area held
 // against the native egg-render's picture of the same size.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "platform/win_types.h"
 #include "res/resource_ids.h"
 #include "tests/e2e/egg_on_x.h"
+#include "tests/e2e/terminal_run.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
@@ -64,6 +67,8 @@ protected:
     }
     // The system's edit control knows no Ctrl+A.
     const char *SelectAllKeys() const override { return "End shift+Home"; }
+    // Up from no chosen item goes to the last, "Copy egg-render Command".
+    std::vector<const char *> CopyCommandMenuKeys() const override { return {"Up"}; }
 
     // The close request a window manager sends, and the exit code it ends with.
     void ExpectCloseRequestEndsWithZero() {
@@ -360,6 +365,27 @@ protected:
     // A left click on the client area, which does nothing there but give the window the keys.
     void FocusClient() { tool_.Click(window_, 40, menuHeight_ + 40); }
 
+    // Ctrl+S, then the text typed over the proposed name, which the file-name field holds
+    // selected and with the keyboard, then Enter.
+    void SaveAs(const std::string &typed) {
+        FocusClient();
+        tool_.Key("ctrl+s");
+        const std::optional<XWindow> dialog = tool_.FindWindow("^Save Picture$", 20s);
+        ASSERT_TRUE(dialog) << "no \"Save Picture\" dialog";
+        ASSERT_TRUE(WaitUntil(10s, [&] { return x_.IsInside(x_.InputFocus(), *dialog); }))
+            << "the dialog never got the keyboard";
+        tool_.Type(typed);
+        tool_.Key("Return");
+        ASSERT_TRUE(WaitUntilClosed(*dialog));
+    }
+
+    // A path as Wine names the Unix root.
+    static std::string WindowsPath(const fs::path &path) {
+        std::string windows = "Z:" + path.string();
+        std::ranges::replace(windows, '/', '\\');
+        return windows;
+    }
+
     // The drawn picture as egg-render draws it for the client area's size.
     RasterImage DrawAndExpect() {
         ClickDraw();
@@ -371,35 +397,56 @@ protected:
     ScratchFolder dir_{"egg-exe-picture-"};
 };
 
-TEST_F(PictureOnWine, CtrlSWritesTheDrawnPictureAsAnRgbPng) {
+// The file is that of the copied command run by the native egg-render, byte for byte: its
+// palette PNG.
+TEST_F(PictureOnWine, CtrlSWritesTheFileTheCopiedCommandWrites) {
     const RasterImage expected = DrawAndExpect();
     const fs::path path = dir_.path() / "drawn.png";
-    FocusClient();
-    tool_.Key("ctrl+s");
-    const std::optional<XWindow> dialog = tool_.FindWindow("^Save Picture$", 20s);
-    ASSERT_TRUE(dialog) << "no \"Save Picture\" dialog";
-    // The file-name field has the keyboard, with the proposed name selected; the path as
-    // Wine names the Unix root.
-    ASSERT_TRUE(WaitUntil(10s, [&] { return x_.IsInside(x_.InputFocus(), *dialog); }))
-        << "the dialog never got the keyboard";
-    std::string windowsPath = "Z:" + path.string();
-    std::ranges::replace(windowsPath, '/', '\\');
-    tool_.Type(windowsPath);
-    tool_.Key("Return");
+    ASSERT_NO_FATAL_FAILURE(SaveAs(WindowsPath(path)));
     ASSERT_TRUE(WaitUntil(20s, [&] { return fs::exists(path); })) << "no " << path;
-    ASSERT_TRUE(WaitUntilClosed(*dialog));
     RasterImage saved(0, 0);
     EXPECT_EQ(FailureOf(ReadPngFile(path.string(), saved)), "");
     EXPECT_EQ(Difference(saved, expected), "");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    // Colour type 2 at bit depth 8: eight-bit RGB.
-    ASSERT_GE(bytes.str().size(), 26u);
-    EXPECT_EQ(int(bytes.str()[24]), 8);
-    EXPECT_EQ(int(bytes.str()[25]), 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1)
         << "the file alone, no temporary beside it";
+    const std::optional<std::string> command = CopyCommandFromTheMenu();
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    const RunResult run = RunCopiedCommand(*command, dir_.path());
+    ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    EXPECT_TRUE(FileBytes(path) == FileBytes(dir_.path() / "egg.png"))
+        << "Save's bytes are not egg-render's";
+}
+
+// Settings changed without a DRAW leave the picture shown, and the command, run natively, is
+// still its command; after a resize wiped it, the command draws what the next DRAW shows.
+TEST_F(PictureOnWine, TheCopiedCommandDrawsThePictureShownOrElseTheNextDraw) {
+    const RasterImage drawn = DrawAndExpect();
+    ASSERT_NO_FATAL_FAILURE(SetResolutionAndRadius("300", "40"));
+    std::optional<std::string> command = CopyCommandFromTheMenu();
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    RunResult run = RunCopiedCommand(*command, dir_.path());
+    ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    RasterImage copied(0, 0);
+    EXPECT_EQ(FailureOf(ReadPngFile((dir_.path() / "egg.png").string(), copied)), "");
+    EXPECT_EQ(Difference(copied, drawn), "") << *command;
+
+    ASSERT_TRUE(GrowUntilBlack(41, 23)) << "the client area is not a black one of the new size";
+    fs::remove(dir_.path() / "egg.png");
+    command = CopyCommandFromTheMenu(*command);
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    run = RunCopiedCommand(*command, dir_.path());
+    ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    RasterImage next(0, 0);
+    EXPECT_EQ(FailureOf(ReadPngFile((dir_.path() / "egg.png").string(), next)), "");
+    // As in the resize test above: a click while the window manager is busy may be lost.
+    bool drawnAgain = false;
+    for (int click = 0; click < 5 && !drawnAgain; ++click) {
+        ClickDraw();
+        drawnAgain = WaitUntil(3s, [&] { return !AllBlack(GrabClient()); });
+    }
+    ASSERT_TRUE(drawnAgain) << "DRAW drew nothing after the resize";
+    EXPECT_TRUE(WaitUntil(30s, [&] { return Difference(GrabClient(), next).empty(); }))
+        << *command << ": " << Difference(GrabClient(), next);
 }
 
 TEST_F(PictureOnWine, CtrlCPutsThePictureOnTheClipboardAsABitmap) {
@@ -414,17 +461,63 @@ TEST_F(PictureOnWine, CtrlCPutsThePictureOnTheClipboardAsABitmap) {
 
 TEST_F(PictureOnWine, TheContextMenuCopiesTheRenderCommand) {
     const RasterImage expected = DrawAndExpect();
-    tool_.Click(window_, 60, menuHeight_ + 60, 3);
-    // Up from no chosen item goes to the last, "Copy egg-render Command".
-    tool_.Key("Up");
-    tool_.Key("Return");
-    const std::optional<std::string> command = WaitForCopiedCommand();
+    const std::optional<std::string> command = CopyCommandFromTheMenu();
     ASSERT_TRUE(command) << "no text on the clipboard";
     EXPECT_EQ(*command,
               "egg-render --resolution 450 --radius 61.5 --alpha 5.25 --modulus 3 "
               "--equation squares --size " +
                   std::to_string(expected.width()) + "x" + std::to_string(expected.height()) +
                   " --output egg.png");
+}
+
+// Started where it was installed, as a shortcut or Explorer starts it, the program must not
+// propose that folder: a user may not write there. Save opens in the Pictures folder, and
+// then in the folder the last picture went to.
+class SaveFromTheProgramsFolder : public PictureOnWine {
+protected:
+    std::vector<std::string> ProgramCommand() const override {
+        std::vector<std::string> argv = PictureOnWine::ProgramCommand();
+        argv.insert(argv.begin(), {"/usr/bin/env", "-C", installed_.path().string()});
+        return argv;
+    }
+
+    // The user's Pictures folder in the suite's prefix, as Wine made it (a link, perhaps).
+    static fs::path PicturesFolder() {
+        const passwd *user = getpwuid(getuid());
+        const fs::path folder = fs::path(DesktopFolder()) / "prefix" / "drive_c" / "users" /
+                                (user != nullptr ? user->pw_name : "") / "Pictures";
+        std::error_code error;
+        const fs::path real = fs::canonical(folder, error);
+        return error ? folder : real;
+    }
+
+    ScratchFolder installed_{"egg-exe-installed-"};
+};
+
+TEST_F(SaveFromTheProgramsFolder, OpensInPicturesThenInTheFolderLastUsed) {
+    const RasterImage expected = DrawAndExpect();
+    fs::permissions(installed_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string unique = "egg-save-test-" + std::to_string(getpid());
+    const fs::path inPictures = PicturesFolder() / (unique + ".png");
+    fs::remove(inPictures);
+    ASSERT_NO_FATAL_FAILURE(SaveAs(unique));
+    const bool landed = WaitUntil(20s, [&] { return fs::exists(inPictures); });
+    RasterImage saved(0, 0);
+    if (landed) {
+        EXPECT_EQ(FailureOf(ReadPngFile(inPictures.string(), saved)), "");
+    }
+    fs::remove(inPictures);
+    ASSERT_TRUE(landed) << "nothing saved in " << PicturesFolder();
+    EXPECT_EQ(Difference(saved, expected), "");
+    EXPECT_TRUE(fs::is_empty(installed_.path())) << "a file in the program's folder";
+
+    ASSERT_NO_FATAL_FAILURE(SaveAs(WindowsPath(dir_.path() / "first.png")));
+    ASSERT_TRUE(WaitUntil(20s, [&] { return fs::exists(dir_.path() / "first.png"); }));
+    ASSERT_NO_FATAL_FAILURE(SaveAs("second"));
+    EXPECT_TRUE(WaitUntil(20s, [&] { return fs::exists(dir_.path() / "second.png"); }))
+        << "the second Save did not open in the folder of the first";
+    EXPECT_TRUE(fs::is_empty(installed_.path())) << "a file in the program's folder";
+    fs::permissions(installed_.path(), fs::perms::owner_all);
 }
 
 // The dialog's own loop runs while it is open: the window's keys do nothing. Ctrl+C goes to
@@ -446,5 +539,71 @@ TEST_F(PictureOnWine, NoneActsWhileADialogIsOpen) {
     EXPECT_FALSE(tool_.FindWindow("^Save Picture$", 500ms));
     EXPECT_FALSE(Clipboard("image/bmp"));
 }
+
+// --help, --version and a bad option from a windowed program, which has no standard streams
+// when Explorer or a shortcut starts it: the user reads the text in a message box, or on the
+// console the program was started from, and the exit code is the same either way.
+struct TextCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    std::string text;  // what the text starts with
+    int exitCode;
+};
+const TextCase kTextCases[] = {
+    {"Version", {"--version"}, "egg " EGG_VERSION, 0},
+    {"Help", {"--help"}, "usage: egg [--resolution N]", 0},
+    {"BadOption",
+     {"--resolution", "\u00dcn\u00ef"},
+     "egg: --resolution takes a 32-bit integer, not '\u00dcn\u00ef'\nTry 'egg --help'.",
+     2},
+};
+
+class EggExeText : public testing::TestWithParam<TextCase> {
+protected:
+    std::vector<EnvChange> Environment() const {
+        return {{"WINEPREFIX", DesktopFolder() + "/prefix"},
+                {"WINEDEBUG", "-all"},
+                {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+                {"DISPLAY", DesktopDisplay()}};
+    }
+    std::vector<std::string> Launch(const char *how) const {
+        std::vector<std::string> argv{EGG_WINE, LAUNCH_EXE, how, EGG_EXE};
+        argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+        return argv;
+    }
+};
+
+TEST_P(EggExeText, ShowsInAMessageBoxWithoutAConsole) {
+    ASSERT_FALSE(DesktopDisplay().empty()) << "no Wine desktop in EGG_WINE_DESKTOP";
+    Process egg(Launch("detached"), Environment());
+    XDoTool tool(DesktopDisplay());
+    const std::optional<XWindow> box = tool.FindWindow("^egg$", 30s);
+    ASSERT_TRUE(box) << "no message box; " << egg.Stderr();
+    // The tool writes its lines in text mode: "\r\n" for each "\n".
+    std::string texts = RunProcess({EGG_WINE, WINDOW_TEXTS_EXE, "egg"}, Environment(), 60s).out;
+    std::erase(texts, '\r');
+    EXPECT_NE(texts.find("\n" + GetParam().text), std::string::npos) << texts;
+    // Return on its OK button, once the box has the keyboard.
+    RunProcess(
+        {"/usr/bin/xdotool", "windowactivate", "--sync", std::to_string(*box), "key", "Return"},
+        {{"DISPLAY", DesktopDisplay()}}, 30s);
+    const std::optional<ExitStatus> status = egg.WaitFor(60s);
+    ASSERT_TRUE(status) << "still running after the message box closed";
+    EXPECT_TRUE(status->exited && status->code == GetParam().exitCode) << status->code;
+}
+
+TEST_P(EggExeText, ShowsOnTheConsoleItWasStartedFrom) {
+    std::vector<EnvChange> env = Environment();
+    // The terminal's own encoding, in which Wine's console shows its characters.
+    env.push_back({"LC_ALL", "C.UTF-8"});
+    const TerminalRun run = RunOnTerminal(Launch("console"), env, 60s);
+    EXPECT_EQ(run.shown.substr(0, GetParam().text.size()), GetParam().text) << run.shown;
+    EXPECT_TRUE(run.status.exited && run.status.code == GetParam().exitCode) << run.status.code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, EggExeText, testing::ValuesIn(kTextCases),
+                         [](const testing::TestParamInfo<TextCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/vector_isa.h"
 #include "tests/e2e/process.h"
+#include "tests/e2e/terminal_run.h"
 
 namespace {
 
@@ -277,8 +279,52 @@ TEST_F(EggRenderExe, CtrlCLeavesTheOldFileAndNoTemporary) {
     ASSERT_TRUE(status) << "waited for egg-render.exe to end after Ctrl+C";
     EXPECT_TRUE(status->exited && status->code != 0)
         << "an interrupted run must not report success; exit " << status->code;
+    // The temporary is deleted when its last handle closes. Windows closes them before the
+    // process counts as ended; wineserver may close them a moment after the Unix process has
+    // gone, on a busy machine.
+    WaitUntil(10s, [&] { return Names(folder) == std::vector<std::string>{"egg.png"}; });
     EXPECT_EQ(Names(folder), std::vector<std::string>{"egg.png"});
     EXPECT_EQ(ReadFile(folder / "egg.png"), "the old file");
+}
+
+// A hard kill (Task Manager, taskkill /F) gives no chance to remove anything: what it leaves
+// says whose it is and that it may be incomplete, as on every other system.
+TEST_F(EggRenderExe, AHardKillLeavesATemporaryNamedAfterItsFile) {
+    const fs::path folder = dir_ / "windows";
+    std::vector<std::string> args = {
+        EGG_WINE, EGG_RENDER_EXE, "--size", "16384x16384", "--radius",
+        "140",    "--resolution", "30000",  "--output",    WindowsPath(folder / "Drawn.png")};
+    Process run(args, WineEnvironment());
+    const bool opened =
+        WaitUntil(kRunDeadline, [&] { return !Names(folder).empty() || !run.Running(); });
+    ASSERT_TRUE(opened) << "waited for egg-render.exe to open its temporary";
+    ASSERT_TRUE(run.Running()) << "egg-render.exe ended before it could be killed: "
+                               << run.Stderr();
+    kill(run.pid(), SIGKILL);
+    ASSERT_TRUE(run.WaitFor(kRunDeadline));
+    const std::vector<std::string> left = Names(folder);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(std::regex_match(left[0], std::regex(R"(\.Drawn\.png\.egg-partial-[a-z0-9]{6})")))
+        << left[0];
+}
+
+// A console reads bytes in its own code page, where UTF-8 shows as other characters; a file
+// or pipe gets UTF-8.
+TEST_F(EggRenderExe, AMessageNamingANonAsciiFileReadsAsTypedOnAConsoleAndInAFile) {
+    const std::string path = "\u00dcn\u00efc\u00f8d\u00e9/x.png";
+    const std::string message = "egg-render: cannot write " + path + ": ";
+    std::vector<EnvChange> env = WineEnvironment();
+    // The terminal's own encoding, in which Wine's console shows its characters.
+    env.push_back({"LC_ALL", "C.UTF-8"});
+    const TerminalRun console =
+        RunOnTerminal({EGG_WINE, EGG_RENDER_EXE, "--output", path}, env, kRunDeadline);
+    EXPECT_TRUE(console.status.exited && console.status.code == 2) << console.shown;
+    EXPECT_EQ(console.shown.substr(0, message.size()), message) << console.shown;
+    const RunResult redirected = Windows({"--output", path});
+    EXPECT_EQ(redirected.status.code, 2) << Describe(redirected);
+    EXPECT_EQ(redirected.err.substr(0, message.size()), message) << redirected.err;
+    EXPECT_EQ(console.shown.substr(message.size()), redirected.err.substr(message.size()))
+        << "the system's reason";
 }
 
 }  // namespace
