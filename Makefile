@@ -56,7 +56,7 @@ bench: deps build web
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_RENDER_BASELINE=$(BASELINE) bench/output-durability.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_WEB_DIR=$(WEB_DIR) bench/web-speed.sh
-	@node bench/page-speed.mjs $(WEB_DIR)/site
+	@node bench/page-speed.mjs $(WEB_DIR)/site $(BUILD_DIR)/bin/egg-draw-time
 
 # DESTDIR, when set, is honoured by cmake --install as by any staged install.
 install: build

@@ -1,18 +1,28 @@
-// The page's DRAW against the engine module alone, in one headless chromium on the served
-// site: rounds that run each once, so that a change in the machine's load falls on both
-// alike, and the medians. The page's time runs from its busy caption to its finished caption
-// on the program's own clock (the worker stamps each message it sends); the engine's is one
-// egg_draw call of the same size and settings in a worker of its own, with the same form of
-// the module (SIMD128 and threads as the browser allows). Once cross-origin isolated (all
-// threads), once not (one thread).
+// The page's DRAW against the native draw alone, with the same threads, in one headless
+// chromium on the served site: rounds that run each once, so that a change in the machine's
+// load falls on both alike, and the medians. The page's time runs from its busy caption to its
+// finished caption on the program's own clock (the worker stamps each message it sends); the
+// native one is egg-draw-time's draw of the same size and resolution onto egg-render's picture.
+// Cross-origin isolated, the page computes on all the processors, as does the native draw;
+// without isolation on one, and the native draw is given one.
 //
-//   node bench/page-speed.mjs SITE [ROUNDS]
+//   node bench/page-speed.mjs SITE EGG_DRAW_TIME [ROUNDS]
+import {execFileSync} from 'node:child_process';
+import os from 'node:os';
 import path from 'node:path';
 
 import {kBusy, kDeadline, kFinished, openPage, startSession} from '../tests/e2e/web/harness.mjs';
 
 const site = path.resolve(process.argv[2] ?? 'build-web/site');
-const rounds = Number(process.argv[3] ?? 15);
+const drawTime = path.resolve(process.argv[3] ?? 'build/bin/egg-draw-time');
+const rounds = Number(process.argv[4] ?? 9);
+
+// The cases and the most the page may take, as times the native draw.
+const kCases = [
+    {width: 1280, height: 729, resolution: 720, isolated: true, bound: 2},
+    {width: 1280, height: 729, resolution: 720, isolated: false, bound: 2},
+    {width: 2000, height: 2000, resolution: 8000, isolated: true, bound: 2.5},
+];
 
 const median = values => {
     const sorted = [...values].sort((a, b) => a - b);
@@ -36,45 +46,22 @@ function watchCaptions() {
     };
 }
 
-// The engine alone: the module's form for this browser, one draw a message, its time back.
-const kEngineWorker = `
-importScripts(ORIGIN + '/engine/pick.js');
-const folder = ORIGIN + '/engine/' + eggEngineForm() + '/';
-importScripts(folder + 'egg-web.js');
-const ready = EggWeb({locateFile: file => folder + file, mainScriptUrlOrBlob: folder + 'egg-web.js'});
-onmessage = async event => {
-    const engine = await ready;
-    const {width, height} = event.data;
-    const start = performance.now();
-    const failed = engine._egg_draw(width, height, 720, 23.0, 2.718281828, 2, 1, 0);
-    postMessage({ms: performance.now() - start, failed});
-};`;
-
-// With the isolation headers the page and the engine take every thread; without, one.
-async function measure(isolated) {
-    const session = await startSession(site, {isolated});
+async function measure(c) {
+    const session = await startSession(site, {isolated: c.isolated});
     try {
         await session.context.addInitScript(watchCaptions);
-        const page = await openPage(session);
-        const size = await page.evaluate(() => {
+        const page = await openPage(session, `?resolution=${c.resolution}`);
+        // The canvas at the case's size: the viewport less the page's bars.
+        const bars = await page.evaluate(() => window.innerHeight - document.getElementById('picture').height);
+        await page.setViewportSize({width: c.width, height: c.height + bars});
+        await page.waitForFunction(({width, height}) => {
             const canvas = document.getElementById('picture');
-            return {width: canvas.width, height: canvas.height};
-        });
-        await page.evaluate(({source, origin}) => {
-            const blob = new Blob([source.replaceAll('ORIGIN', JSON.stringify(origin))],
-                                  {type: 'text/javascript'});
-            window.eggEngine = new Worker(URL.createObjectURL(blob));
-        }, {source: kEngineWorker, origin: session.origin});
-        const engineDraw = () => page.evaluate(size => new Promise((resolve, reject) => {
-            window.eggEngine.onmessage = event =>
-                event.data.failed ? reject(new Error('the engine could not draw')) : resolve(event.data.ms);
-            window.eggEngine.onerror = event => reject(new Error(`the engine's worker: ${event.message}`));
-            window.eggEngine.postMessage(size);
-        }), size);
+            return canvas.width === width && canvas.height === height;
+        }, c, {timeout: kDeadline});
+        const threads = c.isolated ? await page.evaluate(() => navigator.hardwareConcurrency) : 1;
         const pageDraw = async () => {
             await page.evaluate(() => { window.eggCaptions = []; });
             await page.locator('#menu button', {hasText: 'DRAW'}).click();
-            // The title says FINISHED from the draw before already: this draw's own caption ends it.
             await page.waitForFunction(text => window.eggCaptions.some(caption => caption.text === text),
                                        kFinished, {timeout: kDeadline});
             // As text: the page's own objects do not come back whole.
@@ -86,26 +73,30 @@ async function measure(isolated) {
             }
             return finished.sent - busy.sent;
         };
+        const nativeDraw = () => Number(execFileSync(drawTime, [c.width, c.height, c.resolution, threads, 1].map(String)));
 
         // One of each first, unmeasured: the module's compilation and the threads' start.
-        await engineDraw();
         await pageDraw();
-        const times = {page: [], engine: []};
+        nativeDraw();
+        const times = {page: [], native: []};
         for (let round = 0; round < rounds; ++round) {
             times.page.push(await pageDraw());
-            times.engine.push(await engineDraw());
+            times.native.push(nativeDraw());
         }
-        const pageMs = median(times.page), engineMs = median(times.engine);
-        console.log(`the page's DRAW against the engine alone, ${size.width}x${size.height} at ` +
-                    `resolution 720, ${isolated ? 'all threads' : 'one thread (no isolation)'}, ` +
-                    `medians of ${rounds} rounds in one chromium`);
+        const pageMs = median(times.page), nativeMs = median(times.native);
+        const ratio = pageMs / nativeMs;
+        console.log(`the page's DRAW against the native draw, ${c.width}x${c.height} at resolution ` +
+                    `${c.resolution}, ${threads} thread${threads > 1 ? 's' : ''}` +
+                    `${c.isolated ? '' : ' (no isolation)'}, medians of ${rounds} rounds`);
         console.log(`  page DRAW   ${pageMs.toFixed(1).padStart(8)} ms`);
-        console.log(`  engine      ${engineMs.toFixed(1).padStart(8)} ms`);
-        console.log(`  the page takes ${(pageMs / engineMs).toFixed(2)} times the engine's time`);
+        console.log(`  native      ${nativeMs.toFixed(1).padStart(8)} ms`);
+        console.log(`  the page takes ${ratio.toFixed(2)} times the native draw's time (at most ${c.bound})`);
     } finally {
         await session.close();
     }
 }
 
-await measure(true);
-await measure(false);
+console.log(`page speed on ${os.cpus().length} processors`);
+for (const c of kCases) {
+    await measure(c);
+}

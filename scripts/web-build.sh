@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the web site into WEB_DIR/site: the engine module in its four forms (each in a build
-# folder of its own under WEB_DIR, with its tests) in site/engine/FORM/ with engine/pick.js,
-# and the page's static files from web/.
+# Builds the web site into WEB_DIR/site: the page's program in its four forms (each in a build
+# folder of its own under WEB_DIR, with the engine module, its tests and benchmarks) in
+# site/program/FORM/, and the page's static files from web/.
 # JOBS and EGG_WERROR are taken as the Makefile passes them.
 #
 # usage: scripts/web-build.sh WEB_DIR
@@ -34,28 +34,32 @@ for form in "${forms[@]}"; do
     cmake --build "$web/$name" -j "$jobs"
 done
 
-# The site is put together beside the old one and put in its place whole.
+# The site is put together beside the old one and put in its place whole: the page's static
+# files (the files at the top of web/), its icons, and the page's program in the four forms.
+# The engine module alone stays in the build folders, for its tests and the benchmarks.
 next="$web/site.next"
 rm -rf "$next"
-mkdir -p "$next/engine"
-# The page's static files are the files at the top of web/ (its build files and sources stay).
-if [[ -d $root/web ]]; then
-    find "$root/web" -maxdepth 1 -type f ! -name CMakeLists.txt -exec cp {} "$next/" \;
-fi
-cp "$root/programs/egg-web/pick.js" "$next/engine/"
+mkdir -p "$next"
+find "$root/web" -maxdepth 1 -type f ! -name pick.js ! -name egg-worker.js -exec cp {} "$next/" \;
+# The worker with the two scripts it imports inside it (see its head).
+kImports="importScripts('messages.js', 'pick.js');"
+grep -qxF "$kImports" "$root/web/egg-worker.js"
+{
+    cat "$root/web/messages.js" "$root/web/pick.js"
+    grep -vxF "$kImports" "$root/web/egg-worker.js"
+} >"$next/egg-worker.js"
+node --no-experimental-fetch "$root/scripts/web-icons.js" "$web/plain/bin/egg-web.js" "$next"
 for form in "${forms[@]}"; do
     read -r name _ <<<"$form"
-    mkdir -p "$next/engine/$name"
-    cp "$web/$name/bin/"egg-web.{js,wasm} "$next/engine/$name/"
-    if [[ -f $web/$name/bin/egg-web.worker.js ]]; then
-        cp "$web/$name/bin/egg-web.worker.js" "$next/engine/$name/"
-    fi
-    # The page's program, in the same forms.
     mkdir -p "$next/program/$name"
     cp "$web/$name/bin/"egg-page.{js,wasm} "$next/program/$name/"
     if [[ -f $web/$name/bin/egg-page.worker.js ]]; then
         cp "$web/$name/bin/egg-page.worker.js" "$next/program/$name/"
     fi
 done
+# The service worker keeps one site's files together: its version is their digest.
+version=$(cd "$next" && find . -type f ! -name service-worker.js -print0 | sort -z |
+    xargs -0 sha256sum | sha256sum | cut -c1-16)
+sed -i "s/@SITE_VERSION@/$version/" "$next/service-worker.js"
 rm -rf "$web/site"
 mv "$next" "$web/site"

@@ -63,20 +63,26 @@ ClientSize ClientSizeOf(CWnd &window) {
 }  // namespace
 
 void CEggWindow::OnDrawEgg() {
-    const PictureSettings from{EggSettings, ClientSizeOf(*this)};
-    lastDrawn.reset();
     WindowSurface surface(*this);
-    DrawEgg(surface, EggSettings, 0, surface.cancellation());
     // A draw can take longer than anyone waits, so a close request ends it; the request itself
     // is then handled at once, the input that came before it never.
-    if (surface.abandoned()) {
+    if (!DrawShownPicture(surface, surface)) {
         SendMessage(WM_CLOSE);
-        return;
+    }
+}
+
+bool CEggWindow::DrawShownPicture(DrawingSurface &surface, const WindowSurface &window) {
+    const PictureSettings from{EggSettings, ClientSizeOf(*this)};
+    lastDrawn.reset();
+    DrawEgg(surface, EggSettings, 0, window.cancellation());
+    if (window.abandoned()) {
+        return false;
     }
     const RasterImage drawn = GetClientPicture(*this);
     if (drawn.width() == from.size.width && drawn.height() == from.size.height) {
         lastDrawn = DrawnPicture{this, from, drawn.pixels()};
     }
+    return true;
 }
 
 PictureSettings CEggWindow::ShownPicture() {

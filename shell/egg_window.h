@@ -9,6 +9,8 @@
 #include "core/settings.h"
 #include "platform/frame_wnd.h"
 
+class WindowSurface;
+
 inline constexpr const char *EGG_WINDOW_TITLE = "Orbelin's Egg by Quellbrook";
 
 // What a picture is drawn from: the settings, and the client size it fills.
@@ -39,6 +41,12 @@ public:
     // with no drawn picture there (before the first DRAW, or once a resize wiped it), what the
     // next DRAW would draw from.
     PictureSettings ShownPicture();
+
+protected:
+    // DRAW's work: draws the egg with the current settings onto surface, the window's own or
+    // one that passes everything on to it, and keeps the picture as the one shown. False when
+    // a close request ended the draw early (the window's cancellation), with no picture kept.
+    bool DrawShownPicture(DrawingSurface &surface, const WindowSurface &window);
 
 private:
     static const std::array<CommandMapEntry, 6> messageEntries;

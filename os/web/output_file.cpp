@@ -1,30 +1,89 @@
-// Output files in WebAssembly: a page has no files of the user's to write. What it saves goes
-// to the browser as a download, so every write here is refused, and nothing is ever created.
+// Output files in WebAssembly: a page has no files of the user's, only the module's own memory
+// file system, where the page's layer lets the program save what it then hands to the browser
+// as a download. A file there is written by the same rule as anywhere: to a temporary beside
+// it, put in place whole once written, the temporary removed when it is not. Standard output
+// and devices are not there to write.
 #include "os/output_file.h"
 
-struct OutputFile::State {};
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+struct OutputFile::State {
+    std::string path;
+    std::string temporary;
+    int fd = -1;
+    bool placed = false;
+};
 
 namespace {
 
-Error NoFiles() {
-    return Error("a web page writes no files; its pictures are downloads");
+Error SystemError(const std::string &what) {
+    return Error(what + ": " + std::strerror(errno));
+}
+
+std::string FolderOf(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
 
 OutputFile::OutputFile() = default;
-OutputFile::~OutputFile() = default;
 
-ErrorOr<void> OutputFile::Open(const std::string &, Temporary, Waiting) {
-    return NoFiles();
+OutputFile::~OutputFile() {
+    if (!state_) {
+        return;
+    }
+    if (state_->fd >= 0) {
+        close(state_->fd);
+    }
+    if (!state_->placed) {
+        unlink(state_->temporary.c_str());
+    }
 }
 
-ErrorOr<void> OutputFile::Check(const std::string &, std::optional<OutputDestination> *) {
-    return NoFiles();
+ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting) {
+    TRY(Check(path));
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    static unsigned serial = 0;
+    auto state = std::make_unique<State>();
+    state->path = path;
+    state->temporary = FolderOf(path) + "/." + name + ".egg-partial-" + std::to_string(++serial);
+    state->fd = open(state->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (state->fd < 0) {
+        return SystemError(path);
+    }
+    state_ = std::move(state);
+    return {};
+}
+
+ErrorOr<void> OutputFile::Check(const std::string &path,
+                                std::optional<OutputDestination> *destination) {
+    if (destination != nullptr) {
+        *destination = std::nullopt;
+    }
+    if (path == "-" || path.rfind("/dev/", 0) == 0) {
+        return Error(path + ": a web page has no standard output or devices to write");
+    }
+    struct stat folder {};
+    if (stat(FolderOf(path).c_str(), &folder) != 0) {
+        return SystemError(path);
+    }
+    if (!S_ISDIR(folder.st_mode)) {
+        errno = ENOTDIR;
+        return SystemError(path);
+    }
+    return {};
 }
 
 int OutputFile::fd() const {
-    return -1;
+    return state_ ? state_->fd : -1;
 }
 
 const std::optional<OutputDestination> &OutputFile::destination() const {
@@ -37,30 +96,54 @@ std::optional<OutputDestination> OutputFile::StandardOutput() {
 }
 
 ErrorOr<void> OutputFile::Commit() {
-    return NoFiles();
+    TRY(Finish());
+    TRY(Place());
+    return SyncFolder();
 }
 
 ErrorOr<void> OutputFile::Finish() {
-    return NoFiles();
+    if (!state_) {
+        return Error("no file is open");
+    }
+    if (state_->fd >= 0 && fsync(state_->fd) != 0) {
+        return SystemError(state_->path);
+    }
+    return {};
 }
 
 ErrorOr<void> OutputFile::Place() {
-    return NoFiles();
+    if (!state_) {
+        return Error("no file is open");
+    }
+    if (state_->fd >= 0) {
+        const int fd = state_->fd;
+        state_->fd = -1;
+        if (close(fd) != 0) {
+            return SystemError(state_->path);
+        }
+    }
+    if (rename(state_->temporary.c_str(), state_->path.c_str()) != 0) {
+        return SystemError(state_->path);
+    }
+    state_->placed = true;
+    return {};
 }
 
 ErrorOr<void> OutputFile::SyncFolder() {
-    return NoFiles();
+    // The module's memory file system keeps nothing past the page; there is no disk to reach.
+    return {};
 }
 
 ErrorOr<void> OutputFile::Close() {
-    return NoFiles();
+    return {};
 }
 
 ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const>, size_t *failed,
                                          bool *placedAny) {
+    // The page saves one file at a time; nothing here puts several in place as one.
     *failed = 0;
     *placedAny = false;
-    return NoFiles();
+    return Error("a web page puts no files in place together");
 }
 
 void OutputFile::SetRecoveryReport(void (*)(const std::string &)) {}

@@ -3,6 +3,8 @@
 // open on it.
 #pragma once
 
+#include <optional>
+
 #include "platform/client_area.h"
 #include "platform/window_class.h"
 
@@ -24,9 +26,9 @@ public:
     // With erase, the part is filled with the class's brush at once, which is what a paint
     // would show.
     void Invalidate(const RECT *rect, bool erase) override;
-    // Sends the page the picture if anything of it has changed since it last was.
+    // Sends the page what has changed of the picture since it last did, if anything.
     void PaintPendingNow() override;
-    // Sends the page the picture with its freshly drawn pixels, before returning.
+    // Sends the page the picture's freshly drawn pixels, before returning.
     void Present(const PixelRect &rect) override;
 
     // The page's new client size: a new picture, blank when the class asks for a redraw on
@@ -34,12 +36,18 @@ public:
     void Resize(int32_t width, int32_t height);
 
 private:
+    // Marks a part of the picture as changed: filled with one colour, or drawn on.
+    void Changed(const PixelRect &rect, std::optional<Pixel> fill);
     void Show();
 
     UINT classStyle_;
     const GdiObject *background_;
     RasterImage picture_;
     PixelBuffer pixels_;
-    bool pending_ = true;  // the page has not seen the picture as it is
+    // The part the page has not seen as it is: only it goes to the page, for a draw's updates
+    // to cost what they change rather than the whole picture; and its colour while all of it
+    // is one fill, which the page then paints itself.
+    PixelRect pending_;
+    std::optional<Pixel> pendingFill_;
     OpenContexts<RasterImage> openContexts_;
 };

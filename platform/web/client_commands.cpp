@@ -2,7 +2,7 @@
 // canvas and sends their commands, and those of the keys, while no modal loop runs.
 #include "platform/client_commands.h"
 
-#include <string>
+#include <vector>
 
 #include "platform/web/page_client.h"
 #include "platform/web/page_port.h"
@@ -13,12 +13,12 @@ BOOL SetClientCommands(CWnd &frame, std::span<const AcceleratorTemplate> keys,
     if (frame.GetClientArea() == nullptr || PageWindow() != &frame) {
         return FALSE;
     }
-    std::string keyTable;
+    std::vector<PageObject> keyTable;
     for (const AcceleratorTemplate &key : keys) {
-        keyTable += std::string(keyTable.empty() ? "" : ",") + "{\"keys\":" + JsonString(key.keys) +
-                    ",\"id\":" + std::to_string(key.id) + "}";
+        keyTable.push_back(PageObject().Text("keys", key.keys).Int("id", key.id));
     }
-    PostToPage("{\"type\":\"pictureCommands\",\"picture\":[" + MenuItemsJson(contextMenu) +
-               "],\"keys\":[" + keyTable + "]}");
+    PostToPage(PageMessage("pictureCommands")
+                   .Objects("picture", MenuItemObjects(contextMenu))
+                   .Objects("keys", keyTable));
     return TRUE;
 }

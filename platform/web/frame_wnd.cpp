@@ -31,7 +31,7 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD, con
     frame_ = frame;
     page.area = &frame->area;
     Attach(&page);
-    PostToPage("{\"type\":\"menu\",\"items\":[" + MenuItemsJson(request->menu) + "]}");
+    PostToPage(PageMessage("menu").Objects("items", MenuItemObjects(request->menu)));
     SetWindowText(windowName);
     return TRUE;
 }

@@ -26,10 +26,11 @@ const char *IconOf(UINT type) {
 
 int MessageBoxA(CWnd *, const char *text, const char *caption, UINT type) {
     const int serial = NextPageSerial();
-    PostToPage("{\"type\":\"messageBox\",\"serial\":" + std::to_string(serial) +
-               ",\"text\":" + JsonString(text != nullptr ? text : "") +
-               ",\"caption\":" + JsonString(caption != nullptr ? caption : "") + ",\"icon\":\"" +
-               IconOf(type) + "\"}");
+    PostToPage(PageMessage("messageBox")
+                   .Int("serial", serial)
+                   .Text("text", text != nullptr ? text : "")
+                   .Text("caption", caption != nullptr ? caption : "")
+                   .Text("icon", IconOf(type)));
     PageClient &client = ThePageClient();
     ++client.modalLoops;
     for (;;) {

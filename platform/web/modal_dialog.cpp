@@ -18,12 +18,12 @@ int MulDiv(int a, int b, int c) {
     return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
 }
 
-std::string PixelRectJson(const DialogRect &rect) {
+PageObject &WithPixelRect(PageObject &object, const DialogRect &rect) {
     const PageClient &client = ThePageClient();
-    return "\"x\":" + std::to_string(MulDiv(rect.x, client.baseX, 4)) +
-           ",\"y\":" + std::to_string(MulDiv(rect.y, client.baseY, 8)) +
-           ",\"width\":" + std::to_string(MulDiv(rect.cx, client.baseX, 4)) +
-           ",\"height\":" + std::to_string(MulDiv(rect.cy, client.baseY, 8));
+    return object.Int("x", MulDiv(rect.x, client.baseX, 4))
+        .Int("y", MulDiv(rect.y, client.baseY, 8))
+        .Int("width", MulDiv(rect.cx, client.baseX, 4))
+        .Int("height", MulDiv(rect.cy, client.baseY, 8));
 }
 
 const char *KindOf(const DialogControl &control) {
@@ -92,24 +92,25 @@ public:
     }
 
     // Over the owner's client area, or over the page when the dialog has no owner on it.
-    std::string OpenJson(bool overClient) const {
-        std::string json = "{\"type\":\"dialog\",\"serial\":" + std::to_string(serial) +
-                           ",\"overClient\":" + (overClient ? "true" : "false") +
-                           ",\"caption\":" + JsonString(Latin1ToUtf8(dialog->caption)) + "," +
-                           PixelRectJson(dialog->rect) + ",\"controls\":[";
-        bool first = true;
+    PageMessage OpenMessage(bool overClient) const {
+        std::vector<PageObject> controls;
         for (const DialogControl &control : dialog->controls) {
             const auto text = texts.find(control.id);
             const auto check = checks.find(control.id);
-            json += std::string(first ? "" : ",") + "{\"id\":" + std::to_string(control.id) +
-                    ",\"kind\":\"" + KindOf(control) + "\",\"text\":" +
-                    JsonString(Latin1ToUtf8(text != texts.end() ? text->second : "")) +
-                    ",\"tabStop\":" + ((control.style & WS_TABSTOP) != 0 ? "true" : "false") +
-                    ",\"checked\":" + (check != checks.end() && check->second ? "true" : "false") +
-                    "," + PixelRectJson(control.rect) + "}";
-            first = false;
+            PageObject object;
+            object.Int("id", control.id)
+                .Text("kind", KindOf(control))
+                .Text("text", Latin1ToUtf8(text != texts.end() ? text->second : ""))
+                .Bool("tabStop", (control.style & WS_TABSTOP) != 0)
+                .Bool("checked", check != checks.end() && check->second);
+            controls.push_back(WithPixelRect(object, control.rect));
         }
-        return json + "]}";
+        PageMessage message("dialog");
+        message.Int("serial", serial)
+            .Bool("overClient", overClient)
+            .Text("caption", Latin1ToUtf8(dialog->caption));
+        WithPixelRect(message, dialog->rect).Objects("controls", controls);
+        return message;
     }
 };
 
@@ -129,7 +130,7 @@ int CModalDialog::DoModal() {
     ++client.modalLoops;
     OnInitDialog();
     if (!loop.ended) {
-        PostToPage(loop.OpenJson(parent_ != nullptr && parent_ == PageWindow()));
+        PostToPage(loop.OpenMessage(parent_ != nullptr && parent_ == PageWindow()));
         loop.shown = true;
     }
     while (!loop.ended) {
@@ -171,7 +172,7 @@ void CModalDialog::EndDialog(int result) {
     loop_->result = result;
     loop_->ended = true;
     if (loop_->shown) {
-        PostToPage("{\"type\":\"dialogEnd\",\"serial\":" + std::to_string(loop_->serial) + "}");
+        PostToPage(PageMessage("dialogEnd").Int("serial", loop_->serial));
     }
 }
 
@@ -196,9 +197,10 @@ void CModalDialog::SetDlgItemTextA(int id, const char *text) {
     }
     loop_->texts[id] = text != nullptr ? text : "";
     if (loop_->shown) {
-        PostToPage("{\"type\":\"controlText\",\"serial\":" + std::to_string(loop_->serial) +
-                   ",\"id\":" + std::to_string(id) +
-                   ",\"text\":" + JsonString(Latin1ToUtf8(loop_->texts[id])) + "}");
+        PostToPage(PageMessage("controlText")
+                       .Int("serial", loop_->serial)
+                       .Int("id", id)
+                       .Text("text", Latin1ToUtf8(loop_->texts[id])));
     }
 }
 
@@ -208,9 +210,10 @@ void CModalDialog::CheckDlgButton(int id, UINT state) {
     }
     loop_->checks[id] = state == BST_CHECKED;
     if (loop_->shown) {
-        PostToPage("{\"type\":\"check\",\"serial\":" + std::to_string(loop_->serial) +
-                   ",\"id\":" + std::to_string(id) +
-                   ",\"checked\":" + (loop_->checks[id] ? "true" : "false") + "}");
+        PostToPage(PageMessage("check")
+                       .Int("serial", loop_->serial)
+                       .Int("id", id)
+                       .Bool("checked", loop_->checks[id]));
     }
 }
 

@@ -20,19 +20,42 @@ CWnd *PageWindow() {
     return CWnd::FromHandlePermanent(&ThePageClient());
 }
 
-void ShowPicture(const RasterImage &picture) {
+void AppendRgba(std::vector<uint8_t> &rgba, std::span<const Pixel> pixels) {
     // The canvas takes R, G, B, A bytes; pixels are 0xAARRGGBB words.
-    std::vector<uint8_t> rgba(picture.pixels().size() * 4);
-    size_t at = 0;
-    for (const Pixel pixel : picture.pixels()) {
-        rgba[at++] = static_cast<uint8_t>(pixel >> 16);
-        rgba[at++] = static_cast<uint8_t>(pixel >> 8);
-        rgba[at++] = static_cast<uint8_t>(pixel);
-        rgba[at++] = 0xFF;
+    for (const Pixel pixel : pixels) {
+        rgba.insert(rgba.end(),
+                    {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                     static_cast<uint8_t>(pixel), 0xFF});
     }
-    PostToPage("{\"type\":\"picture\",\"width\":" + std::to_string(picture.width()) +
-                   ",\"height\":" + std::to_string(picture.height()) + "}",
-               rgba);
+}
+
+std::vector<uint8_t> RgbaBytes(std::span<const Pixel> pixels) {
+    std::vector<uint8_t> rgba;
+    rgba.reserve(pixels.size() * 4);
+    AppendRgba(rgba, pixels);
+    return rgba;
+}
+
+void ShowPicture(const RasterImage &picture, const PixelRect &part, std::optional<Pixel> fill) {
+    PageMessage message(fill ? "fill" : "picture");
+    message.Int("width", picture.width())
+        .Int("height", picture.height())
+        .Int("left", part.left)
+        .Int("top", part.top)
+        .Int("columns", part.right - part.left)
+        .Int("rows", part.bottom - part.top);
+    if (fill) {
+        PostToPage(message.Int("colour", *fill & 0xFFFFFF));
+        return;
+    }
+    std::vector<uint8_t> rgba;
+    rgba.reserve(size_t(part.right - part.left) * size_t(part.bottom - part.top) * 4);
+    for (int32_t y = part.top; y < part.bottom; ++y) {
+        AppendRgba(rgba, std::span(picture.pixels())
+                             .subspan(size_t(y) * size_t(picture.width()) + size_t(part.left),
+                                      size_t(part.right - part.left)));
+    }
+    PostToPage(message, rgba);
 }
 
 void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput) {
@@ -48,6 +71,7 @@ void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput) {
         case PageEventKind::kCommand:
             if (CWnd *window = PageWindow(); windowTakesInput && event.dialog == 0 && window) {
                 window->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(event.id), 0), 0);
+                DeliverDownloads();
             }
             return;
         default:
@@ -55,11 +79,10 @@ void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput) {
     }
 }
 
-std::string MenuItemsJson(std::span<const MenuItemTemplate> items) {
-    std::string json;
+std::vector<PageObject> MenuItemObjects(std::span<const MenuItemTemplate> items) {
+    std::vector<PageObject> objects;
     for (const MenuItemTemplate &item : items) {
-        json += std::string(json.empty() ? "" : ",") + "{\"id\":" + std::to_string(item.id) +
-                ",\"text\":" + JsonString(item.text) + "}";
+        objects.push_back(PageObject().Int("id", item.id).Text("text", item.text));
     }
-    return json;
+    return objects;
 }

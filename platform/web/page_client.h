@@ -3,8 +3,10 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/raster.h"
 #include "platform/menu_resource.h"
@@ -45,12 +47,20 @@ CWnd *PageWindow();
 // A number for a dialog or message box that the page's events name it by.
 int NextPageSerial();
 
-// Puts the whole picture on the page's canvas.
-void ShowPicture(const RasterImage &picture);
+// The pixels as the page's canvas takes them: R, G, B, A bytes, appended or on their own.
+void AppendRgba(std::vector<uint8_t> &rgba, std::span<const Pixel> pixels);
+std::vector<uint8_t> RgbaBytes(std::span<const Pixel> pixels);
+
+// Puts a part of the picture on the page's canvas; a part all of one colour as that colour.
+void ShowPicture(const RasterImage &picture, const PixelRect &part, std::optional<Pixel> fill);
+
+// Hands the page, as downloads, the files the program saved since the last call (see
+// AskSaveFileName), and forgets them.
+void DeliverDownloads();
 
 // A new client size goes to the client area. Input goes to the window only when it takes
 // input, that is when no modal loop runs over it; otherwise it is dropped.
 void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput);
 
-// The items as the page's JSON takes them: [{"id":..,"text":..}, ...] without the brackets.
-std::string MenuItemsJson(std::span<const MenuItemTemplate> items);
+// The items as the page takes them: {id, text} each.
+std::vector<PageObject> MenuItemObjects(std::span<const MenuItemTemplate> items);

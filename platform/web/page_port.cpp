@@ -2,14 +2,18 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
 // The bodies are JavaScript, which clang-format would take for C++.
 // clang-format off
-// The worker script hands the module an object `eggPort` with nextEvent(), which resolves to
-// the next event once there is one and keeps it as `current`, and post(message, bytes).
-EM_ASYNC_JS(int, egg_wait_event, (), { return await Module.eggPort.nextEvent(); });
+// The worker script hands the module an object `eggPort` with nextEvent(), which resolves once
+// there is an event and keeps it as `current`, stopWaiting(), which resolves to whether a Stop
+// came, and post(message, bytes).
+EM_ASYNC_JS(void, egg_wait_event, (), { await Module.eggPort.nextEvent(); });
+
+EM_ASYNC_JS(int, egg_stop_waiting, (), { return await Module.eggPort.stopWaiting() ? 1 : 0; });
 
 EM_JS(int, egg_event_int, (const char *key), {
     const value = Module.eggPort.current[UTF8ToString(key)];
@@ -21,10 +25,12 @@ EM_JS(int, egg_event_list_size, (const char *key), {
     return Array.isArray(list) ? list.length : 0;
 });
 
-// Entry [index][part] of a list of pairs, as a new zero-terminated string the caller frees:
-// Latin-1 bytes (a character outside it as '?') or UTF-8.
-EM_JS(char *, egg_event_list_text, (const char *key, int index, int part, int latin1), {
-    const value = String(Module.eggPort.current[UTF8ToString(key)][index][part]);
+// The event's kind, or entry [index][part] of a list of pairs (index -1: the field itself), as
+// a new zero-terminated string the caller frees: Latin-1 bytes (a character outside it as '?')
+// or UTF-8.
+EM_JS(char *, egg_event_text, (const char *key, int index, int part, int latin1), {
+    const field = Module.eggPort.current[UTF8ToString(key)];
+    const value = String(index < 0 ? field : field[index][part]);
     if (!latin1) {
         const size = lengthBytesUTF8(value) + 1;
         const text = _malloc(size);
@@ -58,40 +64,24 @@ std::string TakeText(char *text) {
     return result;
 }
 
-}  // namespace
-
-PageEvent WaitForPageEvent() {
-    PageEvent event;
-    event.kind = static_cast<PageEventKind>(egg_wait_event());
-    event.id = egg_event_int("id");
-    event.dialog = egg_event_int("dialog");
-    event.key = egg_event_int("key");
-    event.focus = egg_event_int("focus");
-    event.width = egg_event_int("width");
-    event.height = egg_event_int("height");
-    event.baseX = egg_event_int("baseX");
-    event.baseY = egg_event_int("baseY");
-    for (int i = 0, n = egg_event_list_size("texts"); i < n; ++i) {
-        const int id = std::atoi(TakeText(egg_event_list_text("texts", i, 0, 0)).c_str());
-        event.texts.emplace_back(id, TakeText(egg_event_list_text("texts", i, 1, 1)));
+PageEventKind KindNamed(const std::string &name) {
+    static constexpr std::array<std::pair<std::string_view, PageEventKind>, 5> kKinds{{
+        {"start", PageEventKind::kStart},
+        {"command", PageEventKind::kCommand},
+        {"key", PageEventKind::kKey},
+        {"resize", PageEventKind::kResize},
+        {"close", PageEventKind::kClose},
+    }};
+    for (const auto &[kindName, kind] : kKinds) {
+        if (kindName == name) {
+            return kind;
+        }
     }
-    for (int i = 0, n = egg_event_list_size("query"); i < n; ++i) {
-        event.query.emplace_back(TakeText(egg_event_list_text("query", i, 0, 0)),
-                                 TakeText(egg_event_list_text("query", i, 1, 0)));
-    }
-    return event;
+    return PageEventKind::kUnknown;
 }
 
-void PostToPage(const std::string &json) {
-    egg_post(json.c_str(), nullptr, 0);
-}
-
-void PostToPage(const std::string &json, std::span<const uint8_t> bytes) {
-    egg_post(json.c_str(), bytes.data(), bytes.size());
-}
-
-std::string JsonString(const std::string &text) {
-    std::string json = "\"";
+void AppendJsonString(std::string &json, std::string_view text) {
+    json += '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
@@ -105,10 +95,83 @@ std::string JsonString(const std::string &text) {
             json += c;
         }
     }
-    return json + "\"";
+    json += '"';
 }
 
-std::string Latin1ToUtf8(const std::string &text) {
+}  // namespace
+
+PageEvent WaitForPageEvent() {
+    PageEvent event;
+    egg_wait_event();
+    event.kind = KindNamed(TakeText(egg_event_text("kind", -1, 0, 0)));
+    event.id = egg_event_int("id");
+    event.dialog = egg_event_int("dialog");
+    event.key = egg_event_int("key");
+    event.focus = egg_event_int("focus");
+    event.width = egg_event_int("width");
+    event.height = egg_event_int("height");
+    event.baseX = egg_event_int("baseX");
+    event.baseY = egg_event_int("baseY");
+    for (int i = 0, n = egg_event_list_size("texts"); i < n; ++i) {
+        const int id = std::atoi(TakeText(egg_event_text("texts", i, 0, 0)).c_str());
+        event.texts.emplace_back(id, TakeText(egg_event_text("texts", i, 1, 1)));
+    }
+    for (int i = 0, n = egg_event_list_size("query"); i < n; ++i) {
+        event.query.emplace_back(TakeText(egg_event_text("query", i, 0, 0)),
+                                 TakeText(egg_event_text("query", i, 1, 0)));
+    }
+    return event;
+}
+
+bool StopRequested() {
+    return egg_stop_waiting() != 0;
+}
+
+void PageObject::Name(std::string_view name) {
+    if (!fields_.empty()) {
+        fields_ += ',';
+    }
+    AppendJsonString(fields_, name);
+    fields_ += ':';
+}
+
+PageObject &PageObject::Int(std::string_view name, int64_t value) {
+    Name(name);
+    fields_ += std::to_string(value);
+    return *this;
+}
+
+PageObject &PageObject::Bool(std::string_view name, bool value) {
+    Name(name);
+    fields_ += value ? "true" : "false";
+    return *this;
+}
+
+PageObject &PageObject::Text(std::string_view name, std::string_view text) {
+    Name(name);
+    AppendJsonString(fields_, text);
+    return *this;
+}
+
+PageObject &PageObject::Objects(std::string_view name, std::span<const PageObject> objects) {
+    Name(name);
+    fields_ += '[';
+    for (size_t i = 0; i < objects.size(); ++i) {
+        fields_ += (i > 0 ? "," : "") + objects[i].Json();
+    }
+    fields_ += ']';
+    return *this;
+}
+
+void PostToPage(const PageObject &message) {
+    egg_post(message.Json().c_str(), nullptr, 0);
+}
+
+void PostToPage(const PageObject &message, std::span<const uint8_t> bytes) {
+    egg_post(message.Json().c_str(), bytes.data(), bytes.size());
+}
+
+std::string Latin1ToUtf8(std::string_view text) {
     std::string utf8;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);

@@ -14,7 +14,7 @@ std::string pageCaption;
 
 void backend::SetCaption(HWND, const char *text) {
     pageCaption = text;
-    PostToPage("{\"type\":\"caption\",\"text\":" + JsonString(pageCaption) + "}");
+    PostToPage(PageMessage("caption").Text("text", pageCaption));
 }
 
 std::string backend::Caption(HWND) {

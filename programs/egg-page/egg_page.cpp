@@ -1,24 +1,29 @@
 // The egg on a web page: the desktop's main window, with its three commands and dialogs and
-// the picture's commands, and the page's own Save and Copy Link. The link's settings come in
-// as the command line and are read by egg-render's own option rules.
+// the picture's commands, and what a page does besides: a DRAW that the page can stop and
+// whose settings the page's address follows, and Copy Link. The link's settings come in as
+// the command line and are read by egg-render's own value rules.
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "base/error_or.h"
+#include "core/renderer.h"
 #include "core/settings.h"
+#include "core/tee_surface.h"
 #include "platform/app.h"
 #include "platform/client_commands.h"
-#include "platform/client_picture.h"
-#include "platform/message_box.h"
 #include "platform/web/page_port.h"
-#include "platform/web/picture_bytes.h"
 #include "res/picture_commands.h"
 #include "res/program_resources.h"
 #include "res/resource_ids.h"
 #include "shell/egg_window.h"
 #include "shell/render_command.h"
+#include "shell/window_surface.h"
 #include "text/settings_options.h"
 
 namespace {
@@ -49,8 +54,81 @@ std::string LinkQuery(const EggSettingsRecord &settings) {
            "&equation=" + (settings.equation == EQUATION_SINE ? "sine" : "squares");
 }
 
-// The desktop's main window on the page, with what a page does otherwise: its Save is a
-// download of egg-render's PNG, and Copy Link gives the link of a page that draws the picture.
+// The longest part of a refused value that a message quotes.
+constexpr size_t kQuotedLength = 40;
+
+// The five settings as a link names them, and what each takes, in the page's words.
+struct LinkSetting {
+    std::string_view name;
+    std::string_view takes;
+};
+constexpr std::array<LinkSetting, 5> kLinkSettings{{
+    {"resolution", "a whole number from -2147483648 to 2147483647, such as 720"},
+    {"radius", "a number, such as 23 or 1.5e2"},
+    {"alpha", "a number, such as 2.718281828"},
+    {"modulus", "a whole number from -2147483648 to 2147483647, such as 2"},
+    {"equation", "sine or squares"},
+}};
+
+std::string Quoted(const std::string &value) {
+    if (value.size() <= kQuotedLength) {
+        return "\"" + value + "\"";
+    }
+    return "\"" + value.substr(0, kQuotedLength) + "\u2026\"";
+}
+
+// Tells the page how far a draw's grid has come, in whole percent of its cells, at most every
+// kProgressInterval: a surface beside the window's in a tee, which counts the grid's pixels as
+// they pass on every thread (in 64 bits: a large grid has more than 32 bits count) and
+// reports from the drawing thread only, where the page can be reached.
+class GridProgressReport final : public DrawingSurface {
+public:
+    void SetCaption(const char *) override {}
+    ClientSize GetClientSize() override { return {}; }
+    void EraseClientArea() override {}
+    void SetWindowOrigin(int32_t, int32_t) override {}
+    void SelectWhitePen() override {}
+    void MoveTo(int32_t, int32_t) override {}
+    void LineTo(int32_t, int32_t) override {}
+    void SetPixel(int32_t, int32_t, COLORREF) override {}
+    void SetPixels(const PixelRun &run) override {
+        pixels_.fetch_add(run.Calls(), std::memory_order_relaxed);
+    }
+    bool TakesPixelsInAnyOrder() const override { return true; }
+
+    void BeginGrid(uint64_t cells) override {
+        cells_ = cells;
+        Report(0);
+    }
+    void GridProgress() override {
+        const auto now = std::chrono::steady_clock::now();
+        if (cells_ == 0 || now - lastReport_ < kProgressInterval) {
+            return;
+        }
+        lastReport_ = now;
+        const double done = double(pixels_.load(std::memory_order_relaxed));
+        Report(int(std::min(99.0, 100.0 * done / double(cells_))));
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kProgressInterval{250};
+
+    void Report(int percent) {
+        if (percent != reported_) {
+            reported_ = percent;
+            PostToPage(PageMessage("progress").Int("percent", percent));
+        }
+    }
+
+    std::atomic<uint64_t> pixels_{0};
+    uint64_t cells_ = 0;
+    int reported_ = -1;
+    std::chrono::steady_clock::time_point lastReport_{};
+};
+
+// The desktop's main window on the page, with what a page does otherwise: a DRAW that the
+// page's Stop ends early, telling the page its settings so that the address follows them, and
+// Copy Link, the link of a page that draws the picture shown.
 class CPageEggWindow : public CEggWindow {
 public:
     CPageEggWindow() { SetClientCommands(*this, PictureKeys(), PagePictureMenu()); }
@@ -60,25 +138,32 @@ public:
         return &map;
     }
 
-    void OnDownloadPicture() {
-        const ErrorOr<std::vector<uint8_t>> png = PictureAsPng(GetClientPicture(*this));
-        if (png.is_error()) {
-            const std::string text = "The picture could not be written: " + png.error().message();
-            MessageBoxA(this, text.c_str(), "Save Picture", MB_OK | MB_ICONHAND);
-            return;
-        }
-        PostToPage("{\"type\":\"download\",\"name\":\"egg.png\"}", png.value());
+    // The desktop's draw, except that its early end (the page's Stop) leaves the window open,
+    // and that the page is told of it: its settings, how far it has come, its end.
+    void OnDrawEgg() {
+        PostToPage(PageMessage("drawing").Text("query", LinkQuery(EggSettings)));
+        WindowSurface surface(*this);
+        TeeSurface tee;
+        GridProgressReport progress;
+        tee.Add(&surface);
+        tee.Add(&progress);
+        const bool whole = DrawShownPicture(tee, surface);
+        PostToPage(PageMessage("drawEnd").Bool("stopped", !whole));
     }
 
     void OnCopyLink() {
-        // The link of the picture on the page, whatever the settings have become since.
-        PostToPage(
-            "{\"type\":\"link\",\"query\":" + JsonString(LinkQuery(ShownPicture().settings)) + "}");
+        // The picture on the screen, whatever the settings have become since; with none there,
+        // the settings and size the next DRAW takes.
+        const PictureSettings shown = ShownPicture();
+        PostToPage(PageMessage("link")
+                       .Text("query", LinkQuery(shown.settings))
+                       .Int("width", shown.size.width)
+                       .Int("height", shown.size.height));
     }
 
 private:
     static constexpr std::array<CommandMapEntry, 2> messageEntries{{
-        OnCommand(IDM_SAVE_PICTURE, &CPageEggWindow::OnDownloadPicture),
+        OnCommand(IDM_DRAW, &CPageEggWindow::OnDrawEgg),
         OnCommand(IDM_COPY_LINK, &CPageEggWindow::OnCopyLink),
     }};
 };
@@ -88,18 +173,37 @@ public:
     CPageApp() : CWinApp(nullptr, ProgramResources()) {}
 
     // A link's settings all count or none does: a refused one is told on the page, and the
-    // window opens with the settings it would have had without the link.
+    // window opens with the settings it would have had without the link. Only the five
+    // settings count; anything else a link picked up on its way is no concern of the egg's.
     std::optional<int> ReadCommandLine() override {
         if (Arguments().empty()) {
             return std::nullopt;
         }
         EggSettingsRecord settings = EggSettings;
-        const ErrorOr<void> read = ParseCommandLine(Arguments(), SettingsOptions(settings));
-        if (read.is_error()) {
-            PostToPage("{\"type\":\"notice\",\"text\":" +
-                       JsonString("The link's settings are refused: " + read.error().message()) +
-                       "}");
-            return std::nullopt;
+        const std::vector<CommandOption> options = SettingsOptions(settings);
+        for (const std::string &word : Arguments()) {
+            const size_t equals = word.find('=');
+            const std::string name =
+                word.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const std::string value = equals == std::string::npos ? "" : word.substr(equals + 1);
+            const LinkSetting *setting = nullptr;
+            for (const LinkSetting &known : kLinkSettings) {
+                setting = known.name == name ? &known : setting;
+            }
+            const CommandOption *option = nullptr;
+            for (const CommandOption &known : options) {
+                option = "--" + name == known.name ? &known : option;
+            }
+            if (setting == nullptr || option == nullptr) {
+                continue;
+            }
+            if (!option->read(value)) {
+                PostToPage(PageMessage("notice").Text(
+                    "text", "The link's " + name + " " + Quoted(value) + " is refused: the " +
+                                name + " is " + std::string(setting->takes) +
+                                ". The link's picture is not drawn."));
+                return std::nullopt;
+            }
         }
         EggSettings = settings;
         drawAtStart_ = true;
@@ -116,7 +220,7 @@ public:
         m_pMainWnd = window;
         window->ShowWindow(m_nCmdShow);
         window->UpdateWindow();
-        PostToPage("{\"type\":\"ready\"}");
+        PostToPage(PageMessage("ready"));
         // A link is for its picture.
         if (drawAtStart_) {
             window->OnDrawEgg();

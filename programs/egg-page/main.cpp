@@ -32,6 +32,6 @@ int main(int argc, char **argv) {
     }
     arguments.push_back(nullptr);
     const int exitCode = AfxWinMain(int(words.size()), arguments.data(), SW_SHOWDEFAULT);
-    PostToPage("{\"type\":\"ended\",\"code\":" + std::to_string(exitCode) + "}");
+    PostToPage(PageMessage("ended").Int("code", exitCode));
     return exitCode;
 }

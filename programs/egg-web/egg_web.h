@@ -4,7 +4,7 @@
 // The module comes in four forms, one folder each under the site's engine/ folder, that
 // differ only in speed: `plain`, `simd` (SIMD128 kernels; needs a browser with WebAssembly
 // SIMD), `threads` (needs SharedArrayBuffer, that is a cross-origin isolated page) and
-// `simd-threads`. engine/pick.js says which one a browser can load. Each is a factory,
+// `simd-threads`. web/pick.js says which one a browser can load. Each is a factory,
 // `EggWeb(options)`, that resolves to the module; the functions below are its `_egg_...`
 // exports (or through `ccall`/`cwrap`), and HEAPU8 is exported for the pixels.
 //

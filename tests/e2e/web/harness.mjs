@@ -25,8 +25,9 @@ function chromiumOnPath() {
     throw new Error('no chromium on PATH (scripts/install-deps.sh installs Debian\'s)');
 }
 
-export async function startSession(site, {isolated = true} = {}) {
-    const server = await serveSite(site, 0, {isolated});
+// `log` gets the server's entry for each request (see serveSite).
+export async function startSession(site, {isolated = true, log = null, viewport = {width: 640, height: 560}} = {}) {
+    const server = await serveSite(site, 0, {isolated, log});
     const origin = `http://127.0.0.1:${server.address().port}`;
     const profile = mkdtempSync(path.join(tmpdir(), 'egg-web-profile-'));
     const context = await chromium.launchPersistentContext(profile, {
@@ -38,7 +39,7 @@ export async function startSession(site, {isolated = true} = {}) {
             '--no-default-browser-check',
         ],
         acceptDownloads: true,
-        viewport: {width: 640, height: 560},
+        viewport,
         deviceScaleFactor: 1,
     });
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin});
@@ -53,9 +54,13 @@ export async function startSession(site, {isolated = true} = {}) {
     };
 }
 
-// Opens the page with a query and waits until the program is ready for input.
-export async function openPage(session, query = '') {
+// Opens the page with a query (in a viewport of that size) and waits until the program is
+// ready for input.
+export async function openPage(session, query = '', {viewport = null} = {}) {
     const page = await session.context.newPage();
+    if (viewport) {
+        await page.setViewportSize(viewport);
+    }
     const problems = [];
     page.on('pageerror', error => problems.push(`page error: ${error.message}`));
     page.on('console', message => {
@@ -73,11 +78,14 @@ export async function openPage(session, query = '') {
     return page;
 }
 
+// The window's caption, which the page shows in its heading (and in its tab's title beside
+// the program's name).
 export async function waitForCaption(page, text) {
-    await page.waitForFunction(expected => document.title === expected, text, {timeout: kDeadline})
+    await page.waitForFunction(expected => document.getElementById('caption').textContent === expected,
+                               text, {timeout: kDeadline})
         .catch(async error => {
             const title = await page.title();
-            throw new Error(`waiting for the caption "${text}" (it reads "${title}"): ${error.message}`);
+            throw new Error(`waiting for the caption "${text}" (the title reads "${title}"): ${error.message}`);
         });
 }
 

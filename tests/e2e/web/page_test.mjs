@@ -5,14 +5,13 @@
 //
 // EGG_WEB_SITE names the built site, EGG_RENDER the egg-render program.
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
-import path from 'node:path';
+import {readFileSync} from 'node:fs';
 import {after, before, describe, test} from 'node:test';
 
 import {clickCommand, kBusy, kDeadline, kFinished, kTitle, openPage, startSession,
         waitForCaption} from './harness.mjs';
+import {canvasAgainstPng, canvasSize, dialog, eggRenderPng, expectEggRenderPicture, field, kIds,
+        linkSettings, notBlackPixels, openDialog, pollPage, storedSettings} from './pictures.mjs';
 
 const site = process.env.EGG_WEB_SITE;
 const eggRender = process.env.EGG_RENDER;
@@ -24,129 +23,12 @@ const kModulus =
     "Orbelin's Giving You 30 Lashes with his Trunk for entering a modulus less than 2";
 
 let session;
-let scratch;
 before(async () => {
     session = await startSession(site);
-    scratch = mkdtempSync(path.join(tmpdir(), 'egg-web-test-'));
 });
 after(async () => {
     await session?.close();
-    rmSync(scratch, {recursive: true, force: true});
 });
-
-// egg-render's PNG for these settings (link names and values) at this size.
-function eggRenderPng(settings, width, height) {
-    const file = path.join(scratch, `expected-${width}x${height}-${Date.now()}.png`);
-    const args = [];
-    for (const [name, value] of Object.entries(settings)) {
-        args.push(`--${name}`, String(value));
-    }
-    execFileSync(eggRender, [...args, '--size', `${width}x${height}`, '--output', file]);
-    const bytes = readFileSync(file);
-    rmSync(file);
-    return bytes;
-}
-
-// Evaluates an async function in the page until it gives something other than null.
-async function pollPage(page, fn, what) {
-    const end = Date.now() + kDeadline;
-    for (;;) {
-        const value = await page.evaluate(fn);
-        if (value !== null) {
-            return value;
-        }
-        if (Date.now() > end) {
-            throw new Error(`waiting for ${what}`);
-        }
-        await new Promise(resolve => setTimeout(resolve, 100));
-    }
-}
-
-async function canvasSize(page) {
-    return page.evaluate(() => {
-        const canvas = document.getElementById('picture');
-        return {width: canvas.width, height: canvas.height};
-    });
-}
-
-// How the canvas differs from a PNG, decoded by the browser itself: the count of pixels that
-// differ and the first of them.
-async function canvasAgainstPng(page, png) {
-    return page.evaluate(async base64 => {
-        const bytes = Uint8Array.from(atob(base64), c => c.charCodeAt(0));
-        const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}),
-                                               {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
-        const canvas = document.getElementById('picture');
-        const {width, height} = canvas;
-        if (bitmap.width !== width || bitmap.height !== height) {
-            return {differ: -1, first: `png ${bitmap.width}x${bitmap.height}, canvas ${width}x${height}`};
-        }
-        const scratch = new OffscreenCanvas(width, height).getContext('2d');
-        scratch.drawImage(bitmap, 0, 0);
-        const want = scratch.getImageData(0, 0, width, height).data;
-        const got = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-        let differ = 0;
-        let first = null;
-        for (let i = 0; i < want.length; i += 4) {
-            if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) {
-                if (differ++ === 0) {
-                    const pixel = i / 4;
-                    first = `(${pixel % width}, ${Math.floor(pixel / width)}): ` +
-                        `want ${want.slice(i, i + 3)}, got ${got.slice(i, i + 3)}`;
-                }
-            }
-        }
-        return {differ, first};
-    }, png.toString('base64'));
-}
-
-async function expectEggRenderPicture(page, settings) {
-    const {width, height} = await canvasSize(page);
-    assert.ok(width > 0 && height > 0, `the canvas has a size (${width}x${height})`);
-    const result = await canvasAgainstPng(page, eggRenderPng(settings, width, height));
-    assert.deepEqual(result, {differ: 0, first: null},
-                     `canvas against egg-render ${JSON.stringify(settings)} at ${width}x${height}`);
-}
-
-async function notBlackPixels(page) {
-    return page.evaluate(() => {
-        const canvas = document.getElementById('picture');
-        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-        let count = 0;
-        for (let i = 0; i < data.length; i += 4) {
-            count += data[i] | data[i + 1] | data[i + 2] ? 1 : 0;
-        }
-        return count;
-    });
-}
-
-// The settings of the picture on the page, or with none drawn those the program holds now,
-// from the link it gives.
-async function storedSettings(page) {
-    await page.evaluate(() => document.getElementById('link').textContent = '');
-    await page.locator('#tools button', {hasText: 'Copy Link'}).click();
-    await page.waitForFunction(() => document.getElementById('link').textContent !== '', null,
-                               {timeout: kDeadline});
-    const href = await page.locator('#link').getAttribute('href');
-    return Object.fromEntries(new URL(href).searchParams);
-}
-
-function dialog(page, caption) {
-    return page.locator(`dialog.egg[open][aria-label="${caption}"]`);
-}
-
-async function openDialog(page, command, caption) {
-    await clickCommand(page, command);
-    await dialog(page, caption).waitFor({timeout: kDeadline});
-    return dialog(page, caption);
-}
-
-function field(dialogLocator, id) {
-    return dialogLocator.locator(`[data-control="${id}"]`);
-}
-
-const kIds = {resolution: 105, radius: 106, alpha: 107, modulus: 108, ok: 1, cancel: 2,
-              sine: 202, squares: 203};
 
 describe('DRAW', () => {
     // Settings through the link: the page draws the link's picture, exactly egg-render's.
@@ -199,7 +81,7 @@ describe('DRAW', () => {
         await page.evaluate(busy => {
             window.seen = {busyFrames: 0, busyFramesWithRed: 0, dialogCaptions: []};
             worker.addEventListener('message', event => {
-                if (event.data.type !== 'picture' || document.title !== busy) {
+                if (event.data.type !== 'picture' || document.getElementById('caption').textContent !== busy) {
                     return;
                 }
                 seen.busyFrames++;
@@ -215,7 +97,7 @@ describe('DRAW', () => {
                 for (const record of records) {
                     for (const node of record.addedNodes) {
                         if (node.tagName === 'DIALOG') {
-                            seen.dialogCaptions.push(document.title);
+                            seen.dialogCaptions.push(document.getElementById('caption').textContent);
                         }
                     }
                 }
@@ -409,6 +291,7 @@ describe('Choose Equasion', () => {
                              [c.stored === 'sine', c.stored === 'squares']);
             await page.keyboard.press('Escape');
             await again.waitFor({state: 'detached', timeout: kDeadline});
+            assert.equal((await storedSettings(page)).equation, c.stored);
             await page.close();
         });
     }
@@ -438,15 +321,25 @@ describe('the link', () => {
     // A bad value refuses the whole link: a message says why, and nothing is drawn.
     const refused = [
         'resolution=abc', 'resolution=12.5', 'resolution=', 'radius=', 'radius=1e', 'alpha=2x',
-        'modulus=2.5', 'modulus=99999999999', 'equation=cosine', 'colour=red',
-        'resolution=100&alpha=nope',
+        'modulus=2.5', 'modulus=99999999999', 'equation=cosine', 'resolution=100&alpha=nope',
+        `radius=${'9'.repeat(9000)}x`,
     ];
     for (const query of refused) {
-        test(`refuses ?${query}`, async () => {
+        test(`refuses ?${query.length > 60 ? `${query.slice(0, 30)}... (${query.length} characters)` : query}`, async () => {
             const page = await openPage(session, `?${query}`);
             const notice = page.locator('#notice');
             await notice.waitFor({state: 'visible', timeout: kDeadline});
-            assert.match(await notice.textContent(), /refused/);
+            // In the page's words: the setting named, its value quoted (cut when long), and
+            // the notice can be closed.
+            const name = query.split('&').find(p => /nope|abc|12\.5|=$|1e$|2x|2\.5|9{11}|cosine|x$/.test(p)).split('=')[0];
+            const text = await notice.locator('.text').textContent();
+            assert.match(text, new RegExp(`^The link's ${name} ".*" is refused: the ${name} is `));
+            assert.ok(text.length < 250, `the notice is short (${text.length} characters)`);
+            assert.doesNotMatch(text, /--/);
+            const before = await canvasSize(page);
+            await notice.locator('button').click();
+            await notice.waitFor({state: 'hidden', timeout: kDeadline});
+            assert.deepEqual(await canvasSize(page), before, 'the notice did not move the canvas');
             assert.equal(await page.title(), kTitle);
             assert.equal(await notBlackPixels(page), 0, 'nothing is drawn');
             // The settings are those without the link.
@@ -482,10 +375,10 @@ describe('the link', () => {
         await field(box, kIds.modulus).fill('7');
         await field(box, kIds.modulus).press('Enter');
         await box.waitFor({state: 'detached', timeout: kDeadline});
-        assert.deepEqual(await storedSettings(page), settings);
+        assert.deepEqual(await linkSettings(page), settings);
         await clickCommand(page, 'DRAW');
         await waitForCaption(page, kFinished);
-        assert.equal((await storedSettings(page)).modulus, '7');
+        assert.equal((await linkSettings(page)).modulus, '7');
         await page.close();
     });
 });

@@ -7,6 +7,8 @@ Module.eggPort = {
     nextEvent: async () => {
         throw new Error('the fake page has no events to give');
     },
+    // No one asks to stop a draw.
+    stopWaiting: async () => false,
     post: (message) => {
         Module.eggPort.posted.push(message);
     },

@@ -1,10 +1,9 @@
-// Which form of the engine module this browser loads: SIMD128 where WebAssembly takes a SIMD
-// instruction, threads where shared memory is allowed (a cross-origin isolated page). A
+// Which form of the program's module this browser loads: SIMD128 where WebAssembly takes a
+// SIMD instruction, threads where shared memory is allowed (a cross-origin isolated page). A
 // classic script, for importScripts in a worker as for a <script> element.
 //
-//   importScripts('engine/pick.js');
-//   const form = eggEngineForm();              // 'plain', 'simd', 'threads' or 'simd-threads'
-//   importScripts(`engine/${form}/egg-web.js`); // defines the factory EggWeb
+//   importScripts('pick.js');
+//   const form = eggEngineForm();  // 'plain', 'simd', 'threads' or 'simd-threads'
 'use strict';
 
 // A function that returns i8x16.popcnt of a splat: valid only with SIMD128.

@@ -1,0 +1,74 @@
+// Writes the site's icons: the egg as the desktop program's icon draws it (its radius 15/256 of
+// the side, on a transparent ground), drawn by the engine module under node, as PNGs for the
+// favicon and the web app manifest.
+//
+// usage: node --no-experimental-fetch scripts/web-icons.js EGG_WEB_JS OUT_DIR
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+
+const [moduleJs, out] = process.argv.slice(2);
+const kSides = [32, 180, 192, 512];
+
+// CRC-32 of PNG chunks.
+const kCrcTable = Array.from({length: 256}, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) {
+        c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    }
+    return c >>> 0;
+});
+function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (const byte of bytes) {
+        c = kCrcTable[(c ^ byte) & 0xFF] ^ (c >>> 8);
+    }
+    return (c ^ 0xFFFFFFFF) >>> 0;
+}
+
+function chunk(kind, data) {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(kind, 4, 'latin1');
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, crc]);
+}
+
+// An 8-bit RGBA PNG of the pixels, black made transparent.
+function rgbaPng(rgba, side) {
+    const rows = Buffer.alloc((side * 4 + 1) * side);
+    for (let y = 0; y < side; ++y) {
+        for (let x = 0; x < side; ++x) {
+            const from = (y * side + x) * 4;
+            const to = y * (side * 4 + 1) + 1 + x * 4;
+            const black = rgba[from] === 0 && rgba[from + 1] === 0 && rgba[from + 2] === 0;
+            rows[to] = rgba[from];
+            rows[to + 1] = rgba[from + 1];
+            rows[to + 2] = rgba[from + 2];
+            rows[to + 3] = black ? 0 : 255;
+        }
+    }
+    const header = Buffer.alloc(13);
+    header.writeUInt32BE(side, 0);
+    header.writeUInt32BE(side, 4);
+    header[8] = 8;  // bits per sample
+    header[9] = 6;  // RGBA
+    return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
+                          chunk('IDAT', zlib.deflateSync(rows, {level: 9})),
+                          chunk('IEND', Buffer.alloc(0))]);
+}
+
+require(path.resolve(moduleJs))().then(engine => {
+    fs.mkdirSync(out, {recursive: true});
+    for (const side of kSides) {
+        if (engine._egg_draw(side, side, 720, side * (15 / 256), 2.718281828, 2, 1, 1) !== 0) {
+            throw new Error(`the icon of ${side} pixels could not be drawn`);
+        }
+        const at = engine._egg_picture_rgba();
+        const rgba = Buffer.from(engine.HEAPU8.subarray(at, at + side * side * 4));
+        fs.writeFileSync(path.join(out, `egg-${side}.png`), rgbaPng(rgba, side));
+    }
+});

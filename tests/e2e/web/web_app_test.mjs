@@ -1,0 +1,379 @@
+// The page as a web app: its picture stays whatever the page's own layout does, at every
+// width; a draw can be stopped; a first visit fetches each file once and a later one works
+// offline; the page reads out right and works by keyboard; links that went through the web
+// still draw, and the address follows what is drawn.
+//
+// EGG_WEB_SITE names the built site, EGG_RENDER the egg-render program.
+import assert from 'node:assert/strict';
+import {cpSync, mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {pathToFileURL} from 'node:url';
+
+import {clickCommand, kBusy, kDeadline, kFinished, openPage, startSession,
+        waitForCaption} from './harness.mjs';
+import {canvasSize, dialog, expectEggRenderPicture, field, kIds, notBlackPixels, openDialog,
+        pollPage} from './pictures.mjs';
+
+const site = process.env.EGG_WEB_SITE;
+assert.ok(site && process.env.EGG_RENDER, 'EGG_WEB_SITE and EGG_RENDER must be set');
+
+let session;
+before(async () => {
+    session = await startSession(site);
+});
+after(async () => {
+    await session?.close();
+});
+
+const kLink = {resolution: 300, radius: 23, alpha: 1000, modulus: 3, equation: 'sine'};
+const kLinkQuery = `?${new URLSearchParams(kLink)}`;
+
+async function headerHeight(page) {
+    return page.evaluate(() => document.querySelector('header').getBoundingClientRect().height);
+}
+
+describe('the picture stays', () => {
+    // Phones from the narrowest, a wide desktop: the link's picture drawn as the page opens,
+    // and the menu, the link line and a notice never change the canvas once drawn.
+    for (const width of [320, 375, 555, 1280]) {
+        test(`at ${width} px wide, after Copy Link and a notice`, async () => {
+            const page = await openPage(session, kLinkQuery, {viewport: {width, height: 667}});
+            await waitForCaption(page, kFinished);
+            const drawn = await canvasSize(page);
+            // The rule: the page's width, the viewport's height less the fixed bars.
+            assert.deepEqual(drawn, {width, height: 667 - Math.ceil(await headerHeight(page))});
+            await expectEggRenderPicture(page, kLink);
+            await page.locator('#tools button', {hasText: 'Copy Link'}).click();
+            await page.locator('#link-line').waitFor({state: 'visible', timeout: kDeadline});
+            await page.evaluate(() => showNotice('A notice over the picture.'));
+            await page.waitForTimeout(200);
+            assert.deepEqual(await canvasSize(page), drawn);
+            await expectEggRenderPicture(page, kLink);
+            await page.close();
+        });
+    }
+});
+
+describe('Stop', () => {
+    for (const how of ['the Stop button', 'Escape']) {
+        test(`by ${how}, during a draw that would not end, and the menu works after`, async () => {
+            const page = await openPage(session, '?resolution=2000000000');
+            await waitForCaption(page, kBusy);
+            const stop = page.locator('#stop');
+            await stop.waitFor({state: 'visible', timeout: kDeadline});
+            // The caption bar shows how far the draw has come: its share of the grid and time.
+            await page.waitForFunction(() => document.getElementById('progress').textContent === '0% 0:01',
+                                       null, {timeout: kDeadline});
+            if (how === 'Escape') {
+                await page.keyboard.press('Escape');
+            } else {
+                await stop.click();
+            }
+            await stop.waitFor({state: 'hidden', timeout: kDeadline});
+            assert.match(await page.locator('#notice .text').textContent(), /stopped/);
+            // The menu takes commands again: the settings changed and a new DRAW drawn.
+            const box = await openDialog(page, 'Parameters', 'Parameters');
+            await field(box, kIds.resolution).fill('200');
+            await field(box, kIds.resolution).press('Enter');
+            await box.waitFor({state: 'detached', timeout: kDeadline});
+            await clickCommand(page, 'DRAW');
+            await waitForCaption(page, kFinished);
+            await expectEggRenderPicture(page, {resolution: 200});
+            assert.deepEqual(page.problems, []);
+            await page.close();
+        });
+    }
+});
+
+test('the caption bar counts how much of the grid a draw has done', async () => {
+    const page = await openPage(session);
+    await page.evaluate(() => {
+        window.percents = [];
+        worker.addEventListener('message', event => {
+            if (event.data.type === 'progress') {
+                percents.push(event.data.percent);
+            }
+        });
+    });
+    const box = await openDialog(page, 'Parameters', 'Parameters');
+    await field(box, kIds.resolution).fill('100000');
+    await field(box, kIds.resolution).press('Enter');
+    await box.waitFor({state: 'detached', timeout: kDeadline});
+    await clickCommand(page, 'DRAW');
+    await page.waitForFunction(() => /^[1-9]\d?% \d+:\d\d$/.test(document.getElementById('progress').textContent),
+                               null, {timeout: kDeadline});
+    await waitForCaption(page, kFinished);
+    const percents = await page.evaluate(() => percents);
+    assert.equal(percents[0], 0);
+    assert.ok(percents.every((p, i) => i === 0 || p > percents[i - 1]) && percents.at(-1) <= 99,
+              `each report further on: ${percents}`);
+    assert.equal(await page.locator('#progress').isVisible(), false, 'gone once the draw ends');
+    await page.close();
+});
+
+describe('loaded once, then offline', () => {
+    for (const isolated of [true, false]) {
+        test(`a first visit fetches each file once, and a reload offline draws the same (${isolated ? '' : 'not '}isolated)`, async () => {
+            const log = [];
+            const fresh = await startSession(site, {isolated, log});
+            try {
+                // The visit's own loads, from the browser's log: the page and its workers. The
+                // service worker's copy comes after, from the HTTP cache where it can, and the
+                // server's log says what reached the network.
+                const requests = [];
+                fresh.context.on('request', request => {
+                    if (/^https?:/.test(request.url()) && !request.serviceWorker()) {
+                        requests.push(request.url());
+                    }
+                });
+                const page = await openPage(fresh, kLinkQuery);
+                await waitForCaption(page, kFinished);
+                assert.equal(await page.evaluate(() => crossOriginIsolated), isolated);
+                // The service worker took its copy before the visit counts as over.
+                await page.evaluate(() => navigator.serviceWorker.ready.then(r => r.active.state));
+                await page.waitForFunction(() => navigator.serviceWorker.controller !== null ||
+                                               caches.keys().then(k => k.length > 0),
+                                           null, {timeout: kDeadline});
+                const twice = paths => {
+                    const counts = new Map();
+                    for (const name of paths) {
+                        counts.set(name, (counts.get(name) || 0) + 1);
+                    }
+                    return [...counts].filter(([, n]) => n > 1);
+                };
+                assert.deepEqual(twice(requests.map(url => new URL(url).pathname)), [],
+                                 'the browser loaded no file twice');
+                assert.deepEqual(twice(log.map(entry => entry.path.replace(/\?.*/, ''))), [],
+                                 'the server sent no file twice');
+                // Threads or not, the program's script and module came once each.
+                assert.ok(requests.some(url => url.endsWith('/egg-page.wasm')));
+                const bytes = log.reduce((sum, entry) => sum + entry.bytes, 0);
+                console.log(`first visit (${isolated ? 'isolated' : 'not isolated'}): ` +
+                            `${requests.length} requests in the browser's log, ${log.length} ` +
+                            `at the server, ${(bytes / 1e6).toFixed(3)} MB sent`);
+                assert.ok(log.every(entry => entry.status === 200), JSON.stringify(log));
+
+                await fresh.context.setOffline(true);
+                await page.reload();
+                await page.waitForFunction(() => document.documentElement.dataset.ready === 'true',
+                                           null, {timeout: kDeadline});
+                await waitForCaption(page, kFinished);
+                await expectEggRenderPicture(page, kLink);
+                await fresh.context.setOffline(false);
+                await page.close();
+            } finally {
+                await fresh.close();
+            }
+        });
+    }
+});
+
+describe('everyone can use it', () => {
+    test('the Parameters dialog: its fields named by their labels, the focus on the first', async () => {
+        const page = await openPage(session);
+        const box = await openDialog(page, 'Parameters', 'Parameters');
+        const snapshot = await box.ariaSnapshot();
+        for (const name of ['Resolution', 'Radius', 'Alpha', 'Modulus']) {
+            assert.match(snapshot, new RegExp(`textbox "${name}"`), snapshot);
+        }
+        assert.equal(await page.evaluate(() => document.activeElement.dataset.control), String(kIds.resolution));
+        // Typing replaces the field's text, as the dialog manager selects it.
+        await page.keyboard.type('150');
+        assert.equal(await field(box, kIds.resolution).inputValue(), '150');
+        assert.equal(await field(box, kIds.resolution).getAttribute('inputmode'), 'decimal');
+        await page.keyboard.press('Escape');
+        await box.waitFor({state: 'detached', timeout: kDeadline});
+        await page.close();
+    });
+
+    test('the Equasion dialog: the focus on its first check box', async () => {
+        const page = await openPage(session);
+        await openDialog(page, 'Equasion', 'Choose Equasion');
+        assert.equal(await page.evaluate(() => document.activeElement.dataset.control),
+                     String(kIds.sine));
+        await page.keyboard.press('Escape');
+        await page.close();
+    });
+
+    test('the message box is read with its text; the captions and the canvas are named', async () => {
+        const page = await openPage(session);
+        const canvasName = async () =>
+            (await page.locator('#client').ariaSnapshot()).match(/img "([^"]*)"/)[1];
+        assert.match(await canvasName(), /no egg drawn/);
+        const box = await openDialog(page, 'Parameters', 'Parameters');
+        await field(box, kIds.modulus).fill('1');
+        await field(box, kIds.modulus).press('Enter');
+        await page.locator('dialog.egg.message[open]').waitFor({timeout: kDeadline});
+        // The accessibility tree as a screen reader gets it.
+        const cdp = await page.context().newCDPSession(page);
+        const {nodes} = await cdp.send('Accessibility.getFullAXTree');
+        const alert = nodes.find(n => n.role?.value === 'alertdialog');
+        assert.equal(alert?.name?.value, 'ERROR');
+        assert.match(alert?.description?.value || '', /modulus less than 2/);
+        await page.keyboard.press('Enter');
+        await page.keyboard.press('Escape');
+        await box.waitFor({state: 'detached', timeout: kDeadline});
+        assert.equal(await page.locator('#caption').getAttribute('aria-live'), 'polite');
+        await clickCommand(page, 'DRAW');
+        await waitForCaption(page, kFinished);
+        // What OK stored before its check refused the modulus.
+        assert.match(await canvasName(), /^The egg with resolution 720, radius 23, alpha 2\.7182818, modulus 1, equation sine, \d+ by \d+ pixels$/);
+        await page.close();
+    });
+
+    test('on a phone the dialog fits the screen, its fields in reach of a finger', async () => {
+        const page = await openPage(session);
+        await page.setViewportSize({width: 320, height: 568});
+        await page.waitForFunction(() => document.getElementById('picture').width === 320, null,
+                                   {timeout: kDeadline});
+        const box = await openDialog(page, 'Parameters', 'Parameters');
+        const rect = await box.evaluate(element => element.getBoundingClientRect().toJSON());
+        assert.ok(rect.left >= 0 && rect.right <= 320 && rect.top >= 0 && rect.bottom <= 568,
+                  `the dialog ${JSON.stringify(rect)} is inside 320x568`);
+        for (const id of [kIds.resolution, kIds.radius, kIds.alpha, kIds.modulus, kIds.ok, kIds.cancel]) {
+            const control = await field(box, id).boundingBox();
+            assert.ok(control.height >= 44 && control.x >= 0 && control.x + control.width <= 320,
+                      `control ${id}: ${JSON.stringify(control)}`);
+        }
+        assert.ok(await field(box, kIds.resolution).evaluate(e => parseFloat(getComputedStyle(e).fontSize)) >= 16);
+        await page.keyboard.press('Escape');
+        await page.close();
+    });
+
+    test('the arrow keys walk the menu bar', async () => {
+        const page = await openPage(session);
+        await page.locator('#menu button', {hasText: 'DRAW'}).focus();
+        const focused = () => page.evaluate(() => document.activeElement.textContent);
+        await page.keyboard.press('ArrowRight');
+        assert.equal(await focused(), 'Parameters');
+        await page.keyboard.press('End');
+        assert.equal(await focused(), 'Equasion');
+        await page.keyboard.press('ArrowRight');
+        assert.equal(await focused(), 'DRAW');
+        await page.keyboard.press('ArrowLeft');
+        assert.equal(await focused(), 'Equasion');
+        await page.keyboard.press('Enter');
+        await dialog(page, 'Choose Equasion').waitFor({timeout: kDeadline});
+        await page.close();
+    });
+
+    const copies = [
+        {name: 'with the link selected, the link', select: true},
+        {name: 'with nothing selected, the picture', select: false},
+    ];
+    for (const c of copies) {
+        test(`Ctrl+C ${c.name}`, async () => {
+            const page = await openPage(session, kLinkQuery);
+            await waitForCaption(page, kFinished);
+            await page.locator('#tools button', {hasText: 'Copy Link'}).click();
+            await page.locator('#link-line').waitFor({state: 'visible', timeout: kDeadline});
+            await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+            const href = await page.locator('#link').getAttribute('href');
+            if (c.select) {
+                await page.evaluate(() => {
+                    const range = document.createRange();
+                    range.selectNodeContents(document.getElementById('link'));
+                    getSelection().removeAllRanges();
+                    getSelection().addRange(range);
+                });
+            }
+            await page.keyboard.press('Control+C');
+            const got = await pollPage(page, async () => {
+                const items = await navigator.clipboard.read();
+                if (items.some(i => i.types.includes('image/png'))) {
+                    return 'a picture';
+                }
+                const text = await navigator.clipboard.readText();
+                return text === 'nothing yet' ? null : text;
+            }, 'something on the clipboard');
+            assert.equal(got, c.select ? href : 'a picture');
+            await page.close();
+        });
+    }
+});
+
+describe('links that survive the web', () => {
+    // Only the five settings count: what a mail or a site adds is no concern of the egg's.
+    const ignored = [
+        {query: 'utm_source=x&resolution=100', drawn: {resolution: 100}},
+        {query: 'colour=red', drawn: null},
+        {query: 'fbclid=abc&alpha=31.5&Resolution=9&modulus=3', drawn: {alpha: 31.5, modulus: 3}},
+    ];
+    for (const c of ignored) {
+        test(`?${c.query}: the unknown ignored`, async () => {
+            const page = await openPage(session, `?${c.query}`);
+            if (c.drawn) {
+                await waitForCaption(page, kFinished);
+                await expectEggRenderPicture(page, c.drawn);
+            } else {
+                // None of the five: the page as without a link, black until a DRAW.
+                assert.equal(await page.locator('#caption').textContent(), "Orbelin's Egg by Quellbrook");
+                assert.equal(await notBlackPixels(page), 0);
+            }
+            assert.equal(await page.locator('#notice').isVisible(), false);
+            await page.close();
+        });
+    }
+
+    test('after each DRAW the address names its settings, in place of the entry before', async () => {
+        const page = await openPage(session, '?resolution=250&utm_source=x');
+        await waitForCaption(page, kFinished);
+        const entries = await page.evaluate(() => history.length);
+        const address = () => page.evaluate(() => Object.fromEntries(new URLSearchParams(location.search)));
+        assert.deepEqual(await address(), {resolution: '250', radius: '23', alpha: '2.718281828',
+                                           modulus: '2', equation: 'sine'});
+        const box = await openDialog(page, 'Parameters', 'Parameters');
+        await field(box, kIds.radius).fill('30');
+        await field(box, kIds.radius).press('Enter');
+        await box.waitFor({state: 'detached', timeout: kDeadline});
+        // The dialog alone changes nothing on the screen, nor the address.
+        assert.equal((await address()).radius, '23');
+        await clickCommand(page, 'DRAW');
+        // The caption reads "finished" from the draw before: the address says when this began.
+        await page.waitForFunction(() => location.search.includes('radius=30'), null, {timeout: kDeadline});
+        await waitForCaption(page, kFinished);
+        // OK stored all four fields: alpha as its nine characters read.
+        assert.deepEqual(await address(), {resolution: '250', radius: '30', alpha: '2.7182818',
+                                           modulus: '2', equation: 'sine'});
+        assert.equal(await page.evaluate(() => history.length), entries);
+        assert.match(await page.title(), /^\*{5} FINISHED \*{5} . Orbelin's Egg by Quellbrook$/);
+        // A reload draws the same picture.
+        await page.reload();
+        await waitForCaption(page, kFinished);
+        await expectEggRenderPicture(page, {resolution: 250, radius: 30, alpha: 2.7182818});
+        assert.ok(await notBlackPixels(page) > 0);
+        await page.close();
+    });
+});
+
+describe('a page that cannot start says why', () => {
+    test('opened from a file', async () => {
+        const page = await session.context.newPage();
+        await page.goto(pathToFileURL(path.join(site, 'index.html')).href);
+        const failure = page.locator('#failure');
+        await failure.waitFor({state: 'visible', timeout: kDeadline});
+        assert.match(await failure.textContent(), /only from a web server/);
+        assert.equal(await page.locator('#loading').isVisible(), false);
+        await page.close();
+    });
+
+    test('its program missing on the server', async () => {
+        const broken = mkdtempSync(path.join(tmpdir(), 'egg-web-broken-'));
+        cpSync(site, broken, {recursive: true, filter: file => !file.includes(`${path.sep}program`)});
+        const alone = await startSession(broken);
+        try {
+            const page = await alone.context.newPage();
+            await page.goto(`${alone.origin}/${kLinkQuery}`);
+            const failure = page.locator('#failure');
+            await failure.waitFor({state: 'visible', timeout: kDeadline});
+            assert.match(await failure.textContent(), /^The program could not start: .*egg-page\.js: 404/);
+            assert.equal(await page.locator('#loading').isVisible(), false);
+            await page.close();
+        } finally {
+            await alone.close();
+            rmSync(broken, {recursive: true, force: true});
+        }
+    });
+});
