@@ -59,6 +59,7 @@ constexpr const char *kBusy = "Don't Bother me. I'm Coloring my Egg !!!";
 struct DestroyCase {
     const char *name;
     const char *resolution;  // null: no draw runs
+    bool dialog = false;     // the Parameters dialog is open
 };
 
 class DestroyedFromOutside : public EggOnX, public testing::WithParamInterface<DestroyCase> {};
@@ -69,7 +70,20 @@ TEST_P(DestroyedFromOutside, TheProgramEndsWithZeroAsIfClosed) {
         ClickDraw();
         ASSERT_TRUE(WaitUntil(30s, [&] { return tool_.WindowName(window_) == kBusy; }));
     }
+    XWindow dialog = 0;
+    if (GetParam().dialog) {
+        ClickMenuItem(1);
+        dialog = WaitForDialog("Parameters");
+        ASSERT_NE(dialog, 0u);
+    }
     tool_.DestroyWindow(window_);
+    if (dialog != 0) {
+        // The dialog's loop runs under the window object: the object goes once it has ended.
+        EXPECT_FALSE(egg_->WaitFor(1s)) << "the program ended with its dialog open";
+        EXPECT_NE(x_.Grab(dialog).width(), 0) << "the dialog went with the window";
+        tool_.Key("Escape");
+        EXPECT_TRUE(WaitUntilClosed(dialog)) << "Esc did not reach the dialog";
+    }
     const std::optional<ExitStatus> status = egg_->WaitFor(90s);
     ASSERT_TRUE(status) << "still running without its window";
     EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
@@ -78,7 +92,8 @@ TEST_P(DestroyedFromOutside, TheProgramEndsWithZeroAsIfClosed) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DestroyedFromOutside,
                          testing::Values(DestroyCase{"Idle", nullptr},
-                                         DestroyCase{"MidDraw", "60000"}),
+                                         DestroyCase{"MidDraw", "60000"},
+                                         DestroyCase{"UnderDialog", nullptr, true}),
                          [](const testing::TestParamInfo<DestroyCase> &info) {
                              return info.param.name;
                          });
