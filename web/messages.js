@@ -30,6 +30,8 @@ const kEggKeys = {enter: 1, escape: 2};
 // ArrayBuffer of its own.
 const kEggMessages = {
     menu: {items: 'list'},
+    // The picture's buttons ({text, id}) and keys ({key, ctrl, shift, alt, id}, `key` as
+    // KeyboardEvent.key gives it in lower case).
     pictureCommands: {picture: 'list', keys: 'list'},
     caption: {text: 'string'},
     // A part of a picture of width x height: columns x rows pixels from (left, top), as RGBA

@@ -108,16 +108,6 @@ function rovingRow(row) {
     };
 }
 
-function parseKeys(text) {
-    const parts = text.split('+');
-    return {
-        key: parts.pop().toLowerCase(),
-        ctrl: parts.includes('Ctrl'),
-        shift: parts.includes('Shift'),
-        alt: parts.includes('Alt'),
-    };
-}
-
 function onMenu(message) {
     const menu = document.getElementById('menu');
     menu.replaceChildren();
@@ -135,7 +125,7 @@ function onPictureCommands(message) {
         commandButton(tools, item.text, item.id);
     }
     rovingRow(tools);
-    keys = message.keys.map(k => ({...parseKeys(k.keys), id: k.id}));
+    keys = message.keys;
 }
 
 // Text the user has selected on the page, which Ctrl+C is for when there is some.

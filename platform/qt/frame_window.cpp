@@ -6,7 +6,9 @@
 
 #include "platform/close_request.h"
 #include "platform/exceptions.h"
+#include "platform/qt/blocked_close.h"
 #include "platform/qt/menu_bar.h"
+#include "platform/qt/outside_destruction.h"
 #include "platform/qt/widget_handle.h"
 #include "platform/wnd.h"
 
@@ -16,6 +18,12 @@ QtFrameWindow::QtFrameWindow(const WindowClass &windowClass, QSize defaultClient
       client_(new QtClientArea(windowClass, defaultClientSize, this)) {
     setCentralWidget(client_);
     setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+QtFrameWindow::~QtFrameWindow() {
+    if (blocked_) {
+        StopTakingBlockedCloses();
+    }
 }
 
 void QtFrameWindow::SetMenu(std::span<const MenuItemTemplate> items) {
@@ -36,12 +44,53 @@ void QtFrameWindow::SetMenu(std::span<const MenuItemTemplate> items) {
     }
 }
 
+bool QtFrameWindow::event(QEvent *event) {
+    switch (event->type()) {
+        case QEvent::WindowBlocked:
+            if (!blocked_) {
+                blocked_ = true;
+                TakeBlockedCloses();
+            }
+            break;
+        case QEvent::WindowUnblocked:
+            if (blocked_) {
+                blocked_ = false;
+                StopTakingBlockedCloses();
+            }
+            // Later, from the event loop: the modal window's loop is still on the stack, and
+            // the window object that runs it must outlive it.
+            if (destructionHeld_) {
+                destructionHeld_ = false;
+                closeHeld_ = false;
+                EndWindowDestroyedFromOutside(this);
+            }
+            if (closeHeld_) {
+                closeHeld_ = false;
+                QMetaObject::invokeMethod(
+                    this, [this] { Close(); }, Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
+    }
+    return QMainWindow::event(event);
+}
+
 void QtFrameWindow::closeEvent(QCloseEvent *event) {
-    // The window object decides; by default it destroys the window. Not while the program is
-    // busy with it, as in a draw: that ends first.
     event->ignore();
+    Close();
+}
+
+void QtFrameWindow::Close() {
+    // The window object decides; by default it destroys the window. Not while the program is
+    // busy with it, as in a draw: that ends first. Nor while a modal window blocks it, whose
+    // owner must not go from under it: the close waits until that has ended.
     if (ReadingPastInput()) {
         closeAsked_ = true;
+        return;
+    }
+    if (blocked_) {
+        closeHeld_ = true;
         return;
     }
     if (CWnd *window = CWnd::FromHandlePermanent(HandleOf(this))) {

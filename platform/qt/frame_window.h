@@ -12,21 +12,35 @@
 class QtFrameWindow : public QMainWindow, public SystemFrame {
 public:
     QtFrameWindow(const WindowClass &windowClass, QSize defaultClientSize, QWidget *parent);
+    ~QtFrameWindow() override;
 
     ClientArea *client() override { return client_; }
     QtClientArea *area() const { return client_; }
     // Whether a close request came while the program was busy, to be handled once it is not.
     bool closeAsked() const { return closeAsked_; }
     void AskToClose() { closeAsked_ = true; }
+    // Whether a modal window blocks this one.
+    bool blocked() const { return blocked_; }
+    // A close request that came while a modal window blocks this one: handled once none does.
+    void HoldClose() { closeHeld_ = true; }
+    // The same for the system window's destruction from outside.
+    void HoldDestruction() { destructionHeld_ = true; }
     // Fills the menu bar with one action per item; choosing one posts its command.
     void SetMenu(std::span<const MenuItemTemplate> items);
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    // What a close request does now.
+    void Close();
+
     QtClientArea *client_;
     bool closeAsked_ = false;
+    bool blocked_ = false;
+    bool closeHeld_ = false;
+    bool destructionHeld_ = false;
 };

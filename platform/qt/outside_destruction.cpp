@@ -28,44 +28,48 @@ public:
         const auto *destroyed = static_cast<const xcb_destroy_notify_event_t *>(message);
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (widget->internalWinId() == destroyed->window) {
-                EndWindowObject(widget);
+                EndWindowDestroyedFromOutside(widget);
             }
         }
         return false;
     }
-
-private:
-    // Once Qt is done with the event: the object may delete itself, and its widget with it.
-    // A window of a window object goes as DestroyWindow takes it, without a close request
-    // that could be refused; any other (a modal dialog, a message box) is closed as from its
-    // title bar, so that its modal loop ends and the window under it takes input again.
-    // While the program is busy with the window, as in a draw, that ends first: the window
-    // counts as asked to close.
-    static void EndWindowObject(QWidget *widget) {
-        QMetaObject::invokeMethod(
-            widget,
-            [target = QPointer<QWidget>(widget)] {
-                if (target == nullptr) {
-                    return;
-                }
-                if (ReadingPastInput()) {
-                    if (auto *frame = dynamic_cast<QtFrameWindow *>(target.data())) {
-                        frame->AskToClose();
-                    }
-                    EndWindowObject(target.data());
-                    return;
-                }
-                if (CWnd *window = CWnd::FromHandlePermanent(HandleOf(target.data()))) {
-                    CallFromEventLoop([window] { window->DestroyWindow(); });
-                } else {
-                    CallFromEventLoop([&target] { target->close(); });
-                }
-            },
-            Qt::QueuedConnection);
-    }
 };
 
 }  // namespace
+
+// A window of a window object goes as DestroyWindow takes it, without a close request that
+// could be refused; any other (a modal dialog, a message box) is closed as from its title bar,
+// so that its modal loop ends and the window under it takes input again. While the program is
+// busy with the window, as in a draw, that ends first: the window counts as asked to close.
+// While a modal window blocks it, that modal window's loop runs under the window object, and
+// the modal window is the window's child: both wait until it has ended.
+void EndWindowDestroyedFromOutside(QWidget *widget) {
+    QMetaObject::invokeMethod(
+        widget,
+        [target = QPointer<QWidget>(widget)] {
+            if (target == nullptr) {
+                return;
+            }
+            auto *frame = dynamic_cast<QtFrameWindow *>(target.data());
+            if (ReadingPastInput()) {
+                if (frame != nullptr) {
+                    frame->AskToClose();
+                }
+                EndWindowDestroyedFromOutside(target.data());
+                return;
+            }
+            if (frame != nullptr && frame->blocked()) {
+                frame->HoldDestruction();
+                return;
+            }
+            if (CWnd *window = CWnd::FromHandlePermanent(HandleOf(target.data()))) {
+                CallFromEventLoop([window] { window->DestroyWindow(); });
+            } else {
+                CallFromEventLoop([&target] { target->close(); });
+            }
+        },
+        Qt::QueuedConnection);
+}
 
 void WatchForWindowsDestroyedFromOutside() {
     static bool started = false;

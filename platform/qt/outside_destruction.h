@@ -7,3 +7,8 @@
 
 // Starts the watch once per run; later calls do nothing. Without an X11 display it is idle.
 void WatchForWindowsDestroyedFromOutside();
+
+class QWidget;
+
+// Ends the object of a window destroyed from outside, once Qt is done with the event at hand.
+void EndWindowDestroyedFromOutside(QWidget *widget);

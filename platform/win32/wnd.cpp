@@ -22,6 +22,33 @@ bool IsLayerMessage(UINT message) {
            message == WM_NCDESTROY;
 }
 
+// Marks a window that was asked to close while disabled.
+constexpr wchar_t kCloseHeld[] = L"EggCloseHeld";
+
+// A window is disabled while a modal window it owns is open (a dialog, a message box, a file
+// dialog), whose loop runs under the window object's handler: a close request then destroying
+// the window would pull both from under that loop, and the system itself drops the close box's
+// command. Either request is kept until the window is enabled again, then acted on as one
+// that came then. True when the request was kept.
+bool HoldCloseWhileDisabled(HWND handle, UINT message, WPARAM wParam) {
+    const bool close =
+        message == WM_CLOSE || (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE);
+    if (!close || IsWindowEnabled(handle)) {
+        return false;
+    }
+    SetPropW(handle, kCloseHeld, reinterpret_cast<HANDLE>(1));
+    return true;
+}
+
+// Posted, so that the modal loop that just enabled the window ends before the close comes.
+void ActOnHeldClose(HWND handle, UINT message, WPARAM wParam) {
+    if (message == WM_ENABLE && wParam != 0 && RemovePropW(handle, kCloseHeld) != nullptr) {
+        PostMessageW(handle, WM_CLOSE, 0, 0);
+    } else if (message == WM_NCDESTROY) {
+        RemovePropW(handle, kCloseHeld);
+    }
+}
+
 LRESULT Dispatch(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
@@ -37,6 +64,10 @@ LRESULT Dispatch(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window == nullptr) {
         return DefWindowProcW(handle, message, wParam, lParam);
     }
+    if (HoldCloseWhileDisabled(handle, message, wParam)) {
+        return 0;
+    }
+    ActOnHeldClose(handle, message, wParam);
     Win32ClientArea *client = Win32ClientOf(*window);
     switch (message) {
         case WM_ERASEBKGND:

@@ -1,10 +1,10 @@
 // Plays a user's actions into a modal dialog, so that tests drive the dialogs through their
-// real modal loops on the offscreen platform.
+// real modal loops. The header names no toolkit: each backend implements it once, in
+// tests/dialogs/BACKEND/dialog_driver.cpp, the way that backend's user input arrives.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <Qt>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,7 +13,6 @@
 #include "platform/wnd.h"
 
 class CModalDialog;
-class QWidget;
 
 using Step = std::function<void()>;
 
@@ -26,17 +25,27 @@ inline constexpr int kAbandoned = -100;
 // dialog still open after a few seconds is ended with kAbandoned.
 int RunModal(CModalDialog &dialog, std::vector<Step> steps);
 
+// The keys a user presses in a dialog.
+enum class Key { kReturn, kEscape, kSpace, kTab };
+
 // A user's actions on the topmost modal window, its controls named by id.
 Step TypeInto(int id, std::string text);  // clicks into the field, selects all, types
 Step Click(int id);
-Step FocusOn(int id);        // as the Tab key would
-Step PressKey(Qt::Key key);  // to the focused control
-Step CloseFromTitleBar();    // the close request a window manager sends
+Step FocusOn(int id);      // as the Tab key would
+Step PressKey(Key key);    // to the focused control
+Step CloseFromTitleBar();  // the close request a window manager sends
 // Expects the error box with this text over the dialog, then clicks its OK.
 Step DismissError(CModalDialog &dialog, std::string text);
 
-// The text a control shows.
+// What the running dialog shows. Texts are UTF-8.
 std::string TextOf(const CModalDialog &dialog, int id);
+bool IsChecked(const CModalDialog &dialog, int id);
+bool IsEnabled(const CModalDialog &dialog, int id);
+bool IsShown(const CModalDialog &dialog);
+// The id of the control that has the focus; 0 for none.
+int FocusedControl(const CModalDialog &dialog);
+// Puts this text into the field as a paste would, whatever the layer's 8-bit calls allow.
+void PutText(const CModalDialog &dialog, int id, const std::string &text);
 
 // Each test starts and ends with the settings at their defaults.
 class FreshSettingsTest : public testing::Test {
@@ -60,5 +69,6 @@ public:
     ~TestOwner() override;
 
 private:
-    std::unique_ptr<QWidget> window_;
+    struct Window;
+    std::unique_ptr<Window> window_;
 };

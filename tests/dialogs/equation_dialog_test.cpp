@@ -2,24 +2,14 @@
 // setting at once, and closing by any means keeping the last click.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QTest>
-
 #include "core/settings.h"
 #include "dialogs/equation_dialog.h"
-#include "platform/qt/widget_handle.h"
 #include "res/resource_ids.h"
 #include "tests/dialogs/dialog_driver.h"
 
 namespace {
 
 using EquationDialogTest = FreshSettingsTest;
-
-bool IsChecked(const CModalDialog &dialog, int id) {
-    auto *box = qobject_cast<QCheckBox *>(WidgetOf(dialog.GetDlgItem(id)));
-    EXPECT_NE(box, nullptr) << id;
-    return box != nullptr && box->isChecked();
-}
 
 Step ExpectMarks(CModalDialog &dialog, bool sine) {
     return [&dialog, sine] {
@@ -34,7 +24,7 @@ TEST_F(EquationDialogTest, OpensWithTheMarkOfTheStoredEquation) {
     for (const auto &[equation, sine] : cases) {
         EggSettings.equation = equation;
         CEquationDialog dialog(IDD_EQUATION, nullptr);
-        RunModal(dialog, {ExpectMarks(dialog, sine), PressKey(Qt::Key_Escape)});
+        RunModal(dialog, {ExpectMarks(dialog, sine), PressKey(Key::kEscape)});
         EXPECT_EQ(EggSettings.equation, equation) << "opening and closing writes nothing";
     }
 }
@@ -68,7 +58,7 @@ TEST_P(EquationDialogSession, EachClickWritesAtOnceAndClosingKeepsIt) {
             steps.push_back(Click(id));
         } else {
             steps.push_back(FocusOn(id));
-            steps.push_back(PressKey(Qt::Key_Space));
+            steps.push_back(PressKey(Key::kSpace));
         }
         const bool sine = id == IDC_EQUATION_SINE;
         steps.push_back(ExpectMarks(dialog, sine));
@@ -86,28 +76,28 @@ INSTANTIATE_TEST_SUITE_P(
                             EQUATION_SINE,
                             {IDC_EQUATION_SQUARES},
                             By::kMouse,
-                            PressKey(Qt::Key_Escape),
+                            PressKey(Key::kEscape),
                             IDCANCEL,
                             EQUATION_SQUARES},
                     Session{"SquaresThenSineThenEnter",
                             EQUATION_SINE,
                             {IDC_EQUATION_SQUARES, IDC_EQUATION_SINE},
                             By::kMouse,
-                            PressKey(Qt::Key_Return),
+                            PressKey(Key::kReturn),
                             IDOK,
                             EQUATION_SINE},
                     Session{"CheckedBoxStaysChecked",
                             EQUATION_SINE,
                             {IDC_EQUATION_SINE, IDC_EQUATION_SINE},
                             By::kMouse,
-                            PressKey(Qt::Key_Escape),
+                            PressKey(Key::kEscape),
                             IDCANCEL,
                             EQUATION_SINE},
                     Session{"ClickOnTheMarkedBoxWritesAgain",
                             5,
                             {IDC_EQUATION_SQUARES},
                             By::kMouse,
-                            PressKey(Qt::Key_Escape),
+                            PressKey(Key::kEscape),
                             IDCANCEL,
                             EQUATION_SQUARES},
                     Session{"SineThenTitleBarClose",
@@ -121,22 +111,22 @@ INSTANTIATE_TEST_SUITE_P(
                             EQUATION_SINE,
                             {IDC_EQUATION_SQUARES},
                             By::kSpace,
-                            PressKey(Qt::Key_Escape),
+                            PressKey(Key::kEscape),
                             IDCANCEL,
                             EQUATION_SQUARES},
                     Session{"SpaceBothWays",
                             EQUATION_SQUARES,
                             {IDC_EQUATION_SINE, IDC_EQUATION_SQUARES},
                             By::kSpace,
-                            PressKey(Qt::Key_Return),
+                            PressKey(Key::kReturn),
                             IDOK,
                             EQUATION_SQUARES},
-                    Session{"NoClickEnter", 5, {}, By::kMouse, PressKey(Qt::Key_Return), IDOK, 5},
+                    Session{"NoClickEnter", 5, {}, By::kMouse, PressKey(Key::kReturn), IDOK, 5},
                     Session{"NoClickEscape",
                             EQUATION_SQUARES,
                             {},
                             By::kMouse,
-                            PressKey(Qt::Key_Escape),
+                            PressKey(Key::kEscape),
                             IDCANCEL,
                             EQUATION_SQUARES}),
     CaseName());

@@ -2,19 +2,11 @@
 // calls dialogs make on their controls.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QFontInfo>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTest>
 #include <climits>
 #include <cstring>
 #include <optional>
 
 #include "platform/modal_dialog.h"
-#include "platform/qt/widget_handle.h"
 #include "res/program_resources.h"
 #include "res/resource_ids.h"
 #include "tests/dialogs/dialog_driver.h"
@@ -28,7 +20,7 @@ public:
 
     BOOL OnInitDialog() override {
         ++initCalls;
-        visibleAtInit = QtWidget(*this)->isVisible();
+        visibleAtInit = IsShown(*this);
         controlsAtInit = GetDlgItem(IDCANCEL) != nullptr && GetDlgItem(IDC_MODULUS) != nullptr;
         if (endAtInit) {
             EndDialog(*endAtInit);
@@ -58,14 +50,6 @@ const CommandMapEntry OwnCancelDialog::entries[] = {
 };
 const CommandMap OwnCancelDialog::messageMap{&CModalDialog::messageMap, entries};
 
-QLineEdit *EditOf(const CModalDialog &dialog, int id) {
-    return qobject_cast<QLineEdit *>(WidgetOf(dialog.GetDlgItem(id)));
-}
-
-QCheckBox *CheckBoxOf(const CModalDialog &dialog, int id) {
-    return qobject_cast<QCheckBox *>(WidgetOf(dialog.GetDlgItem(id)));
-}
-
 TEST(ModalDialog, ReturnsWhatEndDialogWasGiven) {
     for (const int result : {0, IDOK, IDCANCEL, 42, -7}) {
         CModalDialog dialog(IDD_PARAMETERS, nullptr);
@@ -81,7 +65,7 @@ TEST(ModalDialog, UnknownTemplateFailsWithoutInitialising) {
 
 TEST(ModalDialog, InitialisesOnceWithAllControlsBeforeShowing) {
     ProbeDialog dialog(IDD_PARAMETERS, nullptr);
-    RunModal(dialog, {PressKey(Qt::Key_Escape)});
+    RunModal(dialog, {PressKey(Key::kEscape)});
     EXPECT_EQ(dialog.initCalls, 1);
     EXPECT_FALSE(dialog.visibleAtInit);
     EXPECT_TRUE(dialog.controlsAtInit);
@@ -91,7 +75,7 @@ TEST(ModalDialog, EndingDuringInitialisationNeverShows) {
     ProbeDialog dialog(IDD_PARAMETERS, nullptr);
     dialog.endAtInit = 5;
     EXPECT_EQ(dialog.DoModal(), 5);
-    EXPECT_EQ(QtWidget(dialog), nullptr);
+    EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
 }
 
 // How each way of closing reaches the base class's OnOK and OnCancel.
@@ -117,29 +101,27 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CloseCase{"EnterInAFieldPressesTheDefaultButton",
                   IDD_PARAMETERS,
-                  {FocusOn(IDC_ALPHA), PressKey(Qt::Key_Return)},
+                  {FocusOn(IDC_ALPHA), PressKey(Key::kReturn)},
                   IDOK},
         CloseCase{"EnterOnTheDefaultButton",
                   IDD_PARAMETERS,
-                  {FocusOn(IDOK), PressKey(Qt::Key_Return)},
+                  {FocusOn(IDOK), PressKey(Key::kReturn)},
                   IDOK},
         CloseCase{"EnterOnAnotherButtonPressesThatOne",
                   IDD_PARAMETERS,
-                  {FocusOn(IDCANCEL), PressKey(Qt::Key_Return)},
+                  {FocusOn(IDCANCEL), PressKey(Key::kReturn)},
                   IDCANCEL},
         CloseCase{"EnterWithNoButtonSendsOk",
                   IDD_EQUATION,
-                  {FocusOn(IDC_EQUATION_SQUARES), PressKey(Qt::Key_Return)},
+                  {FocusOn(IDC_EQUATION_SQUARES), PressKey(Key::kReturn)},
                   IDOK},
         CloseCase{"EscapeInAField",
                   IDD_PARAMETERS,
-                  {FocusOn(IDC_RADIUS), PressKey(Qt::Key_Escape)},
+                  {FocusOn(IDC_RADIUS), PressKey(Key::kEscape)},
                   IDCANCEL},
-        CloseCase{"EscapeWithNoButton", IDD_EQUATION, {PressKey(Qt::Key_Escape)}, IDCANCEL},
-        CloseCase{"SpaceOnAFocusedButton",
-                  IDD_PARAMETERS,
-                  {FocusOn(IDOK), PressKey(Qt::Key_Space)},
-                  IDOK},
+        CloseCase{"EscapeWithNoButton", IDD_EQUATION, {PressKey(Key::kEscape)}, IDCANCEL},
+        CloseCase{
+            "SpaceOnAFocusedButton", IDD_PARAMETERS, {FocusOn(IDOK), PressKey(Key::kSpace)}, IDOK},
         CloseCase{"ClickOk", IDD_PARAMETERS, {Click(IDOK)}, IDOK},
         CloseCase{"ClickCancel", IDD_PARAMETERS, {Click(IDCANCEL)}, IDCANCEL},
         CloseCase{"TitleBarClose", IDD_PARAMETERS, {CloseFromTitleBar()}, IDCANCEL},
@@ -148,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ModalDialog, DerivedMapComesBeforeTheBase) {
     OwnCancelDialog cancelled(IDD_PARAMETERS, nullptr);
-    EXPECT_EQ(RunModal(cancelled, {PressKey(Qt::Key_Escape)}), 77);
+    EXPECT_EQ(RunModal(cancelled, {PressKey(Key::kEscape)}), 77);
     OwnCancelDialog accepted(IDD_PARAMETERS, nullptr);
     EXPECT_EQ(RunModal(accepted, {Click(IDOK)}), IDOK);
 }
@@ -157,85 +139,14 @@ TEST(ModalDialog, PlainCheckBoxKeepsItsMarkWhenClicked) {
     CModalDialog dialog(IDD_EQUATION, nullptr);
     RunModal(dialog, {
                          Click(IDC_EQUATION_SINE),
-                         [&] { EXPECT_FALSE(CheckBoxOf(dialog, IDC_EQUATION_SINE)->isChecked()); },
+                         [&] { EXPECT_FALSE(IsChecked(dialog, IDC_EQUATION_SINE)); },
                          [&] { dialog.CheckDlgButton(IDC_EQUATION_SINE, BST_CHECKED); },
                          Click(IDC_EQUATION_SINE),
                          FocusOn(IDC_EQUATION_SINE),
-                         PressKey(Qt::Key_Space),
-                         [&] { EXPECT_TRUE(CheckBoxOf(dialog, IDC_EQUATION_SINE)->isChecked()); },
-                         PressKey(Qt::Key_Escape),
+                         PressKey(Key::kSpace),
+                         [&] { EXPECT_TRUE(IsChecked(dialog, IDC_EQUATION_SINE)); },
+                         PressKey(Key::kEscape),
                      });
-}
-
-TEST(ModalDialog, OwnerTakesNoInputWhileItRuns) {
-    TestOwner owner;
-    auto *ownerButton = new QPushButton(QStringLiteral("owner's"), QtWidget(owner));
-    ownerButton->setGeometry(10, 10, 100, 30);
-    ownerButton->show();
-    int ownerClicks = 0;
-    QObject::connect(ownerButton, &QPushButton::clicked, [&] { ++ownerClicks; });
-    // Through the window system, where modality applies.
-    auto clickOwner = [&] {
-        QTest::mouseClick(QtWidget(owner)->windowHandle(), Qt::LeftButton, {},
-                          ownerButton->geometry().center());
-    };
-
-    CModalDialog dialog(IDD_PARAMETERS, &owner);
-    RunModal(dialog, {
-                         [&] {
-                             EXPECT_EQ(QApplication::activeModalWidget(), QtWidget(dialog));
-                             EXPECT_EQ(QtWidget(dialog)->parentWidget(), QtWidget(owner));
-                             clickOwner();
-                             EXPECT_EQ(ownerClicks, 0);
-                             // Blocked, not disabled: disabling would reach the dialog too.
-                             EXPECT_TRUE(WidgetOf(dialog.GetDlgItem(IDC_RADIUS))->isEnabled());
-                         },
-                         TypeInto(IDC_RADIUS, "7"),
-                         PressKey(Qt::Key_Escape),
-                     });
-    clickOwner();
-    EXPECT_EQ(ownerClicks, 1);
-}
-
-// The dialog manager's base units: the rounded average width of the letters and the height.
-QPoint BaseUnitsOf(const QFont &font) {
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return {(width / 26 + 1) / 2, metrics.height()};
-}
-
-QRect InPixels(const DialogRect &rect, QPoint units) {
-    auto scale = [](int value, int unit, int per) { return (value * unit + per / 2) / per; };
-    return {scale(rect.x, units.x(), 4), scale(rect.y, units.y(), 8), scale(rect.cx, units.x(), 4),
-            scale(rect.cy, units.y(), 8)};
-}
-
-TEST(ModalDialog, LaysOutTheTemplateInDialogUnitsOverTheOwner) {
-    TestOwner owner;
-    for (const int templateId : {IDD_PARAMETERS, IDD_EQUATION}) {
-        const DialogTemplate &dialogTemplate = *FindDialogTemplate(ProgramDialogs(), templateId);
-        CModalDialog dialog(templateId, &owner);
-        RunModal(dialog, {
-                             [&] {
-                                 QWidget *window = QtWidget(dialog);
-                                 EXPECT_EQ(QFontInfo(window->font()).family(), "DejaVu Sans");
-                                 const QPoint units = BaseUnitsOf(window->font());
-                                 const QRect frame = InPixels(dialogTemplate.rect, units);
-                                 EXPECT_EQ(window->size(), frame.size());
-                                 EXPECT_EQ(window->pos() - QtWidget(owner)->mapToGlobal(QPoint()),
-                                           frame.topLeft());
-                                 EXPECT_EQ(window->windowTitle().toStdString(),
-                                           dialogTemplate.caption);
-                                 for (const DialogControl &control : dialogTemplate.controls) {
-                                     EXPECT_EQ(WidgetOf(dialog.GetDlgItem(control.id))->geometry(),
-                                               InPixels(control.rect, units))
-                                         << control.id;
-                                 }
-                             },
-                             PressKey(Qt::Key_Escape),
-                         });
-    }
 }
 
 TEST(ModalDialog, TabVisitsTheTabStopsInTemplateOrder) {
@@ -243,10 +154,10 @@ TEST(ModalDialog, TabVisitsTheTabStopsInTemplateOrder) {
     std::vector<int> visited;
     std::vector<Step> steps{FocusOn(IDC_RESOLUTION)};
     for (int i = 0; i < 6; ++i) {
-        steps.push_back([&] { visited.push_back(GetDlgCtrlID(QtWidget(dialog)->focusWidget())); });
-        steps.push_back(PressKey(Qt::Key_Tab));
+        steps.push_back([&] { visited.push_back(FocusedControl(dialog)); });
+        steps.push_back(PressKey(Key::kTab));
     }
-    steps.push_back(PressKey(Qt::Key_Escape));
+    steps.push_back(PressKey(Key::kEscape));
     RunModal(dialog, std::move(steps));
     EXPECT_EQ(visited, (std::vector<int>{IDC_RESOLUTION, IDC_RADIUS, IDC_ALPHA, IDC_MODULUS, IDOK,
                                          IDCANCEL}));
@@ -270,12 +181,12 @@ TEST(ModalDialog, GetDlgItemIntReadsTheFieldsWholeText) {
     RunModal(dialog, {
                          [&] {
                              for (const auto &[text, value] : cases) {
-                                 EditOf(dialog, IDC_MODULUS)->setText(QString::fromStdString(text));
+                                 PutText(dialog, IDC_MODULUS, text);
                                  EXPECT_EQ(dialog.GetDlgItemInt(IDC_MODULUS), value)
                                      << '"' << text << '"';
                              }
                          },
-                         PressKey(Qt::Key_Escape),
+                         PressKey(Key::kEscape),
                      });
 }
 
@@ -290,7 +201,7 @@ TEST(ModalDialog, SetDlgItemIntShowsSignedDecimalText) {
                                  EXPECT_EQ(TextOf(dialog, IDC_RESOLUTION), text);
                              }
                          },
-                         PressKey(Qt::Key_Escape),
+                         PressKey(Key::kEscape),
                      });
 }
 
@@ -325,7 +236,7 @@ TEST(ModalDialog, GetDlgItemTextAKeepsWithinTheLimitAndTerminates) {
              {
                  [&] {
                      for (const TextReadCase &c : cases) {
-                         EditOf(dialog, IDC_ALPHA)->setText(QString::fromUtf8(c.typed));
+                         PutText(dialog, IDC_ALPHA, c.typed);
                          char buffer[28];
                          std::memset(buffer, 'x', sizeof buffer);
                          EXPECT_EQ(dialog.GetDlgItemTextA(IDC_ALPHA, buffer, c.limit), c.count)
@@ -337,7 +248,7 @@ TEST(ModalDialog, GetDlgItemTextAKeepsWithinTheLimitAndTerminates) {
                          }
                      }
                  },
-                 PressKey(Qt::Key_Escape),
+                 PressKey(Key::kEscape),
              });
 }
 
@@ -348,11 +259,11 @@ TEST(ModalDialog, SetDlgItemTextAShowsLatin1) {
                              dialog.SetDlgItemTextA(IDC_RADIUS, "\xE9t\xE9");
                              EXPECT_EQ(TextOf(dialog, IDC_RADIUS), "\xC3\xA9t\xC3\xA9");
                          },
-                         PressKey(Qt::Key_Escape),
+                         PressKey(Key::kEscape),
                      });
 }
 
-TEST(ModalDialog, MessageBoxIsOwnedByTheDialogAndShowsPlainText) {
+TEST(ModalDialog, MessageBoxIsOwnedByTheDialogAndShowsTheTextAsGiven) {
     CModalDialog dialog(IDD_PARAMETERS, nullptr);
     int answer = 0;
     RunModal(dialog, {
@@ -360,15 +271,9 @@ TEST(ModalDialog, MessageBoxIsOwnedByTheDialogAndShowsPlainText) {
                              answer = dialog.MessageBoxExA("<b>not bold</b>", "ERROR",
                                                            MB_OK | MB_ICONHAND, 0);
                          },
-                         [&] {
-                             auto *box =
-                                 qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                             ASSERT_NE(box, nullptr);
-                             EXPECT_EQ(box->textFormat(), Qt::PlainText);
-                         },
                          DismissError(dialog, "<b>not bold</b>"),
                          [&] { EXPECT_EQ(answer, IDOK); },
-                         PressKey(Qt::Key_Escape),
+                         PressKey(Key::kEscape),
                      });
 }
 

@@ -2,7 +2,6 @@
 // and that Cancel undoes nothing.
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -85,7 +84,7 @@ TEST_P(ParametersDialogOk, StoresAllFourThenChecksInOrder) {
             steps.push_back(TypeInto(id, *text));
         }
     }
-    steps.push_back(PressKey(Qt::Key_Return));
+    steps.push_back(PressKey(Key::kReturn));
     if (c.message != nullptr) {
         steps.push_back(DismissError(dialog, c.message));
         // Stored while the dialog is still open; the fields keep what was typed.
@@ -97,7 +96,7 @@ TEST_P(ParametersDialogOk, StoresAllFourThenChecksInOrder) {
                 }
             }
         });
-        steps.push_back(PressKey(Qt::Key_Escape));
+        steps.push_back(PressKey(Key::kEscape));
     }
     EXPECT_EQ(RunModal(dialog, std::move(steps)), c.message != nullptr ? IDCANCEL : 0);
     ExpectSettings(c.stored);
@@ -212,10 +211,10 @@ TEST_F(ParametersDialogTest, EveryOkReadsAllFourFieldsAgain) {
     const int result = RunModal(dialog, {
                                             TypeInto(IDC_RESOLUTION, "-1"),
                                             TypeInto(IDC_MODULUS, "1"),
-                                            PressKey(Qt::Key_Return),
+                                            PressKey(Key::kReturn),
                                             DismissError(dialog, kNegative),
                                             TypeInto(IDC_RESOLUTION, "10"),
-                                            PressKey(Qt::Key_Return),
+                                            PressKey(Key::kReturn),
                                             DismissError(dialog, kModulus),
                                             [] { EXPECT_EQ(EggSettings.resolution, 10); },
                                             TypeInto(IDC_MODULUS, "3"),
@@ -230,7 +229,7 @@ TEST_F(ParametersDialogTest, EveryOkReadsAllFourFieldsAgain) {
 TEST_F(ParametersDialogTest, CancelReadsNothing) {
     const Step cancels[] = {
         Click(IDCANCEL),
-        PressKey(Qt::Key_Escape),
+        PressKey(Key::kEscape),
         CloseFromTitleBar(),
     };
     for (const auto &cancel : cancels) {
@@ -252,7 +251,7 @@ TEST_F(ParametersDialogTest, CancelAfterARejectedOkKeepsWhatItStored) {
     CParametersDialog rejecting(IDD_PARAMETERS, nullptr);
     RunModal(rejecting, {
                             TypeInto(IDC_RESOLUTION, "-1"),
-                            PressKey(Qt::Key_Return),
+                            PressKey(Key::kReturn),
                             DismissError(rejecting, kNegative),
                             Click(IDCANCEL),
                         });
@@ -261,7 +260,7 @@ TEST_F(ParametersDialogTest, CancelAfterARejectedOkKeepsWhatItStored) {
     CParametersDialog reopened(IDD_PARAMETERS, nullptr);
     RunModal(reopened, {
                            ExpectShown(reopened, {"-1", "23.", "2.7182818", "2"}),
-                           PressKey(Qt::Key_Escape),
+                           PressKey(Key::kEscape),
                        });
 }
 
@@ -289,7 +288,7 @@ TEST_P(ParametersDialogShows, TheStoredValuesAndReadsThemBack) {
     EXPECT_EQ(RunModal(dialog,
                        {
                            ExpectShown(dialog, c.shown),
-                           PressKey(Qt::Key_Return),
+                           PressKey(Key::kReturn),
                        }),
               0);
     ExpectSettings(c.afterOk);

@@ -291,6 +291,13 @@ bool EggOnX::WaitUntilClosed(XWindow dialog) {
     return WaitUntil(10s, [&] { return x_.Grab(dialog).width() == 0; });
 }
 
+void EggOnX::ExpectEndsWithZero(std::chrono::milliseconds timeout, const char *after) {
+    const std::optional<ExitStatus> status = egg_->WaitFor(timeout);
+    ASSERT_TRUE(status) << "still running after " << after;
+    EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
+    EXPECT_EQ(status->code, 0) << egg_->Stderr();
+}
+
 void EggOnX::ClickControl(XWindow dialog, int templateId, int controlId) {
     const DialogTemplate &dialogTemplate = *FindDialogTemplate(ProgramDialogs(), templateId);
     const auto control = std::ranges::find(dialogTemplate.controls, controlId, &DialogControl::id);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -92,6 +93,9 @@ protected:
     // The dialog window of this caption, once it shows; 0 after a failure.
     XWindow WaitForDialog(const char *caption);
     bool WaitUntilClosed(XWindow dialog);
+    // Waits for the program to end, and expects it to end with exit code 0; `after` says what
+    // it should have ended after.
+    void ExpectEndsWithZero(std::chrono::milliseconds timeout, const char *after);
     // Clicks the middle of a control, placed by its template: dialog units scale to the
     // dialog's pixels as its whole size does.
     void ClickControl(XWindow dialog, int templateId, int controlId);

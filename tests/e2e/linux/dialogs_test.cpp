@@ -22,6 +22,17 @@ protected:
         ASSERT_TRUE(size);
         tool_.Click(window_, size->width - 20, size->height - 20);
     }
+
+    // Opens the Parameters dialog and, with a radius too small, the error box over it.
+    void OpenErrorBoxOverParameters(XWindow &parameters, XWindow &error) {
+        ClickMenuItem(1);
+        parameters = WaitForDialog("Parameters");
+        ASSERT_NE(parameters, 0u);
+        Retype(parameters, IDC_RADIUS, "0.5");
+        tool_.Key("Return");
+        error = WaitForDialog("ERROR");
+        ASSERT_NE(error, 0u);
+    }
 };
 
 TEST_P(DialogsOnX, ParametersThenEquationReachTheNextDraws) {
@@ -96,26 +107,49 @@ TEST_P(KeyboardOnX, StaysWithTheDialogWhenTheBlockedWindowIsClicked) {
     EXPECT_EQ(tool_.WindowName(window_), kTitle) << "a DRAW got through to the main window";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, KeyboardOnX,
-    testing::Combine(testing::Values(Desktop::kBare, Desktop::kOpenbox),
-                     testing::Values(KeyCase{"ParametersEscape", 1, "Parameters", "Escape"},
-                                     KeyCase{"ParametersEnter", 1, "Parameters", "Return"},
-                                     KeyCase{"EquationEscape", 2, "Choose Equasion", "Escape"})),
-    [](const auto &info) {
-        return DesktopName({std::get<0>(info.param), info.index}) + std::get<1>(info.param).name;
-    });
+// The window manager's close of the main window while a dialog is open is kept until the
+// dialog ends: the dialog stays for the user to finish with, and the program then ends with 0.
+class CloseWhileModalOnX : public KeyboardOnX {};
+
+TEST_P(CloseWhileModalOnX, TheProgramEndsWithZeroOnceTheDialogEnds) {
+    const KeyCase &c = std::get<1>(GetParam());
+    ClickMenuItem(c.menuItem);
+    const XWindow dialog = WaitForDialog(c.caption);
+    ASSERT_NE(dialog, 0u);
+    x_.SendCloseRequest(window_);
+    EXPECT_TRUE(WaitUntil(5s, [&] { return x_.IsInside(x_.InputFocus(), dialog); }))
+        << "the keyboard focus left the dialog";
+    EXPECT_NE(x_.Grab(dialog).width(), 0) << "the close request ended the dialog";
+    tool_.Key(c.key);
+    EXPECT_TRUE(WaitUntilClosed(dialog)) << c.key << " did not reach the dialog";
+    ExpectEndsWithZero(15s, "the dialog ended");
+}
+
+const KeyCase kDialogKeys[] = {
+    {"ParametersEscape", 1, "Parameters", "Escape"},
+    {"ParametersEnter", 1, "Parameters", "Return"},
+    {"EquationEscape", 2, "Choose Equasion", "Escape"},
+};
+
+std::string KeyCaseName(const testing::TestParamInfo<std::tuple<Desktop, KeyCase>> &info) {
+    return DesktopName({std::get<0>(info.param), info.index}) + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, KeyboardOnX,
+                         testing::Combine(testing::Values(Desktop::kBare, Desktop::kOpenbox),
+                                          testing::ValuesIn(kDialogKeys)),
+                         KeyCaseName);
+INSTANTIATE_TEST_SUITE_P(Dialogs, CloseWhileModalOnX,
+                         testing::Combine(testing::Values(Desktop::kBare, Desktop::kOpenbox),
+                                          testing::ValuesIn(kDialogKeys)),
+                         KeyCaseName);
 
 // With the error box over the dialog, the keyboard goes back to the box, the topmost modal
 // window; once it is gone, to the dialog.
 TEST_P(DialogsOnX, KeyboardStaysWithTheMessageBoxWhenTheBlockedWindowIsClicked) {
-    ClickMenuItem(1);
-    const XWindow parameters = WaitForDialog("Parameters");
-    ASSERT_NE(parameters, 0u);
-    Retype(parameters, IDC_RADIUS, "0.5");
-    tool_.Key("Return");
-    const XWindow error = WaitForDialog("ERROR");
-    ASSERT_NE(error, 0u);
+    XWindow parameters = 0;
+    XWindow error = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenErrorBoxOverParameters(parameters, error));
 
     ClickDraw();
     EXPECT_TRUE(WaitUntil(5s, [&] { return x_.IsInside(x_.InputFocus(), error); }))
@@ -127,6 +161,27 @@ TEST_P(DialogsOnX, KeyboardStaysWithTheMessageBoxWhenTheBlockedWindowIsClicked) 
     tool_.Key("Escape");
     EXPECT_TRUE(WaitUntilClosed(parameters)) << "Esc did not reach the dialog";
     EXPECT_EQ(tool_.WindowName(window_), kTitle) << "a DRAW got through to the main window";
+}
+
+// A close request that comes while the error box is over the dialog waits for both: the box
+// ending leaves the dialog open, and the dialog ending ends the program.
+TEST_P(DialogsOnX, ACloseRequestUnderTheMessageBoxWaitsForTheDialogToEnd) {
+    XWindow parameters = 0;
+    XWindow error = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenErrorBoxOverParameters(parameters, error));
+
+    x_.SendCloseRequest(window_);
+    EXPECT_TRUE(WaitUntil(5s, [&] { return x_.IsInside(x_.InputFocus(), error); }))
+        << "the keyboard focus left the message box";
+    tool_.Key("Return");
+    ASSERT_TRUE(WaitUntilClosed(error)) << "Enter did not reach the message box";
+    EXPECT_FALSE(egg_->WaitFor(2s)) << "the program ended with the dialog still open";
+    EXPECT_NE(x_.Grab(parameters).width(), 0) << "the dialog closed with the message box";
+
+    ClickBlockedWindow();
+    tool_.Key("Escape");
+    EXPECT_TRUE(WaitUntilClosed(parameters)) << "Esc did not reach the dialog";
+    ExpectEndsWithZero(15s, "the dialog ended");
 }
 
 // Typing and Tab go on reaching the fields after a click on the blocked window.

@@ -60,6 +60,7 @@ struct DestroyCase {
     const char *name;
     const char *resolution;  // null: no draw runs
     const char *radius = "23";
+    bool dialog = false;  // the Parameters dialog is open
 };
 
 class DestroyedFromOutside : public EggOnX, public testing::WithParamInterface<DestroyCase> {};
@@ -70,7 +71,20 @@ TEST_P(DestroyedFromOutside, TheProgramEndsWithZeroAsIfClosed) {
         ClickDraw();
         ASSERT_TRUE(WaitUntil(30s, [&] { return tool_.WindowName(window_) == kBusy; }));
     }
+    XWindow dialog = 0;
+    if (GetParam().dialog) {
+        ClickMenuItem(1);
+        dialog = WaitForDialog("Parameters");
+        ASSERT_NE(dialog, 0u);
+    }
     tool_.DestroyWindow(window_);
+    if (dialog != 0) {
+        // The dialog's loop runs under the window object: the object goes once it has ended.
+        EXPECT_FALSE(egg_->WaitFor(1s)) << "the program ended with its dialog open";
+        EXPECT_NE(x_.Grab(dialog).width(), 0) << "the dialog went with the window";
+        tool_.Key("Escape");
+        EXPECT_TRUE(WaitUntilClosed(dialog)) << "Esc did not reach the dialog";
+    }
     const std::optional<ExitStatus> status = egg_->WaitFor(90s);
     ASSERT_TRUE(status) << "still running without its window";
     EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
@@ -81,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DestroyedFromOutside,
                          testing::Values(DestroyCase{"Idle", nullptr},
                                          // Seconds of the fast draw: the densest grid of a
                                          // sphere just around the eye.
-                                         DestroyCase{"MidDraw", "2147483647", "150.0001"}),
+                                         DestroyCase{"MidDraw", "2147483647", "150.0001"},
+                                         DestroyCase{"UnderDialog", nullptr, "23", true}),
                          [](const testing::TestParamInfo<DestroyCase> &info) {
                              return info.param.name;
                          });

@@ -73,10 +73,7 @@ protected:
     // The close request a window manager sends, and the exit code it ends with.
     void ExpectCloseRequestEndsWithZero() {
         x_.SendCloseRequest(window_);
-        const std::optional<ExitStatus> status = egg_->WaitFor(60s);
-        ASSERT_TRUE(status) << "still running after the close request";
-        EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
-        EXPECT_EQ(status->code, 0) << egg_->Stderr();
+        ExpectEndsWithZero(60s, "the close request");
     }
 
     // The caption and the texts of a window's controls, as the system holds them: read by a
@@ -88,6 +85,19 @@ protected:
         EXPECT_TRUE(run.status.exited && run.status.code == 0)
             << "no window \"" << caption << "\" to read: " << run.err;
         return run.out;
+    }
+
+    // Asks the main window to close as another program would, with WM_CLOSE or the close
+    // box's system command; returns once the window has handled it.
+    void SendClose(bool systemCommand) {
+        std::vector<EnvChange> env = ProgramEnvironment();
+        env.push_back({"DISPLAY", display_});
+        std::vector<std::string> argv{EGG_WINE, SEND_CLOSE_EXE, kTitle};
+        if (systemCommand)
+            argv.push_back("syscommand");
+        const RunResult run = RunProcess(argv, env, 60s);
+        EXPECT_TRUE(run.status.exited && run.status.code == 0)
+            << "no main window that took the close request: " << run.err;
     }
 };
 
@@ -241,6 +251,40 @@ INSTANTIATE_TEST_SUITE_P(
                        "1",
                        kModulusBelowTwo,
                        {"--modulus", "1", "--alpha", "2.7182818"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct ModalCloseCase {
+    const char *name;
+    int menuItem;
+    const char *caption;
+    const char *key;     // the key that ends the dialog
+    bool systemCommand;  // SC_CLOSE rather than WM_CLOSE
+};
+
+class CloseWhileModalOnWine : public EggExe, public testing::WithParamInterface<ModalCloseCase> {};
+
+// A close request that reaches the main window while a dialog has it disabled waits for the
+// dialog: the dialog stays for the user to finish with, and the program then ends with 0. (The
+// window manager's close box is not among the ways: Wine, like Windows, ignores it on a
+// disabled window.)
+TEST_P(CloseWhileModalOnWine, TheProgramEndsWithZeroOnceTheDialogEnds) {
+    const ModalCloseCase &c = GetParam();
+    ClickMenuItem(c.menuItem);
+    const XWindow dialog = WaitForDialog(c.caption);
+    ASSERT_NE(dialog, 0u);
+    SendClose(c.systemCommand);
+    EXPECT_FALSE(WindowTexts(c.caption).empty()) << "the close request ended the dialog";
+    EXPECT_NE(x_.Grab(dialog).width(), 0) << "the close request ended the dialog";
+    tool_.Key(c.key);
+    EXPECT_TRUE(WaitUntilClosed(dialog)) << c.key << " did not reach the dialog";
+    ExpectEndsWithZero(60s, "the dialog ended");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, CloseWhileModalOnWine,
+    testing::Values(ModalCloseCase{"ParametersEscape", 1, "Parameters", "Escape", false},
+                    ModalCloseCase{"ParametersEnter", 1, "Parameters", "Return", true},
+                    ModalCloseCase{"EquationEscape", 2, "Choose Equasion", "Escape", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EggExe, CancelKeepsTheSettings) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/e2e/windows/tools/window_by_caption.h"
+
 namespace {
 
 std::string Utf8TextOf(HWND window) {
@@ -30,10 +32,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: window_texts CAPTION\n");
         return 2;
     }
-    const int size = MultiByteToWideChar(CP_UTF8, 0, argv[1], -1, nullptr, 0);
-    std::wstring caption(size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, argv[1], -1, caption.data(), size);
-    HWND window = FindWindowW(nullptr, caption.c_str());
+    HWND window = FindWindowByCaption(argv[1]);
     if (window == nullptr) {
         return 1;
     }

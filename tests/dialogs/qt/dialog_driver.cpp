@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "core/settings.h"
 #include "platform/modal_dialog.h"
 #include "platform/qt/widget_handle.h"
 
@@ -129,11 +128,29 @@ Step FocusOn(int id) {
     };
 }
 
-Step PressKey(Qt::Key key) {
+namespace {
+
+Qt::Key QtKey(Key key) {
+    switch (key) {
+        case Key::kReturn:
+            return Qt::Key_Return;
+        case Key::kEscape:
+            return Qt::Key_Escape;
+        case Key::kSpace:
+            return Qt::Key_Space;
+        case Key::kTab:
+            return Qt::Key_Tab;
+    }
+    return Qt::Key_unknown;
+}
+
+}  // namespace
+
+Step PressKey(Key key) {
     return [key] {
         QWidget *target = FocusedIn(TopModalWindow());
         ASSERT_NE(target, nullptr) << "no modal window for the key";
-        QTest::keyClick(target, key);
+        QTest::keyClick(target, QtKey(key));
     };
 }
 
@@ -172,21 +189,46 @@ std::string TextOf(const CModalDialog &dialog, int id) {
     return {};
 }
 
-TestOwner::TestOwner() : window_(std::make_unique<QWidget>()) {
-    window_->setWindowTitle(QStringLiteral("owner"));
-    window_->setGeometry(100, 80, 640, 480);
-    window_->show();
-    hwnd_ = HandleOf(window_.get());
+bool IsChecked(const CModalDialog &dialog, int id) {
+    auto *box = qobject_cast<QAbstractButton *>(WidgetOf(dialog.GetDlgItem(id)));
+    EXPECT_NE(box, nullptr) << "no button " << id;
+    return box != nullptr && box->isChecked();
+}
+
+bool IsEnabled(const CModalDialog &dialog, int id) {
+    QWidget *control = WidgetOf(dialog.GetDlgItem(id));
+    EXPECT_NE(control, nullptr) << "no control " << id;
+    return control != nullptr && control->isEnabled();
+}
+
+bool IsShown(const CModalDialog &dialog) {
+    const QWidget *window = QtWidget(dialog);
+    return window != nullptr && window->isVisible();
+}
+
+int FocusedControl(const CModalDialog &dialog) {
+    const QWidget *window = QtWidget(dialog);
+    return window != nullptr ? GetDlgCtrlID(window->focusWidget()) : 0;
+}
+
+void PutText(const CModalDialog &dialog, int id, const std::string &text) {
+    auto *edit = qobject_cast<QLineEdit *>(WidgetOf(dialog.GetDlgItem(id)));
+    ASSERT_NE(edit, nullptr) << "no edit field " << id;
+    edit->setText(QString::fromUtf8(text));
+}
+
+struct TestOwner::Window {
+    QWidget widget;
+};
+
+TestOwner::TestOwner() : window_(std::make_unique<Window>()) {
+    QWidget &widget = window_->widget;
+    widget.setWindowTitle(QStringLiteral("owner"));
+    widget.setGeometry(100, 80, 640, 480);
+    widget.show();
+    hwnd_ = HandleOf(&widget);
 }
 
 TestOwner::~TestOwner() {
     hwnd_ = nullptr;
-}
-
-void FreshSettingsTest::SetUp() {
-    EggSettings = EggSettingsRecord{};
-}
-
-void FreshSettingsTest::TearDown() {
-    EggSettings = EggSettingsRecord{};
 }

@@ -1,0 +1,67 @@
+#include "platform/qt/blocked_close.h"
+
+#include <private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface_p.h>
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/qt/frame_window.h"
+
+namespace {
+
+using WindowSystem = QWindowSystemInterfacePrivate;
+
+QtFrameWindow *FrameOf(const QWindow *window) {
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *frame = dynamic_cast<QtFrameWindow *>(widget);
+        if (frame != nullptr && frame->windowHandle() == window) {
+            return frame;
+        }
+    }
+    return nullptr;
+}
+
+class BlockedCloseTaker final : public QWindowSystemEventHandler {
+public:
+    bool sendEvent(WindowSystem::WindowSystemEvent *event) override {
+        if (event->type == WindowSystem::Close) {
+            QWindow *window = static_cast<WindowSystem::CloseEvent *>(event)->window.data();
+            if (window != nullptr && QGuiApplicationPrivate::instance()->isWindowBlocked(window)) {
+                if (QtFrameWindow *frame = FrameOf(window)) {
+                    frame->HoldClose();
+                    return true;
+                }
+            }
+        }
+        return QWindowSystemEventHandler::sendEvent(event);
+    }
+};
+
+BlockedCloseTaker taker;
+int blockedWindows = 0;
+bool installed = false;
+
+}  // namespace
+
+void TakeBlockedCloses() {
+    if (blockedWindows++ > 0) {
+        return;
+    }
+    // The queue has one handler. The other one of this backend, which holds input back during
+    // a draw, is only ever there while no modal window is open.
+    installed = WindowSystem::eventHandler == nullptr;
+    if (installed) {
+        WindowSystem::installWindowSystemEventHandler(&taker);
+    }
+}
+
+void StopTakingBlockedCloses() {
+    if (blockedWindows == 0 || --blockedWindows > 0) {
+        return;
+    }
+    if (installed) {
+        WindowSystem::removeWindowSystemEventhandler(&taker);
+        installed = false;
+    }
+}
