@@ -32,10 +32,12 @@ uint64_t BytesPerFrameInFlight(const SweepJob &job) {
     return bytes;
 }
 
+constexpr const char *kNoMemoryForFrames = "not enough memory for frames of this size";
+
 // One line for what went wrong in drawing or encoding a frame.
 std::string ReasonOf(const std::exception &e) {
     if (dynamic_cast<const std::bad_alloc *>(&e) != nullptr)
-        return "not enough memory for frames of this size";
+        return kNoMemoryForFrames;
     if (const auto *system = dynamic_cast<const std::system_error *>(&e))
         return "out of threads: cannot start another (" + system->code().message() + ")";
     return e.what();
@@ -47,7 +49,26 @@ struct Slot {
     bool drawn = false;  // its picture and counts are ready
     bool done = false;   // and its GIF bytes too, or it failed
     SweepFrame content;
+    // It failed for want of memory, which left none to say so in content.error.
+    bool outOfMemory = false;
 };
+
+// The text of a failure, or nothing when making the text runs out of memory itself: a worker's
+// handler must not throw, and memory is what most often ran out.
+std::optional<std::string> TextOf(const std::exception &e) noexcept {
+    try {
+        return ReasonOf(e);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void RecordFailure(Slot &slot, const std::exception &e) noexcept {
+    if (std::optional<std::string> text = TextOf(e))
+        slot.content.error = std::move(*text);
+    else
+        slot.outOfMemory = true;
+}
 
 class SweepPipeline {
 public:
@@ -78,8 +99,10 @@ public:
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return stopped_ || (slot.frame == frame && slot.done); });
                 if (stopped_)
-                    return Error(failure_);
+                    return Error(outOfMemory_ ? std::string(kNoMemoryForFrames) : failure_);
             }
+            if (slot.outOfMemory)
+                return Error(std::string(kNoMemoryForFrames));
             if (!slot.content.error.empty())
                 return Error(slot.content.error);
             TRY(deliver(slot.content));
@@ -109,10 +132,12 @@ private:
     }
 
     // Ends the run, with the reason when it fails.
-    void Stop(std::string failure) {
+    void Stop(std::string failure, bool outOfMemory = false) {
         std::lock_guard lock(mutex_);
-        if (!stopped_)
+        if (!stopped_) {
             failure_ = std::move(failure);
+            outOfMemory_ = outOfMemory;
+        }
         stopped_ = true;
         changed_.notify_all();
     }
@@ -121,7 +146,8 @@ private:
         try {
             DrawFrames();
         } catch (const std::exception &e) {
-            Stop(ReasonOf(e));
+            std::optional<std::string> text = TextOf(e);
+            Stop(text ? std::move(*text) : std::string(), !text);
         }
     }
 
@@ -147,7 +173,7 @@ private:
             try {
                 Draw(frame, image ? &*image : nullptr, slot.content);
             } catch (const std::exception &e) {
-                slot.content.error = ReasonOf(e);
+                RecordFailure(slot, e);
             }
             if (job_.gif)
                 Encode(frame, slot);
@@ -202,7 +228,7 @@ private:
             }
         }
         SweepFrame &out = slot.content;
-        if (!out.error.empty())
+        if (!out.error.empty() || slot.outOfMemory)
             return;
         try {
             const std::span<const uint8_t> previous =
@@ -213,7 +239,7 @@ private:
             if (encoded.is_error())
                 out.error = encoded.error().message();
         } catch (const std::exception &e) {
-            out.error = ReasonOf(e);
+            RecordFailure(slot, e);
         }
     }
 
@@ -226,7 +252,8 @@ private:
     int64_t delivered_ = 0;  // frames handed over
     int64_t released_ = 0;   // frames whose slots are free again
     bool stopped_ = false;
-    std::string failure_;  // why the workers stopped, when one failed
+    std::string failure_;       // why the workers stopped, when one failed
+    bool outOfMemory_ = false;  // or that they stopped for want of memory
     std::optional<RecolouredEgg> recoloured_;
 };
 

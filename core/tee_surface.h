@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -15,7 +16,7 @@
 class TeeSurface : public DrawingSurface, private PositionPasses {
 public:
     void Add(DrawingSurface *surface) { surfaces_.push_back(surface); }
-    size_t pixels() const { return pixels_.load(); }
+    uint64_t pixels() const { return pixels_.load(); }
 
     void SetCaption(const char *text) override {
         ForEachSurface(&DrawingSurface::SetCaption, text);
@@ -46,7 +47,7 @@ public:
     void SetPixels(const PixelRun &run) override {
         for (auto *s : surfaces_)
             s->SetPixels(run);
-        const size_t pixels = pixels_.fetch_add(run.Calls()) + run.Calls();
+        const uint64_t pixels = pixels_.fetch_add(run.Calls()) + run.Calls();
         // One thread at a time reports; the others go on drawing.
         if (onProgress_ && progressMutex_.try_lock()) {
             onProgress_(pixels);
@@ -91,7 +92,7 @@ public:
     void OpenDrawingContext() override { ForEachSurface(&DrawingSurface::OpenDrawingContext); }
     void CloseDrawingContext() override { ForEachSurface(&DrawingSurface::CloseDrawingContext); }
 
-    void OnProgress(std::function<void(size_t)> callback) { onProgress_ = std::move(callback); }
+    void OnProgress(std::function<void(uint64_t)> callback) { onProgress_ = std::move(callback); }
 
 private:
     int64_t MorePositionPasses() override {
@@ -118,7 +119,8 @@ private:
 
     std::vector<DrawingSurface *> surfaces_;
     std::vector<ClientSize> sizes_;  // of each surface, when last asked
-    std::atomic<size_t> pixels_{0};
+    // 64 bits on every target: a grid has up to 2^62 cells, and size_t is 32 bits in wasm.
+    std::atomic<uint64_t> pixels_{0};
     std::mutex progressMutex_;
-    std::function<void(size_t)> onProgress_;
+    std::function<void(uint64_t)> onProgress_;
 };

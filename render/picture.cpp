@@ -129,7 +129,7 @@ void ShowProgressOnTerminal(TeeSurface &tee, int32_t resolution, bool &shown) {
         return;
     const auto start = std::chrono::steady_clock::now();
     const double totalCells = resolution > 0 ? double(resolution) * double(resolution) : 1.0;
-    tee.OnProgress([start, totalCells, &shown, shownPercent = -1](size_t done) mutable {
+    tee.OnProgress([start, totalCells, &shown, shownPercent = -1](uint64_t done) mutable {
         const int percent = int(100.0 * double(done) / totalCells);
         if (percent == shownPercent ||
             std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
