@@ -48,11 +48,7 @@ public:
         for (auto *s : surfaces_)
             s->SetPixels(run);
         const uint64_t pixels = pixels_.fetch_add(run.Calls()) + run.Calls();
-        // One thread at a time reports; the others go on drawing.
-        if (onProgress_ && progressMutex_.try_lock()) {
-            onProgress_(pixels);
-            progressMutex_.unlock();
-        }
+        Report(std::max(pixels, cellsDone_.load(std::memory_order_relaxed)));
     }
     bool TakesPixelsInAnyOrder() const override {
         return !surfaces_.empty() &&
@@ -79,6 +75,9 @@ public:
     void GridProgress() override { ForEachSurface(&DrawingSurface::GridProgress); }
     void GridCellsDone(uint64_t cells) override {
         ForEachSurface(&DrawingSurface::GridCellsDone, cells);
+        // The fast draw accounts for cells without playing each, so progress goes by its count.
+        cellsDone_.store(cells, std::memory_order_relaxed);
+        Report(std::max(cells, pixels_.load()));
     }
     void EndGrid() override { ForEachSurface(&DrawingSurface::EndGrid); }
     // The passes of every surface that makes them, as many as the one that needs the most.
@@ -117,10 +116,19 @@ private:
             (s->*operation)(args...);
     }
 
+    // One thread at a time reports; the others go on drawing.
+    void Report(uint64_t cells) {
+        if (onProgress_ && progressMutex_.try_lock()) {
+            onProgress_(cells);
+            progressMutex_.unlock();
+        }
+    }
+
     std::vector<DrawingSurface *> surfaces_;
     std::vector<ClientSize> sizes_;  // of each surface, when last asked
     // 64 bits on every target: a grid has up to 2^62 cells, and size_t is 32 bits in wasm.
     std::atomic<uint64_t> pixels_{0};
+    std::atomic<uint64_t> cellsDone_{0};  // as the fast draw last told
     std::mutex progressMutex_;
     std::function<void(uint64_t)> onProgress_;
 };

@@ -4,7 +4,8 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
+#include <algorithm>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -228,6 +229,21 @@ TEST(EggRenderProgress, ALongRenderShowsItsProgressOnATerminal) {
     EXPECT_NE(shown.find("done"), std::string::npos) << shown;
     // A quick one shows nothing.
     EXPECT_EQ(RunOnTerminal({"--stats"}), "");
+}
+
+// The fast draw plays only the pixels it proves, far fewer than the grid's cells, so its
+// progress goes by the cells it has accounted for: a long one does not sit at 0%.
+TEST(EggRenderProgress, ALongFastDrawShowsHowFarItHasCome) {
+    const std::string shown =
+        RunOnTerminal({"--radius", "150.0001", "--resolution", "2147483647", "--output", "-"});
+    if (shown.empty())
+        GTEST_SKIP() << "the draw ended within a second, before any progress is shown";
+    int most = -1;
+    const std::regex percent("egg-render: *([0-9]+)%");
+    for (auto m = std::sregex_iterator(shown.begin(), shown.end(), percent);
+         m != std::sregex_iterator(); ++m)
+        most = std::max(most, std::stoi((*m)[1]));
+    EXPECT_GT(most, 0) << shown;
 }
 
 }  // namespace
