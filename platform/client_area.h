@@ -38,3 +38,18 @@ protected:
     // Owned by the backend's frame, never deleted through this interface.
     ~ClientArea() = default;
 };
+
+// A client area that keeps its open drawing contexts, and the pictures a resize replaced while
+// they draw, in the one way every backend does.
+template <typename Picture, typename Release = KeepNothingElse>
+class ClientAreaWithContexts : public ClientArea {
+public:
+    void ContextOpened(OpenContext *context) override { openContexts_.Opened(context); }
+    void ContextClosed(OpenContext *context) override { openContexts_.Closed(context); }
+    void FlushOpenContexts() override { openContexts_.FlushAll(); }
+
+protected:
+    ~ClientAreaWithContexts() = default;
+
+    OpenContexts<Picture, Release> openContexts_;
+};

@@ -65,18 +65,6 @@ void QtClientArea::MakeImage(QSize size, const QImage *keep) {
     invalid_ = QRegion();
 }
 
-void QtClientArea::ContextOpened(OpenContext *context) {
-    openContexts_.Opened(context);
-}
-
-void QtClientArea::ContextClosed(OpenContext *context) {
-    openContexts_.Closed(context);
-}
-
-void QtClientArea::FlushOpenContexts() {
-    openContexts_.FlushAll();
-}
-
 void QtClientArea::Erase(const QRegion &region) {
     const QRegion due = toErase_ & region;
     toErase_ -= region;

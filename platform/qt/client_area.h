@@ -9,7 +9,7 @@
 #include "platform/client_area.h"
 #include "platform/window_class.h"
 
-class QtClientArea : public QWidget, public ClientArea {
+class QtClientArea : public QWidget, public ClientAreaWithContexts<QImage> {
 public:
     QtClientArea(const WindowClass &windowClass, QSize defaultSize, QWidget *parent);
 
@@ -17,10 +17,6 @@ public:
     const QImage &image() const { return image_; }
     QSize shownSize() const { return shownSize_; }
     SIZE ShownSize() const override { return {shownSize_.width(), shownSize_.height()}; }
-
-    void ContextOpened(OpenContext *context) override;
-    void ContextClosed(OpenContext *context) override;
-    void FlushOpenContexts() override;
 
     void Invalidate(const RECT *rect, bool erase) override;
     void PaintPendingNow() override;
@@ -52,5 +48,4 @@ private:
     PixelBuffer pixels_;
     QRegion invalid_;
     QRegion toErase_;
-    OpenContexts<QImage> openContexts_;
 };

@@ -13,16 +13,8 @@ PageClientArea::PageClientArea(const WindowClass &windowClass, int32_t width, in
     Invalidate(nullptr, true);
 }
 
-void PageClientArea::ContextOpened(OpenContext *context) {
-    openContexts_.Opened(context);
-}
-
-void PageClientArea::ContextClosed(OpenContext *context) {
-    openContexts_.Closed(context);
-}
-
 void PageClientArea::FlushOpenContexts() {
-    openContexts_.FlushAll();
+    ClientAreaWithContexts::FlushOpenContexts();
     PaintPendingNow();
 }
 

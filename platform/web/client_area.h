@@ -8,7 +8,7 @@
 #include "platform/client_area.h"
 #include "platform/window_class.h"
 
-class PageClientArea : public ClientArea {
+class PageClientArea : public ClientAreaWithContexts<RasterImage> {
 public:
     // The picture has the page's client size from the start.
     PageClientArea(const WindowClass &windowClass, int32_t width, int32_t height);
@@ -18,8 +18,6 @@ public:
     // The picture has the size the canvas shows at.
     SIZE ShownSize() const override { return {pixels_.width, pixels_.height}; }
 
-    void ContextOpened(OpenContext *context) override;
-    void ContextClosed(OpenContext *context) override;
     // Puts on the page what every open drawing context has drawn so far.
     void FlushOpenContexts() override;
 
@@ -49,5 +47,4 @@ private:
     // is one fill, which the page then paints itself.
     PixelRect pending_;
     std::optional<Pixel> pendingFill_;
-    OpenContexts<RasterImage> openContexts_;
 };

@@ -106,18 +106,6 @@ void Win32ClientArea::MakePicture(int width, int height, bool keep) {
     SetRectRgn(toErase_, 0, 0, 0, 0);
 }
 
-void Win32ClientArea::ContextOpened(OpenContext *context) {
-    openContexts_.Opened(context);
-}
-
-void Win32ClientArea::ContextClosed(OpenContext *context) {
-    openContexts_.Closed(context);
-}
-
-void Win32ClientArea::FlushOpenContexts() {
-    openContexts_.FlushAll();
-}
-
 void Win32ClientArea::Erase(HRGN region) {
     HRGN due = CreateRectRgn(0, 0, 0, 0);
     CombineRgn(due, toErase_, region, RGN_AND);

@@ -10,7 +10,16 @@
 
 class CWnd;
 
-class Win32ClientArea : public ClientArea {
+// The client area's picture: a bitmap of the system's, and its pixels.
+struct Win32Picture {
+    HBITMAP bitmap = nullptr;
+    PixelBuffer pixels;
+};
+struct DeleteBitmap {
+    void operator()(const Win32Picture &picture) const { DeleteObject(picture.bitmap); }
+};
+
+class Win32ClientArea : public ClientAreaWithContexts<Win32Picture, DeleteBitmap> {
 public:
     explicit Win32ClientArea(const WindowClass &windowClass);
     ~Win32ClientArea();
@@ -21,10 +30,6 @@ public:
     const PixelBuffer &pixels() const override { return picture_.pixels; }
     // The picture has the size the client area shows at.
     SIZE ShownSize() const override { return {picture_.pixels.width, picture_.pixels.height}; }
-
-    void ContextOpened(OpenContext *context) override;
-    void ContextClosed(OpenContext *context) override;
-    void FlushOpenContexts() override;
 
     void Invalidate(const RECT *rect, bool erase) override;
     void PaintPendingNow() override;
@@ -44,13 +49,7 @@ public:
     bool OpenContextMenu(POINT screen);
 
 private:
-    struct Picture {
-        HBITMAP bitmap = nullptr;
-        PixelBuffer pixels;
-    };
-    struct DeleteBitmap {
-        void operator()(const Picture &picture) const { DeleteObject(picture.bitmap); }
-    };
+    using Picture = Win32Picture;
 
     void MakePicture(int width, int height, bool keep);
     // Fills the part of the region that waits to be erased with the background.
@@ -66,7 +65,6 @@ private:
     Picture picture_;
     HRGN toErase_;
     bool minimised_ = false;
-    OpenContexts<Picture, DeleteBitmap> openContexts_;
     HACCEL keys_ = nullptr;
     HMENU contextMenu_ = nullptr;
 };
