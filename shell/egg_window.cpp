@@ -9,6 +9,7 @@
 #include "dialogs/parameters_dialog.h"
 #include "formats/png_file.h"
 #include "os/output_file.h"
+#include "platform/app.h"
 #include "platform/client_commands.h"
 #include "platform/client_picture.h"
 #include "platform/clipboard.h"
@@ -143,4 +144,15 @@ void CEggWindow::OnCopyPicture() {
 void CEggWindow::OnCopyRenderCommand() {
     const PictureSettings shown = ShownPicture();
     CopyTextToClipboard(EggRenderCommand(shown.settings, shown.size));
+}
+
+BOOL StartMainWindow(CWinApp &app, CEggWindow *window) {
+    if (window->GetSafeHwnd() == nullptr) {
+        delete window;
+        return FALSE;
+    }
+    app.m_pMainWnd = window;
+    window->ShowWindow(app.m_nCmdShow);
+    window->UpdateWindow();
+    return TRUE;
 }

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "platform/frame_wnd.h"
 
+class CWinApp;
 class WindowSurface;
 
 inline constexpr const char *EGG_WINDOW_TITLE = "Orbelin's Egg by Quellbrook";
@@ -52,3 +53,8 @@ private:
     static const std::array<CommandMapEntry, 6> messageEntries;
     static const CommandMap messageMap;
 };
+
+// Makes a newly created window the application's main window and shows it as the starter
+// asked. A window that could not be created is deleted and ends start-up (FALSE): without a
+// window nothing would ever end the event loop.
+BOOL StartMainWindow(CWinApp &app, CEggWindow *window);

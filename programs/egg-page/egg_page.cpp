@@ -215,15 +215,10 @@ public:
     }
 
     BOOL InitInstance() override {
-        // A window that could not be created ends start-up here, as on the desktop.
         auto *window = new CPageEggWindow;
-        if (window->GetSafeHwnd() == nullptr) {
-            delete window;
+        if (!StartMainWindow(*this, window)) {
             return FALSE;
         }
-        m_pMainWnd = window;
-        window->ShowWindow(m_nCmdShow);
-        window->UpdateWindow();
         PostToPage(PageMessage("ready"));
         // A link is for its picture.
         if (drawAtStart_) {

@@ -14,15 +14,5 @@ std::optional<int> CEggApp::ReadCommandLine() {
 }
 
 BOOL CEggApp::InitInstance() {
-    // A window that could not be created ends start-up here: without a window nothing would
-    // ever end the event loop.
-    auto *window = new CEggWindow;
-    if (window->GetSafeHwnd() == nullptr) {
-        delete window;
-        return FALSE;
-    }
-    m_pMainWnd = window;
-    m_pMainWnd->ShowWindow(m_nCmdShow);
-    m_pMainWnd->UpdateWindow();
-    return TRUE;
+    return StartMainWindow(*this, new CEggWindow);
 }
