@@ -59,8 +59,9 @@ const kEggMessages = {
     link: {query: 'string', width: 'int', height: 'int'},
     // A DRAW begins with these settings.
     drawing: {query: 'string'},
-    // How far the DRAW's grid has come.
-    progress: {percent: 'int'},
+    // How far the DRAW's grid has come: the percentage of its cells decided, as text ("37",
+    // "99.99999998"), which the page shows as it stands.
+    progress: {percent: 'string'},
     // The DRAW is over; `stopped`: it ended early, as the user asked.
     drawEnd: {stopped: 'bool'},
     // The worker loaded the program in this form (its folder under program/).
