@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// The percentage of the cells decided, without the sign: whole below 99, else with as many
-// decimals as it takes for the share still undecided to show in the last one, cut, never
-// rounded up ("99.99999998" with 1.8e-10 of the grid left). "100" only when every cell is
-// decided; decided beyond cells counts as all of them, and a grid of no cells is all decided.
+// The percentage of the cells decided, without the sign: whole below 90, else with as many
+// decimals as it takes for the share still undecided to be ten units of the last one or more,
+// cut, never rounded up ("99.999999982" with 1.8e-10 of the grid left). "100" only when every
+// cell is decided; decided beyond cells counts as all of them, and a grid of no cells is all
+// decided.
 std::string DecidedPercentText(uint64_t decided, uint64_t cells);

@@ -60,7 +60,7 @@ const kEggMessages = {
     // A DRAW begins with these settings.
     drawing: {query: 'string'},
     // How far the DRAW's grid has come: the percentage of its cells decided, as text ("37",
-    // "99.99999998"), which the page shows as it stands.
+    // "99.999999981"), which the page shows as it stands.
     progress: {percent: 'string'},
     // The DRAW is over; `stopped`: it ended early, as the user asked.
     drawEnd: {stopped: 'bool'},

@@ -21,16 +21,19 @@ TEST(DecidedPercentText, ShowsTheShareLeftInItsLastDigit) {
     const ShareCase cases[] = {
         {0, 100, "0"},
         {37, 100, "37"},
-        {2, 3, "66"},       // cut, not rounded
-        {989, 1000, "98"},  // 98.9: more than a percent left
-        {99, 100, "99"},
-        {991, 1000, "99.1"},
-        {999, 1000, "99.9"},
+        {2, 3, "66"},  // cut, not rounded
+        {89, 100, "89"},
+        {90, 100, "90"},
+        {901, 1000, "90.1"},
+        {989, 1000, "98.9"},
+        {99, 100, "99.0"},
+        {991, 1000, "99.10"},
+        {9999, 10000, "99.990"},
         {kDensest / 2, kDensest, "49"},
         // What the fast draw leaves to the last seconds of a slow draw: 1.8e-10 of the grid.
-        {kDensest - 830103483, kDensest, "99.99999998"},
-        {kDensest - 1, kDensest, "99.99999999999999997"},
-        {UINT64_MAX - 1, UINT64_MAX, "99.99999999999999997"},
+        {kDensest - 830103483, kDensest, "99.999999981"},
+        {kDensest - 1, kDensest, "99.999999999999999956"},
+        {UINT64_MAX - 1, UINT64_MAX, "99.999999999999999956"},
         // All decided, also by a count past the grid's, and a grid of nothing.
         {100, 100, "100"},
         {kDensest, kDensest, "100"},
@@ -42,13 +45,14 @@ TEST(DecidedPercentText, ShowsTheShareLeftInItsLastDigit) {
     }
 }
 
-// Once less than a percent is left, the share the text leaves to 100 is at least the share
-// really left and less than twice it: the text moves on as soon as the share left has shrunk
-// by half, however small it is.
-TEST(DecidedPercentText, LeavesToTheHundredBetweenTheShareLeftAndTwiceIt) {
+// Once less than a tenth is left, the share the text leaves to 100 is at least the share
+// really left and less than 1.1 times it: the text moves on as soon as a tenth of what was left
+// is decided, however little that is.
+TEST(DecidedPercentText, LeavesToTheHundredAtMostATenthMoreThanIsLeft) {
     __extension__ typedef unsigned __int128 Wide;
-    for (const uint64_t cells : {uint64_t(1000000), uint64_t(12345678901), kDensest}) {
-        for (uint64_t left = 1; left < cells / 100; left = left * 3 / 2 + 1) {
+    for (const uint64_t cells :
+         {uint64_t(1000000), uint64_t(12345678901), (uint64_t(1) << 61) - 1}) {
+        for (uint64_t left = 1; left < cells / 10; left = left * 3 / 2 + 1) {
             const std::string text = DecidedPercentText(cells - left, cells);
             SCOPED_TRACE(std::to_string(left) + " of " + std::to_string(cells) + " left: " + text);
             // The text as a whole number of units of its last decimal.
@@ -66,7 +70,7 @@ TEST(DecidedPercentText, LeavesToTheHundredBetweenTheShareLeftAndTwiceIt) {
             const Wide shownLeft = (hundred - shown) * cells;
             const Wide reallyLeft = Wide(left) * hundred;
             EXPECT_GE(shownLeft, reallyLeft);
-            EXPECT_LT(shownLeft, 2 * reallyLeft);
+            EXPECT_LT(10 * shownLeft, 11 * reallyLeft);
         }
     }
 }
