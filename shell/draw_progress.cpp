@@ -1,5 +1,6 @@
 #include "shell/draw_progress.h"
 
+#include <algorithm>
 #include <string>
 
 std::string DecidedPercentText(uint64_t decided, uint64_t cells) {
@@ -13,7 +14,7 @@ std::string DecidedPercentText(uint64_t decided, uint64_t cells) {
     // never shrinks (the last cell of the densest grid then counts as two).
     while (cells >= uint64_t(1) << 61) {
         cells >>= 1;
-        left = (left >> 1) + (left & 1);
+        left = std::min(cells, (left >> 1) + (left & 1));
     }
     decided = cells - left;
     // The fewest decimals at which the share left is at least ten units of the last, so that

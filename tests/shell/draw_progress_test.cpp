@@ -29,6 +29,8 @@ TEST(DecidedPercentText, ShowsTheShareLeftInItsLastDigit) {
         {99, 100, "99.0"},
         {991, 1000, "99.10"},
         {9999, 10000, "99.990"},
+        {0, kDensest, "0"},
+        {1, kDensest, "0"},
         {kDensest / 2, kDensest, "49"},
         // What the fast draw leaves to the last seconds of a slow draw: 1.8e-10 of the grid.
         {kDensest - 830103483, kDensest, "99.999999981"},
