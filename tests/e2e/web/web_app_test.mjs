@@ -5,7 +5,7 @@
 //
 // EGG_WEB_SITE names the built site, EGG_RENDER the egg-render program.
 import assert from 'node:assert/strict';
-import {cpSync, mkdtempSync, rmSync} from 'node:fs';
+import {cpSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
@@ -13,8 +13,8 @@ import {pathToFileURL} from 'node:url';
 
 import {clickCommand, kBusy, kDeadline, kFinished, openPage, startSession,
         waitForCaption} from './harness.mjs';
-import {canvasSize, dialog, expectEggRenderPicture, field, kIds, notBlackPixels, openDialog,
-        pollPage} from './pictures.mjs';
+import {canvasAgainstPng, canvasSize, dialog, eggRenderPng, expectEggRenderPicture, field, kIds,
+        notBlackPixels, openDialog, pollPage} from './pictures.mjs';
 
 const site = process.env.EGG_WEB_SITE;
 assert.ok(site && process.env.EGG_RENDER, 'EGG_WEB_SITE and EGG_RENDER must be set');
@@ -65,7 +65,7 @@ describe('Stop', () => {
             const stop = page.locator('#stop');
             await stop.waitFor({state: 'visible', timeout: kDeadline});
             // The caption bar shows how far the draw has come: its share of the grid and time.
-            await page.waitForFunction(() => /^\d\d?% 0:01$/.test(document.getElementById('progress').textContent),
+            await page.waitForFunction(() => /^\d\d?(\.\d+)?% 0:01$/.test(document.getElementById('progress').textContent),
                                        null, {timeout: kDeadline});
             if (how === 'Escape') {
                 await page.keyboard.press('Escape');
@@ -88,6 +88,104 @@ describe('Stop', () => {
     }
 });
 
+// The draw held at its given look for a Stop, by the program's worker waiting for the test
+// there: on a page without threads nothing draws meanwhile, so what the picture shows then does
+// not hang on the engine's speed.
+async function holdDrawAt(page, checks) {
+    const [worker] = page.workers();
+    await worker.evaluate(checks => {
+        const original = eggPort.stopWaiting;
+        self.held = {checks: 0, release: null};
+        eggPort.stopWaiting = () => {
+            if (++held.checks !== checks) {
+                return original();
+            }
+            return new Promise(resolve => held.release = resolve).then(original);
+        };
+    }, checks);
+    return {
+        async reached() {
+            const end = Date.now() + kDeadline;
+            while (!await worker.evaluate(() => held.release !== null)) {
+                assert.ok(Date.now() < end, 'the draw never reached the hold');
+                await new Promise(resolve => setTimeout(resolve, 20));
+            }
+        },
+        release: () => worker.evaluate(() => held.release()),
+    };
+}
+
+test('a stopped draw keeps what it drew, and Save and Copy of it ask first', async () => {
+    const single = await startSession(site, {isolated: false});
+    const page = await openPage(single);
+    const box = await openDialog(page, 'Parameters', 'Parameters');
+    // A grid the full walk plays on the one thread, looking for a Stop every few milliseconds.
+    await field(box, kIds.resolution).fill('2500');
+    await field(box, kIds.resolution).press('Enter');
+    await box.waitFor({state: 'detached', timeout: kDeadline});
+    const hold = await holdDrawAt(page, 2);
+    await clickCommand(page, 'DRAW');
+    await hold.reached();
+    await page.locator('#stop').click();
+    await hold.release();
+    await page.locator('#stop').waitFor({state: 'hidden', timeout: kDeadline});
+    assert.equal(await page.locator('#notice .text').textContent(),
+                 'The draw was stopped: the picture is unfinished.');
+    assert.equal(await page.locator('h1').textContent(), kBusy);
+    const {width, height} = await canvasSize(page);
+    const drawn = await notBlackPixels(page);
+    const finished = eggRenderPng({resolution: 2500}, width, height);
+    assert.ok(drawn > 0, 'the grid drawn before the Stop is on the canvas');
+    assert.ok((await canvasAgainstPng(page, finished)).differ > 0, 'the picture is unfinished');
+
+    const question = page.locator('dialog.egg.message[open]');
+    const asks = async (command, caption, verb) => {
+        await page.locator('#tools button', {hasText: command}).click();
+        await question.waitFor({timeout: kDeadline});
+        assert.equal(await question.getAttribute('aria-label'), caption);
+        assert.equal(await question.locator('.text').textContent(),
+                     `The draw was stopped: the picture is unfinished. ${verb} it as it is?`);
+        assert.deepEqual(await question.locator('.buttons button').allTextContents(), ['OK', 'Cancel']);
+    };
+    // Cancel, and Escape as the close of the box, save nothing.
+    let downloads = 0;
+    page.on('download', () => downloads++);
+    await asks('Save Picture', 'Save Picture', 'Save');
+    await question.locator('button', {hasText: 'Cancel'}).click();
+    await question.waitFor({state: 'detached', timeout: kDeadline});
+    await asks('Save Picture', 'Save Picture', 'Save');
+    await page.keyboard.press('Escape');
+    await question.waitFor({state: 'detached', timeout: kDeadline});
+    // OK saves the picture as it is; Enter presses OK, which has the focus.
+    await asks('Save Picture', 'Save Picture', 'Save');
+    const download = page.waitForEvent('download', {timeout: kDeadline});
+    await page.keyboard.press('Enter');
+    const saved = readFileSync(await (await download).path());
+    assert.equal(downloads, 1, 'one download, from OK only');
+    assert.deepEqual(await canvasAgainstPng(page, saved), {differ: 0, first: null});
+
+    await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+    await asks('Copy Picture', 'Copy Picture', 'Copy');
+    await question.locator('button', {hasText: 'Cancel'}).click();
+    await question.waitFor({state: 'detached', timeout: kDeadline});
+    await page.waitForTimeout(200);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'nothing yet');
+    await asks('Copy Picture', 'Copy Picture', 'Copy');
+    await question.locator('button', {hasText: 'OK'}).click();
+    await page.waitForFunction(async () => (await navigator.clipboard.read())[0]?.types.includes('image/png'),
+                               null, {timeout: kDeadline, polling: 100});
+
+    // A DRAW to the end replaces it: Save asks nothing.
+    await clickCommand(page, 'DRAW');
+    await waitForCaption(page, kFinished);
+    const whole = page.waitForEvent('download', {timeout: kDeadline});
+    await page.locator('#tools button', {hasText: 'Save Picture'}).click();
+    assert.ok(readFileSync(await (await whole).path()).equals(finished));
+    assert.equal(await question.count(), 0);
+    assert.deepEqual(page.problems, []);
+    await single.close();
+});
+
 test('the caption bar counts how much of the grid a draw has done', async () => {
     const page = await openPage(session);
     await page.evaluate(() => {
@@ -106,13 +204,17 @@ test('the caption bar counts how much of the grid a draw has done', async () => 
     await field(box, kIds.resolution).press('Enter');
     await box.waitFor({state: 'detached', timeout: kDeadline});
     await clickCommand(page, 'DRAW');
-    await page.waitForFunction(() => /^[1-9]\d?% \d+:\d\d$/.test(document.getElementById('progress').textContent),
+    await page.waitForFunction(() => /^[1-9]\d?(\.\d+)?% \d+:\d\d$/.test(document.getElementById('progress').textContent),
                                null, {timeout: kDeadline});
     await waitForCaption(page, kFinished);
     const percents = await page.evaluate(() => percents);
-    assert.equal(percents[0], 0);
-    assert.ok(percents.every((p, i) => i === 0 || p > percents[i - 1]) && percents.at(-1) <= 99,
+    assert.equal(percents[0], '0');
+    // Each report further on and below 100; past 90, with the decimals that show what is left.
+    const values = percents.map(Number);
+    assert.ok(values.every((p, i) => i === 0 || p >= values[i - 1]) && values.at(-1) < 100,
               `each report further on: ${percents}`);
+    assert.ok(percents.every(p => Number(p) < 90 ? /^\d\d?$/.test(p) : /^9\d(\.\d+)?$/.test(p)),
+              `whole percents below 90: ${percents}`);
     assert.equal(await page.locator('#progress').isVisible(), false, 'gone once the draw ends');
     await page.close();
 });
