@@ -11,7 +11,7 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
-import {clickCommand, kBusy, kDeadline, kFinished, openPage, startSession,
+import {clickCommand, kBusy, kDeadline, kFinished, openPage, paceDraws, startSession,
         waitForCaption} from './harness.mjs';
 import {canvasAgainstPng, canvasSize, dialog, eggRenderPng, expectEggRenderPicture, field, kIds,
         notBlackPixels, openDialog, pollPage} from './pictures.mjs';
@@ -58,9 +58,11 @@ describe('the picture stays', () => {
 
 describe('Stop', () => {
     for (const how of ['the Stop button', 'Escape']) {
-        test(`by ${how}, during a draw that would not end, and the menu works after`, async () => {
-            // The densest grid of a sphere just around the eye: the fast draw takes seconds.
-            const page = await openPage(session, '?resolution=2147483647&radius=150.0001');
+        test(`by ${how}, during a draw held for as long as it takes, and the menu works after`, async () => {
+            const page = await openPage(session);
+            const hold = await paceDraws(page, {holdAt: 1});
+            await clickCommand(page, 'DRAW');
+            await hold.reached();
             await waitForCaption(page, kBusy);
             const stop = page.locator('#stop');
             await stop.waitFor({state: 'visible', timeout: kDeadline});
@@ -72,6 +74,7 @@ describe('Stop', () => {
             } else {
                 await stop.click();
             }
+            await hold.release();
             await stop.waitFor({state: 'hidden', timeout: kDeadline});
             assert.match(await page.locator('#notice .text').textContent(), /stopped/);
             // The menu takes commands again: the settings changed and a new DRAW drawn.
@@ -81,39 +84,12 @@ describe('Stop', () => {
             await box.waitFor({state: 'detached', timeout: kDeadline});
             await clickCommand(page, 'DRAW');
             await waitForCaption(page, kFinished);
-            await expectEggRenderPicture(page, {resolution: 200, radius: 150.0001});
+            await expectEggRenderPicture(page, {resolution: 200});
             assert.deepEqual(page.problems, []);
             await page.close();
         });
     }
 });
-
-// The draw held at its given look for a Stop, by the program's worker waiting for the test
-// there: on a page without threads nothing draws meanwhile, so what the picture shows then does
-// not hang on the engine's speed.
-async function holdDrawAt(page, checks) {
-    const [worker] = page.workers();
-    await worker.evaluate(checks => {
-        const original = eggPort.stopWaiting;
-        self.held = {checks: 0, release: null};
-        eggPort.stopWaiting = () => {
-            if (++held.checks !== checks) {
-                return original();
-            }
-            return new Promise(resolve => held.release = resolve).then(original);
-        };
-    }, checks);
-    return {
-        async reached() {
-            const end = Date.now() + kDeadline;
-            while (!await worker.evaluate(() => held.release !== null)) {
-                assert.ok(Date.now() < end, 'the draw never reached the hold');
-                await new Promise(resolve => setTimeout(resolve, 20));
-            }
-        },
-        release: () => worker.evaluate(() => held.release()),
-    };
-}
 
 test('a stopped draw keeps what it drew, and Save and Copy of it ask first', async () => {
     const single = await startSession(site, {isolated: false});
@@ -123,7 +99,7 @@ test('a stopped draw keeps what it drew, and Save and Copy of it ask first', asy
     await field(box, kIds.resolution).fill('2500');
     await field(box, kIds.resolution).press('Enter');
     await box.waitFor({state: 'detached', timeout: kDeadline});
-    const hold = await holdDrawAt(page, 2);
+    const hold = await paceDraws(page, {holdAt: 2});
     await clickCommand(page, 'DRAW');
     await hold.reached();
     await page.locator('#stop').click();
@@ -187,7 +163,10 @@ test('a stopped draw keeps what it drew, and Save and Copy of it ask first', asy
 });
 
 test('the caption bar counts how much of the grid a draw has done', async () => {
-    const page = await openPage(session);
+    // One thread, each look for a Stop a while longer: a walk of seconds, whatever the engine's
+    // speed.
+    const single = await startSession(site, {isolated: false});
+    const page = await openPage(single);
     await page.evaluate(() => {
         window.percents = [];
         worker.addEventListener('message', event => {
@@ -197,26 +176,27 @@ test('the caption bar counts how much of the grid a draw has done', async () => 
         });
     });
     const box = await openDialog(page, 'Parameters', 'Parameters');
-    // The densest grid of a sphere just around the eye: the fast draw takes seconds, and
-    // counts the cells it has decided.
-    await field(box, kIds.resolution).fill('2147483647');
-    await field(box, kIds.radius).fill('150.0001');
+    // A sphere larger than the canvas, on a grid the full walk plays cell by cell.
+    await field(box, kIds.resolution).fill('4000');
+    await field(box, kIds.radius).fill('100');
     await field(box, kIds.resolution).press('Enter');
     await box.waitFor({state: 'detached', timeout: kDeadline});
+    await paceDraws(page, {lookMs: 60});
     await clickCommand(page, 'DRAW');
     await page.waitForFunction(() => /^[1-9]\d?(\.\d+)?% \d+:\d\d$/.test(document.getElementById('progress').textContent),
                                null, {timeout: kDeadline});
     await waitForCaption(page, kFinished);
     const percents = await page.evaluate(() => percents);
     assert.equal(percents[0], '0');
+    assert.ok(percents.length >= 3, `reports while the draw went on: ${percents}`);
     // Each report further on and below 100; past 90, with the decimals that show what is left.
     const values = percents.map(Number);
-    assert.ok(values.every((p, i) => i === 0 || p >= values[i - 1]) && values.at(-1) < 100,
+    assert.ok(values.every((p, i) => i === 0 || p > values[i - 1]) && values.at(-1) < 100,
               `each report further on: ${percents}`);
     assert.ok(percents.every(p => Number(p) < 90 ? /^\d\d?$/.test(p) : /^9\d(\.\d+)?$/.test(p)),
               `whole percents below 90: ${percents}`);
     assert.equal(await page.locator('#progress').isVisible(), false, 'gone once the draw ends');
-    await page.close();
+    await single.close();
 });
 
 describe('loaded once, then offline', () => {
