@@ -528,6 +528,15 @@ TEST_F(EggRender, EachOutputHasAPlaceOfItsOwn) {
          "png",
          {{"f0.png", "png"}, {"f1.png", "@/dev/stdout"}, {"f2.png", "png"}}},
 
+        // A picture and a trace that both fail keep both old files; the trace, written out
+        // first, tells.
+        {"echo old > x.png; echo old > t.txt",
+         "ulimit -f 1; $EGG --size 800x800 --output x.png --trace t.txt",
+         2,
+         "cannot write t.txt: File too large\n",
+         "",
+         {{"x.png", "old"}, {"t.txt", "old"}}},
+
         // Whatever bytes a name or a value holds, the message is one line a terminal shows as
         // it stands: controls, line breaks and bytes outside UTF-8 come as escapes.
         {"",
