@@ -22,74 +22,18 @@
 #include "core/image_surface.h"
 #include "core/renderer.h"
 #include "core/settings.h"
-#include "core/tee_surface.h"
 #include "platform/qt/widget_handle.h"
 #include "res/resource_ids.h"
 #include "shell/egg_window.h"
-#include "shell/window_surface.h"
 #include "tests/platform/qt/qt_test_support.h"
 #include "tests/shell/modal_script.h"
+#include "tests/shell/slowed_draw.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A clock that moves only when the test moves it.
-struct TestClock {
-    static inline CClientDC::Clock::time_point now{};
-    static CClientDC::Clock::time_point Read() { return now; }
-};
-
-// Passes the draw on to the window's surface and to a copy of what it has been handed so far;
-// after each run of pixels the clock moves past the show interval and the window is told of
-// progress, as the engine does every few milliseconds.
-class SlowedSurface final : public TeeSurface {
-public:
-    SlowedSurface(DrawingSurface &window, ClientSize size, std::function<void(int)> afterRun)
-        : handed_(size.width, size.height), afterRun_(std::move(afterRun)), window_(window) {
-        Add(&window);
-        Add(&handed_);
-    }
-    void SetPixels(const PixelRun &run) override {
-        TeeSurface::SetPixels(run);
-        TestClock::now += CClientDC::kShowInterval;
-        window_.GridProgress();
-        afterRun_(++runs_);
-    }
-    const RasterImage &handed() const { return handed_.image(); }
-
-private:
-    ImageSurface handed_;
-    std::function<void(int)> afterRun_;
-    DrawingSurface &window_;
-    int runs_ = 0;
-};
-
-// The main window with the slowed draw in place of the engine's own, on one thread, so that
-// every run comes on the drawing thread.
-class SlowDrawWindow final : public CEggWindow {
-public:
-    // Told after each run, with the pixels handed over so far.
-    std::function<void(int run, const RasterImage &handed)> afterRun = [](int,
-                                                                          const RasterImage &) {};
-
-    // DRAW as the page runs it: a stopped draw leaves the window open.
-    bool Draw() {
-        WindowSurface surface(*this, &TestClock::Read);
-        return DrawShownPicture(surface, surface);
-    }
-
-protected:
-    void DrawPicture(DrawingSurface &surface, const Cancellation &cancel) override {
-        const ClientSize size = surface.GetClientSize();
-        SlowedSurface *self = nullptr;
-        SlowedSurface slowed(surface, size, [&](int run) { afterRun(run, self->handed()); });
-        self = &slowed;
-        DrawEgg(slowed, EggSettings, 1, cancel);
-    }
-};
 
 class GrowingPicture : public testing::Test {
 protected:
