@@ -114,6 +114,18 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
         console.error('usage: node scripts/serve-web.mjs SITE_DIR [PORT]');
         process.exit(2);
     }
-    const server = await serveSite(root, Number(port || 8000));
-    console.log(`Serving ${root} at http://127.0.0.1:${server.address().port}/`);
+    const number = Number(port || 8000);
+    try {
+        const server = await serveSite(root, number);
+        console.log(`Serving ${root} at http://127.0.0.1:${server.address().port}/`);
+    } catch (error) {
+        // What the user can do about it, in one line: the port is the Makefile's WEB_PORT.
+        const why = {
+            EADDRINUSE: 'is in use by another program',
+            EACCES: 'is not open to this user',
+        }[error.code] || `cannot be listened on (${error.message})`;
+        console.error(`serve-web: port ${number} on 127.0.0.1 ${why}: ` +
+                      `choose another with WEB_PORT (make serve-web WEB_PORT=${number === 8001 ? 8002 : 8001}).`);
+        process.exit(1);
+    }
 }

@@ -88,3 +88,23 @@ test('the body sent compressed is the file', async () => {
     assert.ok(raw.body.length < 4096);
     assert.ok(zlib.gunzipSync(raw.body).equals(Buffer.alloc(4096, 7)));
 });
+
+// `make serve-web` on a port another program holds: one line that names the port and
+// WEB_PORT, the way to choose another; no stack trace, and a failing exit.
+test('a port in use is told in one line naming WEB_PORT', async () => {
+    const {spawn} = await import('node:child_process');
+    const {fileURLToPath} = await import('node:url');
+    const script = fileURLToPath(new URL('../../scripts/serve-web.mjs', import.meta.url));
+    const port = servers[true].address().port;
+    const child = spawn(process.execPath, [script, site, String(port)]);
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', data => stdout += data);
+    child.stderr.on('data', data => stderr += data);
+    const code = await new Promise(resolve => child.on('exit', resolve));
+    assert.equal(code, 1);
+    assert.equal(stdout, '');
+    const lines = stderr.trimEnd().split('\n');
+    assert.equal(lines.length, 1, stderr);
+    assert.match(lines[0], new RegExp(`port ${port}\\b.*in use.*WEB_PORT`));
+});
