@@ -9,6 +9,8 @@ importScripts('messages.js', 'pick.js');
 const queue = [];
 let wake = null;
 let stopAsked = false;
+// Between the program's "drawing" and its "drawEnd".
+let drawRuns = false;
 // A task of its own for stopWaiting, behind what the page has sent: a channel's message runs
 // at once, where a timer may wait a few milliseconds.
 const yieldChannel = new MessageChannel();
@@ -57,6 +59,9 @@ const eggPort = {
             fail(text);
             throw new Error(text);
         }
+        if (message.type === 'drawing' || message.type === 'drawEnd') {
+            drawRuns = message.type === 'drawing';
+        }
         // When the program sent it, on this thread's clock: how long a draw took, for one.
         message.sent = performance.now();
         if (bytes) {
@@ -79,6 +84,11 @@ self.onmessage = event => {
     // A Stop outside a draw stops nothing, later or now.
     if (event.data.kind === 'stop') {
         stopAsked = true;
+        return;
+    }
+    // The window takes no command while it draws: one given meanwhile (before the page had
+    // shown its commands disabled) is dropped, not run after the draw.
+    if (drawRuns && event.data.kind === 'command' && event.data.dialog === undefined) {
         return;
     }
     queue.push(event.data);

@@ -139,11 +139,10 @@ function hasSelection() {
 }
 
 document.addEventListener('keydown', event => {
-    // While a dialog is open its fields keep the keys for themselves.
-    if (openDialogs.size > 0 || !ready) {
+    if (!ready) {
         return;
     }
-    if (event.key === 'Escape' && drawing) {
+    if (event.key === 'Escape' && drawing && openDialogs.size === 0) {
         event.preventDefault();
         stopDraw();
         return;
@@ -157,8 +156,12 @@ document.addEventListener('keydown', event => {
     if (found.key === 'c' && hasSelection()) {
         return;
     }
+    // The program's keys are its own, never the browser's (Save Page for Ctrl+S), also while
+    // a dialog is open or a draw runs; the window takes them only when neither is.
     event.preventDefault();
-    send('command', {id: found.id});
+    if (openDialogs.size === 0 && !drawing) {
+        send('command', {id: found.id});
+    }
 });
 
 // A new size of the client area blanks the canvas at once; the program's picture follows.
@@ -235,6 +238,12 @@ function onProgress(message) {
     }
 }
 
+// The window's commands, which take no input while a draw runs: shown so, and dropped by the
+// worker if one came before the page knew (see egg-worker.js).
+function commandButtons() {
+    return [...document.querySelectorAll('header button[data-command]')];
+}
+
 function onDrawing(message) {
     // The address names the picture drawn, for a reload, a bookmark or Back to draw it again.
     const url = new URL(location.href);
@@ -246,6 +255,14 @@ function onDrawing(message) {
     progress.hidden = false;
     stopButton.hidden = false;
     stopButton.disabled = false;
+    // The focus on a command that is disabled now goes to the Stop, the one control that works.
+    const focused = commandButtons().includes(document.activeElement);
+    for (const button of commandButtons()) {
+        button.disabled = true;
+    }
+    if (focused) {
+        stopButton.focus();
+    }
 }
 
 function onDrawEnd(message) {
@@ -253,11 +270,21 @@ function onDrawEnd(message) {
         clearInterval(drawing.clock);
     }
     drawing = null;
+    const lost = document.activeElement === stopButton || document.activeElement === document.body ||
+                 document.activeElement === null;
+    for (const button of commandButtons()) {
+        button.disabled = false;
+    }
     progress.hidden = true;
     stopButton.hidden = true;
+    // The focus left with the Stop (or with the command disabled under it) comes back to the
+    // menu, on the command it shows as its tab stop: DRAW unless another was used last.
+    if (lost) {
+        document.querySelector('#menu button[tabindex="0"]')?.focus();
+    }
+    // The program says what a stopped picture is, in its caption and a notice.
     if (message.stopped) {
         describeCanvas({query: shown.query, unfinished: true});
-        showNotice('The draw was stopped: the picture is unfinished.');
     }
 }
 
@@ -592,12 +619,38 @@ function onLink(message) {
     toClipboard(() => navigator.clipboard.writeText(url.href), 'link');
 }
 
-// After the first visit the page comes from the browser's own copy, also offline.
+// The page offers to load the new version once the browser holds it whole: the user chooses
+// when, and nothing changes under a picture meanwhile.
+function offerNewVersion() {
+    const button = document.getElementById('update');
+    button.hidden = false;
+    button.onclick = () => location.reload();
+}
+
+// After the first visit the page comes from the browser's own copy, also offline. A new
+// version is taken quietly: a new service worker that took over, or files that the one in
+// charge found changed when the page asked it (see service-worker.js).
 function keepForOffline() {
     if (!('serviceWorker' in navigator) || !programForm) {
         return;
     }
-    navigator.serviceWorker.register(`service-worker.js?form=${programForm}`).catch(error => {
+    const workers = navigator.serviceWorker;
+    workers.addEventListener('message', event => {
+        if (event.data?.type === 'newVersion') {
+            offerNewVersion();
+        }
+    });
+    let controlled = workers.controller !== null;
+    workers.addEventListener('controllerchange', () => {
+        if (controlled) {
+            offerNewVersion();
+        }
+        controlled = true;
+    });
+    workers.startMessages();
+    const version = document.querySelector('meta[name="egg-site-version"]')?.content;
+    workers.controller?.postMessage({type: 'check', version});
+    workers.register(`service-worker.js?form=${programForm}`).catch(error => {
         console.warn(`The page cannot be kept for offline use: ${error.message}`);
     });
 }

@@ -26,25 +26,25 @@ EM_JS(int, egg_event_list_size, (const char *key), {
 });
 
 // The event's kind, or entry [index][part] of a list of pairs (index -1: the field itself), as
-// a new zero-terminated string the caller frees: Latin-1 bytes (a character outside it as '?')
-// or UTF-8.
-EM_JS(char *, egg_event_text, (const char *key, int index, int part, int latin1), {
+// a new string the caller frees, its length in bytes in *size (a NUL in it is the text's own):
+// Latin-1 bytes (a character outside it as '?') or UTF-8.
+EM_JS(char *, egg_event_text, (const char *key, int index, int part, int latin1, int *size), {
     const field = Module.eggPort.current[UTF8ToString(key)];
     const value = String(index < 0 ? field : field[index][part]);
-    if (!latin1) {
-        const size = lengthBytesUTF8(value) + 1;
-        const text = _malloc(size);
-        stringToUTF8(value, text, size);
-        return text;
-    }
-    const bytes = [];
-    for (const character of value) {
-        const code = character.codePointAt(0);
-        bytes.push(code < 256 ? code : 63);
+    let bytes;
+    if (latin1) {
+        bytes = [];
+        for (const character of value) {
+            const code = character.codePointAt(0);
+            bytes.push(code < 256 ? code : 63);
+        }
+    } else {
+        bytes = new TextEncoder().encode(value);
     }
     const text = _malloc(bytes.length + 1);
     HEAPU8.set(bytes, text);
     HEAPU8[text + bytes.length] = 0;
+    HEAP32[size >> 2] = bytes.length;
     return text;
 });
 
@@ -58,8 +58,10 @@ EM_JS(void, egg_post, (const char *json, const uint8_t *bytes, size_t size), {
 
 namespace {
 
-std::string TakeText(char *text) {
-    std::string result = text;
+std::string EventText(const char *key, int index = -1, int part = 0, bool latin1 = false) {
+    int size = 0;
+    char *text = egg_event_text(key, index, part, latin1 ? 1 : 0, &size);
+    std::string result(text, size);
     std::free(text);
     return result;
 }
@@ -103,7 +105,7 @@ void AppendJsonString(std::string &json, std::string_view text) {
 PageEvent WaitForPageEvent() {
     PageEvent event;
     egg_wait_event();
-    event.kind = KindNamed(TakeText(egg_event_text("kind", -1, 0, 0)));
+    event.kind = KindNamed(EventText("kind"));
     event.id = egg_event_int("id");
     event.dialog = egg_event_int("dialog");
     event.key = egg_event_int("key");
@@ -113,12 +115,11 @@ PageEvent WaitForPageEvent() {
     event.baseX = egg_event_int("baseX");
     event.baseY = egg_event_int("baseY");
     for (int i = 0, n = egg_event_list_size("texts"); i < n; ++i) {
-        const int id = std::atoi(TakeText(egg_event_text("texts", i, 0, 0)).c_str());
-        event.texts.emplace_back(id, TakeText(egg_event_text("texts", i, 1, 1)));
+        const int id = std::atoi(EventText("texts", i, 0).c_str());
+        event.texts.emplace_back(id, EventText("texts", i, 1, true));
     }
     for (int i = 0, n = egg_event_list_size("query"); i < n; ++i) {
-        event.query.emplace_back(TakeText(egg_event_text("query", i, 0, 0)),
-                                 TakeText(egg_event_text("query", i, 1, 0)));
+        event.query.emplace_back(EventText("query", i, 0), EventText("query", i, 1));
     }
     return event;
 }

@@ -55,6 +55,9 @@ std::string LinkQuery(const EggSettingsRecord &settings) {
            "&equation=" + (settings.equation == EQUATION_SINE ? "sine" : "squares");
 }
 
+// What the page says of a picture whose draw the user stopped.
+constexpr const char *kStoppedText = "The draw was stopped: the picture is unfinished.";
+
 // The longest part of a refused value that a message quotes.
 constexpr size_t kQuotedLength = 40;
 
@@ -159,6 +162,12 @@ public:
         tee.Add(&surface);
         tee.Add(&progress);
         const bool whole = DrawShownPicture(tee, surface);
+        if (!whole) {
+            // The busy caption would go on saying a draw runs: the caption, and so the page's
+            // title, say what the picture is instead, as the notice does.
+            SetWindowText(kStoppedText);
+            PostToPage(PageMessage("notice").Text("text", kStoppedText));
+        }
         PostToPage(PageMessage("drawEnd").Bool("stopped", !whole));
     }
 

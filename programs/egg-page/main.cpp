@@ -23,8 +23,17 @@ int main(int argc, char **argv) {
     }
 
     std::vector<std::string> words{argc > 0 ? argv[0] : "egg"};
+    // A command line's words end at a NUL, which a link may carry (%00): it goes on spelled as
+    // the link spells it, which no setting's value takes, so that the value is refused whole.
+    const auto spelled = [](const std::string &text) {
+        std::string word;
+        for (const char c : text) {
+            word += c == '\0' ? std::string("%00") : std::string(1, c);
+        }
+        return word;
+    };
     for (const auto &[name, value] : start.query) {
-        words.push_back("--" + name + "=" + value);
+        words.push_back("--" + spelled(name) + "=" + spelled(value));
     }
     std::vector<char *> arguments;
     for (std::string &word : words) {

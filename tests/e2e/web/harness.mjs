@@ -25,8 +25,10 @@ function chromiumOnPath() {
     throw new Error('no chromium on PATH (scripts/install-deps.sh installs Debian\'s)');
 }
 
-// `log` gets the server's entry for each request (see serveSite).
-export async function startSession(site, {isolated = true, log = null, viewport = {width: 640, height: 560}} = {}) {
+// `log` gets the server's entry for each request (see serveSite); `touch` makes the browser
+// one of a touch screen, whose pointer is a finger.
+export async function startSession(site, {isolated = true, log = null, viewport = {width: 640, height: 560},
+                                          touch = false} = {}) {
     const server = await serveSite(site, 0, {isolated, log});
     const origin = `http://127.0.0.1:${server.address().port}`;
     const profile = mkdtempSync(path.join(tmpdir(), 'egg-web-profile-'));
@@ -41,6 +43,7 @@ export async function startSession(site, {isolated = true, log = null, viewport 
         acceptDownloads: true,
         viewport,
         deviceScaleFactor: 1,
+        hasTouch: touch,
     });
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin});
     return {

@@ -75,14 +75,14 @@ describe('DRAW', () => {
         await page.close();
     });
 
-    test('a long draw shows the busy caption and the picture growing, and input waits', async () => {
+    test('a long draw shows the busy caption and the picture growing, its commands disabled', async () => {
         // One thread, held at a look for a Stop part way through: a draw lasts until the test
         // lets it go on, whatever the engine's speed.
         const single = await startSession(site, {isolated: false});
         const page = await openPage(single);
-        // What the page shows while the draw goes on, and the caption when each dialog came.
+        // What the page shows while the draw goes on.
         await page.evaluate(busy => {
-            window.seen = {busyFrames: 0, busyFramesWithRed: 0, dialogCaptions: []};
+            window.seen = {busyFrames: 0, busyFramesWithRed: 0};
             worker.addEventListener('message', event => {
                 if (event.data.type !== 'picture' || document.getElementById('caption').textContent !== busy) {
                     return;
@@ -96,15 +96,6 @@ describe('DRAW', () => {
                     }
                 }
             });
-            new MutationObserver(records => {
-                for (const record of records) {
-                    for (const node of record.addedNodes) {
-                        if (node.tagName === 'DIALOG') {
-                            seen.dialogCaptions.push(document.getElementById('caption').textContent);
-                        }
-                    }
-                }
-            }).observe(document.body, {childList: true});
         }, kBusy);
         const box = await openDialog(page, 'Parameters', 'Parameters');
         // The densest grid of the default egg that the full walk plays cell by cell.
@@ -113,7 +104,6 @@ describe('DRAW', () => {
         await box.waitFor({state: 'detached', timeout: kDeadline});
         // Past the first show of the picture: looks come every 10 ms, shows every 30 ms.
         const hold = await paceDraws(page, {holdAt: 5});
-        await page.evaluate(() => seen.dialogCaptions = []);
         await clickCommand(page, 'DRAW');
         await hold.reached();
         assert.equal(await page.locator('h1').textContent(), kBusy);
@@ -123,18 +113,14 @@ describe('DRAW', () => {
         const whole = eggRenderPng({resolution: 2900}, width, height);
         assert.ok((await canvasAgainstPng(page, whole)).differ > 0,
                   'the picture is not finished while the draw is held');
-        // The page's own thread answers while the draw goes on, and a command given now
-        // waits for the draw to end, as in the window.
-        await clickCommand(page, 'Equasion');
-        await page.waitForTimeout(200);
-        assert.equal(await dialog(page, 'Choose Equasion').count(), 0, 'the dialog came within the draw');
+        // The page's own thread answers while the draw goes on; the window's commands, which
+        // it takes only once the draw is over, are shown disabled until then.
+        const equation = page.locator('#menu button', {hasText: 'Equasion'});
+        assert.equal(await equation.isDisabled(), true);
         await hold.release();
         await waitForCaption(page, kFinished);
-        await dialog(page, 'Choose Equasion').waitFor({timeout: kDeadline});
-        assert.deepEqual(await page.evaluate(() => seen.dialogCaptions), [kFinished],
-                         'the dialog came after the draw');
+        assert.equal(await equation.isDisabled(), false);
         await expectEggRenderPicture(page, {resolution: 2900});
-        await page.keyboard.press('Escape');
         await single.close();
     });
 });
@@ -341,8 +327,12 @@ describe('the link', () => {
     const refused = [
         'resolution=abc', 'resolution=12.5', 'resolution=', 'radius=', 'radius=1e', 'alpha=2x',
         'modulus=2.5', 'modulus=99999999999', 'equation=cosine', 'resolution=100&alpha=nope',
-        `radius=${'9'.repeat(9000)}x`,
+        `radius=${'9'.repeat(9000)}x`, 'resolution=720%00abc', 'resolution=%00',
+        'equation=sine%00',
     ];
+    // A NUL ends no value early: the notice quotes it as the link spells it.
+    const kQuoted = {'resolution=720%00abc': '"720%00abc"', 'resolution=%00': '"%00"',
+                     'equation=sine%00': '"sine%00"'};
     for (const query of refused) {
         test(`refuses ?${query.length > 60 ? `${query.slice(0, 30)}... (${query.length} characters)` : query}`, async () => {
             const page = await openPage(session, `?${query}`);
@@ -350,9 +340,12 @@ describe('the link', () => {
             await notice.waitFor({state: 'visible', timeout: kDeadline});
             // In the page's words: the setting named, its value quoted (cut when long), and
             // the notice can be closed.
-            const name = query.split('&').find(p => /nope|abc|12\.5|=$|1e$|2x|2\.5|9{11}|cosine|x$/.test(p)).split('=')[0];
+            const name = query.split('&').find(p => /nope|abc|12\.5|=$|1e$|2x|2\.5|9{11}|cosine|x$|%00/.test(p)).split('=')[0];
             const text = await notice.locator('.text').textContent();
             assert.match(text, new RegExp(`^The link's ${name} ".*" is refused: the ${name} is `));
+            if (kQuoted[query]) {
+                assert.ok(text.startsWith(`The link's ${name} ${kQuoted[query]} is refused`), text);
+            }
             assert.ok(text.length < 250, `the notice is short (${text.length} characters)`);
             assert.doesNotMatch(text, /--/);
             const before = await canvasSize(page);
@@ -505,4 +498,54 @@ describe('Copy', () => {
                                `--equation squares --size ${width}x${height} --output egg.png`);
         await page.close();
     });
+});
+
+describe('the program\'s keys with a dialog open', () => {
+    // Ctrl+S and Ctrl+C are the program's, not the browser's (Save Page, Copy), as without a
+    // dialog; the window behind the dialog takes no input, so they do nothing there. Text
+    // selected in a field is the browser's to copy.
+    const table = [
+        {name: 'Ctrl+S', key: 'Control+S', prevented: true},
+        {name: 'Ctrl+C', key: 'Control+C', prevented: true},
+        {name: 'Ctrl+C on a field\'s selected text', key: 'Control+C', select: true, prevented: false},
+    ];
+    for (const c of table) {
+        test(c.name, async () => {
+            const page = await openPage(session);
+            const box = await openDialog(page, 'Parameters', 'Parameters');
+            await page.evaluate(async () => {
+                await navigator.clipboard.writeText('nothing yet');
+                window.prevented = [];
+                window.addEventListener('keydown', event => {
+                    if (event.ctrlKey && event.key !== 'Control') {
+                        prevented.push(event.defaultPrevented);
+                    }
+                });
+            });
+            await field(box, kIds.radius).focus();
+            await field(box, kIds.radius).evaluate((input, select) => select ? input.select() : input.setSelectionRange(0, 0),
+                                                   Boolean(c.select));
+            let downloads = 0;
+            page.on('download', () => downloads++);
+            await page.keyboard.press(c.key);
+            assert.deepEqual(await page.evaluate(() => prevented), [c.prevented]);
+            if (c.select) {
+                const text = await field(box, kIds.radius).inputValue();
+                const copied = await pollPage(page, async () => {
+                    const got = await navigator.clipboard.readText();
+                    return got === 'nothing yet' ? null : got;
+                }, 'the field\'s text on the clipboard');
+                assert.equal(copied, text);
+            }
+            // The dialog is still open, and nothing was saved or copied from behind it.
+            assert.equal(await box.count(), 1);
+            await page.keyboard.press('Escape');
+            await box.waitFor({state: 'detached', timeout: kDeadline});
+            assert.equal(downloads, 0);
+            if (!c.select) {
+                assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'nothing yet');
+            }
+            await page.close();
+        });
+    }
 });

@@ -5,13 +5,13 @@
 //
 // EGG_WEB_SITE names the built site, EGG_RENDER the egg-render program.
 import assert from 'node:assert/strict';
-import {cpSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {appendFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
-import {clickCommand, kBusy, kDeadline, kFinished, openPage, paceDraws, startSession,
+import {clickCommand, kBusy, kDeadline, kFinished, kTitle, openPage, paceDraws, startSession,
         waitForCaption} from './harness.mjs';
 import {canvasAgainstPng, canvasSize, dialog, eggRenderPng, expectEggRenderPicture, field, kIds,
         notBlackPixels, openDialog, pollPage} from './pictures.mjs';
@@ -26,6 +26,9 @@ before(async () => {
 after(async () => {
     await session?.close();
 });
+
+// What the caption, the title and the notice say once a draw was stopped.
+const kStopped = 'The draw was stopped: the picture is unfinished.';
 
 const kLink = {resolution: 300, radius: 23, alpha: 1000, modulus: 3, equation: 'sine'};
 const kLinkQuery = `?${new URLSearchParams(kLink)}`;
@@ -76,7 +79,13 @@ describe('Stop', () => {
             }
             await hold.release();
             await stop.waitFor({state: 'hidden', timeout: kDeadline});
-            assert.match(await page.locator('#notice .text').textContent(), /stopped/);
+            assert.equal(await page.locator('#notice .text').textContent(), kStopped);
+            // No word of a draw once it is over: the caption and the title say what is shown,
+            // and the focus is on the menu, not lost with the Stop.
+            await waitForCaption(page, kStopped);
+            assert.equal(await page.title(), `${kStopped} \u2013 ${kTitle}`);
+            assert.equal(await page.evaluate(() => document.activeElement.closest('#menu') &&
+                                                    document.activeElement.textContent), 'DRAW');
             // The menu takes commands again: the settings changed and a new DRAW drawn.
             const box = await openDialog(page, 'Parameters', 'Parameters');
             await field(box, kIds.resolution).fill('200');
@@ -89,6 +98,43 @@ describe('Stop', () => {
             await page.close();
         });
     }
+});
+
+test('commands given during a draw are not queued: one Stop ends it all', async () => {
+    const page = await openPage(session);
+    await page.evaluate(() => {
+        window.draws = 0;
+        worker.addEventListener('message', event => draws += event.data.type === 'drawing');
+    });
+    const hold = await paceDraws(page, {holdAt: 1});
+    // DRAW, DRAW, Parameters at once, before the page has heard that the first one draws.
+    await page.evaluate(() => {
+        const [draw, parameters] = document.querySelectorAll('#menu button');
+        draw.click();
+        draw.click();
+        parameters.click();
+    });
+    await hold.reached();
+    await page.locator('#stop').waitFor({state: 'visible', timeout: kDeadline});
+    const commands = page.locator('header button[data-command]');
+    assert.ok((await commands.count()) >= 6);
+    for (const button of await commands.all()) {
+        assert.equal(await button.isDisabled(), true, `${await button.textContent()} is shown disabled`);
+    }
+    // A key of the program's, given now, is dropped as well.
+    await page.keyboard.press('Control+S');
+    await page.locator('#stop').click();
+    await hold.release();
+    await page.locator('#stop').waitFor({state: 'hidden', timeout: kDeadline});
+    // A command after the Stop runs at once: what came before it was dropped, not waiting.
+    await clickCommand(page, 'Equasion');
+    await dialog(page, 'Choose Equasion').waitFor({timeout: kDeadline});
+    assert.equal(await page.locator('dialog[open]').count(), 1, 'no Parameters dialog, no Save');
+    assert.equal(await page.evaluate(() => draws), 1);
+    assert.equal(await page.locator('h1').textContent(), kStopped);
+    await page.keyboard.press('Escape');
+    assert.deepEqual(page.problems, []);
+    await page.close();
 });
 
 test('a stopped draw keeps what it drew, and Save and Copy of it ask first', async () => {
@@ -105,9 +151,8 @@ test('a stopped draw keeps what it drew, and Save and Copy of it ask first', asy
     await page.locator('#stop').click();
     await hold.release();
     await page.locator('#stop').waitFor({state: 'hidden', timeout: kDeadline});
-    assert.equal(await page.locator('#notice .text').textContent(),
-                 'The draw was stopped: the picture is unfinished.');
-    assert.equal(await page.locator('h1').textContent(), kBusy);
+    assert.equal(await page.locator('#notice .text').textContent(), kStopped);
+    assert.equal(await page.locator('h1').textContent(), kStopped);
     const {width, height} = await canvasSize(page);
     const drawn = await notBlackPixels(page);
     const finished = eggRenderPng({resolution: 2500}, width, height);
@@ -463,3 +508,4 @@ describe('a page that cannot start says why', () => {
         }
     });
 });
+
