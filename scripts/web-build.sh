@@ -57,9 +57,11 @@ for form in "${forms[@]}"; do
         cp "$web/$name/bin/egg-page.worker.js" "$next/program/$name/"
     fi
 done
-# The service worker keeps one site's files together: its version is their digest.
+# The service worker keeps one site's files together: its version is their digest, taken
+# before it is written into any of them.
 version=$(cd "$next" && find . -type f ! -name service-worker.js -print0 | sort -z |
     xargs -0 sha256sum | sha256sum | cut -c1-16)
-sed -i "s/@SITE_VERSION@/$version/" "$next/service-worker.js"
+# The page carries it too, to tell whether the worker in charge is of its own site.
+sed -i "s/@SITE_VERSION@/$version/" "$next/service-worker.js" "$next/index.html"
 rm -rf "$web/site"
 mv "$next" "$web/site"

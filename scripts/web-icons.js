@@ -1,6 +1,7 @@
 // Writes the site's icons: the egg as the desktop program's icon draws it (its radius 15/256 of
 // the side, on a transparent ground), drawn by the engine module under node, as PNGs for the
-// favicon and the web app manifest.
+// favicon and the web app manifest, and a maskable one for the launchers that cut icons to
+// their own shape.
 //
 // usage: node --no-experimental-fetch scripts/web-icons.js EGG_WEB_JS OUT_DIR
 'use strict';
@@ -37,8 +38,8 @@ function chunk(kind, data) {
     return Buffer.concat([head, data, crc]);
 }
 
-// An 8-bit RGBA PNG of the pixels, black made transparent.
-function rgbaPng(rgba, side) {
+// An 8-bit RGBA PNG of the pixels, black made transparent unless the icon is opaque.
+function rgbaPng(rgba, side, opaque = false) {
     const rows = Buffer.alloc((side * 4 + 1) * side);
     for (let y = 0; y < side; ++y) {
         for (let x = 0; x < side; ++x) {
@@ -48,7 +49,7 @@ function rgbaPng(rgba, side) {
             rows[to] = rgba[from];
             rows[to + 1] = rgba[from + 1];
             rows[to + 2] = rgba[from + 2];
-            rows[to + 3] = black ? 0 : 255;
+            rows[to + 3] = black && !opaque ? 0 : 255;
         }
     }
     const header = Buffer.alloc(13);
@@ -61,14 +62,43 @@ function rgbaPng(rgba, side) {
                           chunk('IEND', Buffer.alloc(0))]);
 }
 
+// The egg's pixels of side x side, drawn with a radius of that many pixels.
+function drawEgg(engine, side, radius) {
+    if (engine._egg_draw(side, side, 720, radius, 2.718281828, 2, 1, 1) !== 0) {
+        throw new Error(`the icon of ${side} pixels could not be drawn`);
+    }
+    const at = engine._egg_picture_rgba();
+    return Buffer.from(engine.HEAPU8.subarray(at, at + side * side * 4));
+}
+
+// How far from the centre the farthest pixel of the egg lies.
+function reach(rgba, side) {
+    let farthest = 0;
+    for (let i = 0; i < side * side; ++i) {
+        if (rgba[i * 4] || rgba[i * 4 + 1] || rgba[i * 4 + 2]) {
+            farthest = Math.max(farthest, Math.hypot(i % side + 0.5 - side / 2, Math.floor(i / side) + 0.5 - side / 2));
+        }
+    }
+    return farthest;
+}
+
 require(path.resolve(moduleJs))().then(engine => {
     fs.mkdirSync(out, {recursive: true});
     for (const side of kSides) {
-        if (engine._egg_draw(side, side, 720, side * (15 / 256), 2.718281828, 2, 1, 1) !== 0) {
-            throw new Error(`the icon of ${side} pixels could not be drawn`);
-        }
-        const at = engine._egg_picture_rgba();
-        const rgba = Buffer.from(engine.HEAPU8.subarray(at, at + side * side * 4));
-        fs.writeFileSync(path.join(out, `egg-${side}.png`), rgbaPng(rgba, side));
+        fs.writeFileSync(path.join(out, `egg-${side}.png`), rgbaPng(drawEgg(engine, side, side * (15 / 256)), side));
     }
+    // The icon a launcher may cut to any shape: black to its edges, the egg within the circle
+    // of 40% of the side about the centre that every shape keeps.
+    const side = 512;
+    const safe = 0.4 * side - 2;
+    let radius = side * (15 / 256);
+    let rgba = drawEgg(engine, side, radius);
+    for (let tries = 0; reach(rgba, side) > safe; ++tries) {
+        if (tries === 20) {
+            throw new Error('the maskable icon\'s egg does not fit its safe zone');
+        }
+        radius *= Math.min(0.95, safe / reach(rgba, side));
+        rgba = drawEgg(engine, side, radius);
+    }
+    fs.writeFileSync(path.join(out, `egg-maskable-${side}.png`), rgbaPng(rgba, side, true));
 });

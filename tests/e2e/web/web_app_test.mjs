@@ -509,3 +509,224 @@ describe('a page that cannot start says why', () => {
     });
 });
 
+// A copy of the site of its own, which a test may change as a deploy would, served to a
+// browser of its own.
+async function ownSite(prepare = () => {}) {
+    const dir = mkdtempSync(path.join(tmpdir(), 'egg-web-own-'));
+    cpSync(site, dir, {recursive: true});
+    prepare(dir);
+    const own = await startSession(dir);
+    return {
+        dir,
+        own,
+        async close() {
+            await own.close();
+            rmSync(dir, {recursive: true, force: true});
+        },
+    };
+}
+
+// A visit that leaves the service worker in charge: the page reloaded under it.
+async function controlledPage(own) {
+    const page = await openPage(own);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload();
+    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true' &&
+                                     navigator.serviceWorker.controller !== null, null, {timeout: kDeadline});
+    return page;
+}
+
+// What the service worker answers when asked whether the page it serves now is another.
+function askForNewVersion(page) {
+    return page.evaluate(() => new Promise(resolve => {
+        const workers = navigator.serviceWorker;
+        workers.addEventListener('message', event => resolve(event.data.type), {once: true});
+        workers.controller.postMessage({
+            type: 'check',
+            version: document.querySelector('meta[name="egg-site-version"]').content,
+        });
+    }));
+}
+
+describe('a new version', () => {
+    const marker = '\nbody { --egg-marker: new; }\n';
+    const markerOf = page => page.evaluate(() => getComputedStyle(document.body).getPropertyValue('--egg-marker').trim());
+    const kDeploys = [
+        {name: 'a file changed in place', deploy: dir => appendFileSync(path.join(dir, 'page.css'), marker)},
+        {name: 'a new build', deploy: dir => {
+            appendFileSync(path.join(dir, 'page.css'), marker);
+            for (const file of ['service-worker.js', 'index.html']) {
+                const text = readFileSync(path.join(dir, file), 'utf8');
+                const version = text.match(/const kVersion = '([^']+)'|name="egg-site-version" content="([^"]+)"/);
+                assert.ok(version, `${file} names the site's version`);
+                writeFileSync(path.join(dir, file), text.replace(version[1] || version[2], 'a-newer-build'));
+            }
+        }},
+    ];
+    for (const c of kDeploys) {
+        test(`${c.name} is taken quietly, and the page offers to reload for it`, async () => {
+            const {dir, own, close} = await ownSite();
+            try {
+                const page = await controlledPage(own);
+                assert.equal(await askForNewVersion(page), 'current');
+                assert.equal(await page.locator('#update').isVisible(), false);
+                c.deploy(dir);
+                // The first load after the deploy is the old copy, which offers the new one.
+                await page.reload();
+                await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', null,
+                                           {timeout: kDeadline});
+                const offer = page.locator('#update');
+                await offer.waitFor({state: 'visible', timeout: kDeadline});
+                assert.equal(await offer.textContent(), 'Reload for the new version');
+                assert.equal(await markerOf(page), '');
+                await Promise.all([page.waitForEvent('load', {timeout: kDeadline}), offer.click()]);
+                await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', null,
+                                           {timeout: kDeadline});
+                assert.equal(await markerOf(page), 'new');
+                assert.deepEqual(page.problems, []);
+            } finally {
+                await close();
+            }
+        });
+    }
+});
+
+describe('the service worker answers only for the app', () => {
+    // The page copied alone into a folder of its own: an address it cannot load its files from.
+    const copyPageAlone = dir => {
+        mkdirSync(path.join(dir, 'sub', 'dir'), {recursive: true});
+        cpSync(path.join(dir, 'index.html'), path.join(dir, 'sub', 'dir', 'index.html'));
+    };
+    test('a missing file stays a 404, another address reaches the server, the page is the copy', async () => {
+        const {own, close} = await ownSite(copyPageAlone);
+        try {
+            const page = await controlledPage(own);
+            const kAddresses = [
+                {path: '/nonexistent', status: 404, copy: false},
+                {path: '/program/nothing.js', status: 404, copy: false},
+                {path: '/sub/dir/?resolution=300', status: 200, copy: false},
+                {path: '/index.html?resolution=300', status: 200, copy: true},
+                {path: '/?resolution=300', status: 200, copy: true},
+            ];
+            for (const c of kAddresses) {
+                const response = await page.goto(`${own.origin}${c.path}`);
+                assert.equal(response.status(), c.status, c.path);
+                assert.equal(response.fromServiceWorker(), c.copy, `${c.path} from the copy`);
+            }
+        } finally {
+            await close();
+        }
+    });
+
+    test('the page opened where its files are not says so', async () => {
+        const {own, close} = await ownSite(copyPageAlone);
+        try {
+            const page = await own.context.newPage();
+            await page.goto(`${own.origin}/sub/dir/?resolution=300`);
+            const failure = page.locator('#failure');
+            await failure.waitFor({state: 'visible', timeout: kDeadline});
+            assert.equal(await failure.textContent(),
+                         `The page could not load its files from ${own.origin}/sub/dir/: open it at ` +
+                         'the address of the folder that holds it.');
+            assert.equal(await page.locator('#loading').isVisible(), false);
+        } finally {
+            await close();
+        }
+    });
+});
+
+describe('every command in reach', () => {
+    for (const width of [320, 360]) {
+        test(`at ${width} px, each of the window's buttons in sight and its own`, async () => {
+            const page = await openPage(session, '', {viewport: {width, height: 640}});
+            const buttons = await page.locator('header button[data-command]').all();
+            assert.ok(buttons.length >= 7);
+            for (const button of buttons) {
+                const box = await button.boundingBox();
+                const name = await button.textContent();
+                assert.ok(box.x >= 0 && box.x + box.width <= width, `${name} at ${JSON.stringify(box)}`);
+                // Nothing lies over it: a click at its middle reaches it.
+                assert.ok(await button.evaluate((element, [x, y]) => document.elementFromPoint(x, y) === element,
+                                                [box.x + box.width / 2, box.y + box.height / 2]),
+                          `${name} is covered`);
+            }
+            await page.close();
+        });
+    }
+
+    test('on a screen for fingers every control is at least 44 px each way', async () => {
+        const single = await startSession(site, {isolated: false, viewport: {width: 360, height: 640}, touch: true});
+        try {
+            const page = await openPage(single);
+            assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true);
+            const sizes = [];
+            const measure = async (name, locator) => {
+                const box = await locator.boundingBox();
+                sizes.push(`${name} ${box.width}x${box.height}`);
+                return box;
+            };
+            const hold = await paceDraws(page, {holdAt: 1});
+            await clickCommand(page, 'DRAW');
+            await hold.reached();
+            const boxes = [await measure('Stop', page.locator('#stop'))];
+            await page.locator('#stop').click();
+            await hold.release();
+            const notice = page.locator('#notice button');
+            await notice.waitFor({timeout: kDeadline});
+            boxes.push(await measure('the notice\'s close', notice));
+            await page.locator('#tools button', {hasText: 'Copy Link'}).click();
+            boxes.push(await measure('the link\'s close', page.locator('#link-line button')));
+            for (const button of await page.locator('header button[data-command]').all()) {
+                boxes.push(await measure(await button.textContent(), button));
+            }
+            const box = await openDialog(page, 'Parameters', 'Parameters');
+            boxes.push(await measure('the dialog\'s close', box.locator('.title button')));
+            await field(box, kIds.modulus).fill('1');
+            await field(box, kIds.modulus).press('Enter');
+            const message = page.locator('dialog.egg.message[open]');
+            await message.waitFor({timeout: kDeadline});
+            boxes.push(await measure('the message\'s OK', message.locator('.buttons button')));
+            boxes.push(await measure('the message\'s close', message.locator('.title button')));
+            assert.ok(boxes.every(b => b.width >= 44 && b.height >= 44), sizes.join(', '));
+        } finally {
+            await single.close();
+        }
+    });
+});
+
+test('the manifest names the app and gives a maskable icon, the egg inside its safe zone', async () => {
+    const page = await openPage(session);
+    const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
+    assert.equal(manifest.id, './');
+    const maskable = manifest.icons.filter(icon => icon.purpose?.split(' ').includes('maskable'));
+    assert.equal(maskable.length, 1);
+    const side = Number(maskable[0].sizes.split('x')[0]);
+    assert.ok(side >= 512, maskable[0].sizes);
+    // Every pixel in the image: opaque to its corners, the egg within 40% of the side about
+    // the centre, which every shape a launcher cuts keeps.
+    const found = await page.evaluate(async src => {
+        const image = new Image();
+        image.src = src;
+        await image.decode();
+        const canvas = new OffscreenCanvas(image.naturalWidth, image.naturalHeight);
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        const {data, width, height} = context.getImageData(0, 0, image.naturalWidth, image.naturalHeight);
+        let transparent = 0, egg = 0, farthest = 0;
+        for (let i = 0; i < width * height; ++i) {
+            transparent += data[i * 4 + 3] !== 255;
+            if (data[i * 4] || data[i * 4 + 1] || data[i * 4 + 2]) {
+                egg++;
+                farthest = Math.max(farthest, Math.hypot(i % width + 0.5 - width / 2,
+                                                         Math.floor(i / width) + 0.5 - height / 2));
+            }
+        }
+        return {width, height, transparent, egg, farthest};
+    }, maskable[0].src);
+    assert.equal(found.width, side);
+    assert.equal(found.height, side);
+    assert.equal(found.transparent, 0);
+    assert.ok(found.egg > side * side / 20, `the egg is drawn large (${found.egg} pixels)`);
+    assert.ok(found.farthest <= 0.4 * side, `the egg reaches ${found.farthest} from the centre`);
+    await page.close();
+});
