@@ -276,8 +276,10 @@ Section /o "Add egg-render to the PATH" SectionPath
     ClearErrors
     ReadRegStr $R0 HKLM "${ENVIRONMENT_KEY}" "Path"
     StrLen $0 $R0
-    ${IfNot} ${Errors}
-    ${AndIf} $0 <= ${PATH_LONGEST}
+    ${If} ${Errors}
+        StrCpy $0 ${NSIS_MAX_STRLEN}
+    ${EndIf}
+    ${If} $0 <= ${PATH_LONGEST}
         ClearErrors
         ${WordFind} ";$R0;" ";$INSTDIR;" "E#" $2
         ${IfNot} ${Errors}
