@@ -538,14 +538,15 @@ async function controlledPage(own) {
 
 // What the service worker answers when asked whether the page it serves now is another.
 function askForNewVersion(page) {
-    return page.evaluate(() => new Promise(resolve => {
+    return page.evaluate(deadline => new Promise((resolve, reject) => {
         const workers = navigator.serviceWorker;
         workers.addEventListener('message', event => resolve(event.data.type), {once: true});
         workers.controller.postMessage({
             type: 'check',
-            version: document.querySelector('meta[name="egg-site-version"]').content,
+            version: document.querySelector('meta[name="egg-site-version"]')?.content,
         });
-    }));
+        setTimeout(() => reject(new Error('the service worker did not answer')), deadline);
+    }), kDeadline);
 }
 
 describe('a new version', () => {
@@ -568,6 +569,7 @@ describe('a new version', () => {
             const {dir, own, close} = await ownSite();
             try {
                 const page = await controlledPage(own);
+                // Nothing new yet: nothing offered.
                 assert.equal(await askForNewVersion(page), 'current');
                 assert.equal(await page.locator('#update').isVisible(), false);
                 c.deploy(dir);
