@@ -553,10 +553,18 @@ struct TextCase {
     std::vector<std::string> arguments;
     std::string text;  // what the text starts with
     int exitCode;
+    // What a message box holds in its place, where the text lines columns up; empty for the
+    // text itself.
+    std::string inABox = {};
 };
 const TextCase kTextCases[] = {
     {"Version", {"--version"}, "egg " EGG_VERSION, 0},
-    {"Help", {"--help"}, "usage: egg [--resolution N]", 0},
+    // A message box's proportional font would break the help's columns: it has none there.
+    {"Help",
+     {"--help"},
+     "usage: egg [--resolution N]",
+     0,
+     "usage: egg [OPTION]...\n\nOpens Orbelin's egg in a window"},
     {"BadOption",
      {"--resolution", "\u00dcn\u00ef"},
      "egg: --resolution takes a 32-bit integer, not '\u00dcn\u00ef'\nTry 'egg --help'.",
@@ -587,7 +595,12 @@ TEST_P(EggExeText, ShowsInAMessageBoxWithoutAConsole) {
     // The tool writes its lines in text mode: "\r\n" for each "\n".
     std::string texts = RunProcess({EGG_WINE, WINDOW_TEXTS_EXE, "egg"}, Environment(), 60s).out;
     std::erase(texts, '\r');
-    EXPECT_NE(texts.find("\n" + GetParam().text), std::string::npos) << texts;
+    const std::string &shown = GetParam().inABox.empty() ? GetParam().text : GetParam().inABox;
+    EXPECT_NE(texts.find("\n" + shown), std::string::npos) << texts;
+    if (!GetParam().inABox.empty())
+        EXPECT_NE(texts.find("\n--resolution N: grid steps per angle (default 720)\n"),
+                  std::string::npos)
+            << texts;
     // Return on its OK button, once the box has the keyboard.
     RunProcess(
         {"/usr/bin/xdotool", "windowactivate", "--sync", std::to_string(*box), "key", "Return"},
