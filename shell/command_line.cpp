@@ -15,9 +15,9 @@ constexpr const char *kHelpIntro =
     "Opens Orbelin's egg in a window; DRAW paints it. The settings start from these values,\n"
     "and the Parameters and Equasion dialogs change them.\n\n";
 constexpr const char *kHelpEnd =
-    "\nIn the window, Ctrl+S saves the picture as a PNG, Ctrl+C copies it, and a right-click\n"
-    "on it opens a menu with both and \"Copy egg-render Command\". Closing the window ends\n"
-    "the program, also during a draw.\n\n"
+    "\nIn the window, Ctrl+S saves the picture as a PNG or a GIF, Ctrl+C copies it, and a\n"
+    "right-click on it opens a menu with both and \"Copy egg-render Command\". Closing the\n"
+    "window ends the program, also during a draw.\n\n"
     "Exit status: 0 once the window is closed, 2 for a bad option, 255 when there is no\n"
     "display to show the window on, 3 when the window system fails the program.\n";
 
