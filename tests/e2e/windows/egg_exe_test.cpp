@@ -422,6 +422,21 @@ TEST_F(PictureOnWine, CtrlSWritesTheFileTheCopiedCommandWrites) {
         << "Save's bytes are not egg-render's";
 }
 
+// A name ending in .gif gets the GIF the native egg-render writes for it, byte for byte.
+TEST_F(PictureOnWine, CtrlSAsGifWritesTheGifTheCopiedCommandWritesForThatName) {
+    DrawAndExpect();
+    const fs::path path = dir_.path() / "drawn.gif";
+    ASSERT_NO_FATAL_FAILURE(SaveAs(WindowsPath(path)));
+    ASSERT_TRUE(WaitUntil(20s, [&] { return fs::exists(path); })) << "no " << path;
+    const std::optional<std::string> command = CopyCommandFromTheMenu();
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    const RunResult run = RunCopiedCommand(*command + " --output egg.gif", dir_.path());
+    ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    EXPECT_EQ(FileBytes(path).substr(0, 6), "GIF89a");
+    EXPECT_TRUE(FileBytes(path) == FileBytes(dir_.path() / "egg.gif"))
+        << "Save's GIF is not egg-render's";
+}
+
 // Settings changed without a DRAW leave the picture shown, and the command, run natively, is
 // still its command; after a resize wiped it, the command draws what the next DRAW shows.
 TEST_F(PictureOnWine, TheCopiedCommandDrawsThePictureShownOrElseTheNextDraw) {
