@@ -246,6 +246,7 @@ function onDrawing(message) {
     progress.hidden = false;
     stopButton.hidden = false;
     stopButton.disabled = false;
+    canvas.classList.add('drawing');
 }
 
 function onDrawEnd(message) {
@@ -253,6 +254,7 @@ function onDrawEnd(message) {
         clearInterval(drawing.clock);
     }
     drawing = null;
+    canvas.classList.remove('drawing');
     progress.hidden = true;
     stopButton.hidden = true;
     if (message.stopped) {

@@ -1,5 +1,7 @@
 #include "platform/qt/client_area.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -100,6 +102,14 @@ void QtClientArea::PaintPendingNow() {
         repaint(invalid_);
     }
     invalid_ = QRegion();
+}
+
+void QtClientArea::ShowBusy(bool busy) {
+    if (busy) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    } else {
+        QGuiApplication::restoreOverrideCursor();
+    }
 }
 
 void QtClientArea::Present(const QRect &rect) {

@@ -24,6 +24,8 @@ public:
         Present(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
     }
     void Present(const QRect &rect);
+    // The application's cursor: a draw holds every window of the program from its input.
+    void ShowBusy(bool busy) override;
 
     QSize sizeHint() const override { return defaultSize_; }
     // Gives the picture the size the client area shows at, keeping what fits where the class

@@ -88,6 +88,21 @@ describe('Stop', () => {
     }
 });
 
+// The picture takes no input while it is drawn: the pointer over it says so, and no longer
+// once the draw has ended.
+test('the pointer over the picture shows the draw going on', async () => {
+    const page = await openPage(session, '?resolution=2147483647&radius=150.0001');
+    const cursor = () => page.evaluate(() => getComputedStyle(document.getElementById('picture')).cursor);
+    const stop = page.locator('#stop');
+    await stop.waitFor({state: 'visible', timeout: kDeadline});
+    assert.equal(await cursor(), 'progress');
+    await page.keyboard.press('Escape');
+    await stop.waitFor({state: 'hidden', timeout: kDeadline});
+    assert.notEqual(await cursor(), 'progress');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+});
+
 test('the caption bar counts how much of the grid a draw has done', async () => {
     const page = await openPage(session);
     await page.evaluate(() => {

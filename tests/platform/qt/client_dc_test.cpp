@@ -3,7 +3,9 @@
 // changes.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <algorithm>
 #include <thread>
 
@@ -29,6 +31,23 @@ protected:
 
     CFrameWnd frame_;
 };
+
+// The draw keeps the program from its input: from the first context's opening to the last
+// one's closing the pointer is the wait cursor, and then what it was.
+TEST_F(ClientDC, ThePointerWaitsWhileAContextIsOpen) {
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    {
+        CClientDC dc(&frame_);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            CClientDC second(&frame_);
+            EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << "the first is still open";
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
 
 TEST(ClientDCWithoutWindow, RaisesTheResourceException) {
     CFrameWnd notCreated;
