@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "dialogs/equation_dialog.h"
 #include "dialogs/parameters_dialog.h"
+#include "os/program_command.h"
 #include "platform/app.h"
 #include "platform/client_commands.h"
 #include "platform/client_picture.h"
@@ -127,7 +128,9 @@ void CEggWindow::OnCopyPicture() {
 
 void CEggWindow::OnCopyRenderCommand() {
     const PictureSettings shown = ShownPicture();
-    CopyTextToClipboard(EggRenderCommand(shown.settings, shown.size));
+    // egg-render is on the PATH only where the user chose so.
+    CopyTextToClipboard(
+        EggRenderCommand(shown.settings, shown.size, SiblingProgramCommand("egg-render")));
 }
 
 BOOL StartMainWindow(CWinApp &app, CEggWindow *window) {
