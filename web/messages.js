@@ -47,6 +47,10 @@ const kEggMessages = {
     controlText: {serial: 'int', id: 'int', text: 'string'},
     check: {serial: 'int', id: 'int', checked: 'bool'},
     messageBox: {serial: 'int', text: 'string', caption: 'string', icon: 'string'},
+    // Where to save is the browser's; the page asks for the type of file ({name, extension}
+    // each), and answers with a command of IDOK whose one text is the extension chosen, or
+    // with a close.
+    saveAs: {serial: 'int', caption: 'string', types: 'list'},
     // A file the program wrote for the user, as the browser's download.
     download: {name: 'string', mediaType: 'string', bytes: true},
     // The picture for the clipboard, as RGBA bytes; the page encodes it as the browser wants.

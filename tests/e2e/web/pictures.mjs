@@ -22,8 +22,8 @@ function scratch() {
 }
 
 // egg-render's PNG for these settings (link names and values) at this size.
-export function eggRenderPng(settings, width, height) {
-    const file = path.join(scratch(), `expected-${width}x${height}-${Date.now()}.png`);
+export function eggRenderPng(settings, width, height, extension = 'png') {
+    const file = path.join(scratch(), `expected-${width}x${height}-${Date.now()}.${extension}`);
     const args = [];
     for (const [name, value] of Object.entries(settings)) {
         args.push(`--${name}`, String(value));

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "platform/client_dc.h"
 #include "platform/exceptions.h"
@@ -32,20 +33,30 @@ protected:
     CFrameWnd frame_;
 };
 
-// The draw keeps the program from its input: from the first context's opening to the last
-// one's closing the pointer is the wait cursor, and then what it was.
-TEST_F(ClientDC, ThePointerWaitsWhileAContextIsOpen) {
-    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+// The draw keeps the window from its input: from the first context's opening to the last
+// one's closing the pointer over the frame (its menu bar) and the client area is the wait
+// cursor, and then the class's cursor again.
+TEST(ClientDCCursor, ThePointerWaitsWhileAContextIsOpen) {
+    const char *name = AfxRegisterWndClass(0, LoadCursorA(nullptr, IDC_ARROW),
+                                           static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.Create(name, "Drawing"));
+    ShowAndExpose(frame);
+    ASSERT_TRUE(ResizeClient(frame, QSize(64, 48)));
+    QWidget *client = ClientOf(frame);
+    QWidget *window = client->window();
+    const auto shapes = [&] {
+        return std::pair(window->cursor().shape(), client->cursor().shape());
+    };
+    const auto before = shapes();
+    EXPECT_EQ(before.second, Qt::ArrowCursor);
     {
-        CClientDC dc(&frame_);
-        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        {
-            CClientDC second(&frame_);
-            EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        }
-        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << "the first is still open";
+        CClientDC dc(&frame);
+        EXPECT_EQ(shapes(), std::pair(Qt::WaitCursor, Qt::WaitCursor));
+        { CClientDC second(&frame); }
+        EXPECT_EQ(shapes(), std::pair(Qt::WaitCursor, Qt::WaitCursor)) << "the first is open";
     }
+    EXPECT_EQ(shapes(), before);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
