@@ -46,7 +46,9 @@ const kEggMessages = {
     dialogEnd: {serial: 'int'},
     controlText: {serial: 'int', id: 'int', text: 'string'},
     check: {serial: 'int', id: 'int', checked: 'bool'},
-    messageBox: {serial: 'int', text: 'string', caption: 'string', icon: 'string'},
+    // `cancel`: the box has a Cancel button beside OK, and closing it cancels; OK then comes
+    // as the command IDOK (1) from the box, all else as its close.
+    messageBox: {serial: 'int', text: 'string', caption: 'string', icon: 'string', cancel: 'bool'},
     // Where to save is the browser's; the page asks for the type of file ({name, extension}
     // each), and answers with a command of IDOK whose one text is the extension chosen, or
     // with a close.
@@ -61,8 +63,9 @@ const kEggMessages = {
     link: {query: 'string', width: 'int', height: 'int'},
     // A DRAW begins with these settings.
     drawing: {query: 'string'},
-    // How far the DRAW's grid has come.
-    progress: {percent: 'int'},
+    // How far the DRAW's grid has come: the percentage of its cells decided, as text ("37",
+    // "99.999999981"), which the page shows as it stands.
+    progress: {percent: 'string'},
     // The DRAW is over; `stopped`: it ended early, as the user asked.
     drawEnd: {stopped: 'bool'},
     // The worker loaded the program in this form (its folder under program/).

@@ -511,6 +511,8 @@ function showBox(serial, element) {
 }
 
 const kIcons = {stop: '\u00d7', question: '?', warning: '!', information: 'i'};
+// The command that OK of a message box with Cancel sends.
+const kIdOk = 1;
 
 function onMessageBox(message) {
     const serial = message.serial;
@@ -543,8 +545,18 @@ function onMessageBox(message) {
     const ok = document.createElement('button');
     ok.type = 'button';
     ok.textContent = 'OK';
-    ok.addEventListener('click', done);
+    ok.addEventListener('click', message.cancel ? () => {
+        closeDialog(serial);
+        send('command', {id: kIdOk, dialog: serial});
+    } : done);
     buttons.appendChild(ok);
+    if (message.cancel) {
+        const cancel = document.createElement('button');
+        cancel.type = 'button';
+        cancel.textContent = 'Cancel';
+        cancel.addEventListener('click', done);
+        buttons.appendChild(cancel);
+    }
     element.append(titleBar(message.caption, `message-${serial}-caption`, done), body, buttons);
     element.addEventListener('cancel', event => {
         event.preventDefault();
@@ -585,7 +597,7 @@ function onSaveAs(message) {
     };
     const save = button('Save', () => {
         closeDialog(serial);
-        send('command', {id: 1, dialog: serial, texts: [[0, select.value]]});
+        send('command', {id: kIdOk, dialog: serial, texts: [[0, select.value]]});
     });
     button('Cancel', cancel);
     element.append(titleBar(message.caption, `save-${serial}-caption`, cancel), body, buttons);

@@ -34,6 +34,16 @@ export function eggRenderPng(settings, width, height, extension = 'png') {
     return bytes;
 }
 
+// Answers the page's question of the type Save writes, which offers PNG and GIF in that order.
+export async function chooseSaveType(page, type) {
+    const box = page.locator('dialog.save');
+    await box.waitFor({state: 'visible', timeout: kDeadline});
+    assert.deepEqual(await box.locator('option').evaluateAll(all => all.map(o => o.value)),
+                     ['png', 'gif']);
+    await box.locator('select').selectOption(type);
+    await box.locator('button', {hasText: 'Save'}).click();
+}
+
 // Evaluates an async function in the page until it gives something other than null.
 export async function pollPage(page, fn, what) {
     const end = Date.now() + kDeadline;
