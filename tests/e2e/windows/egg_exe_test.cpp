@@ -446,7 +446,7 @@ TEST_F(PictureOnWine, CtrlSAsGifWritesTheGifTheCopiedCommandWritesForThatName) {
     ASSERT_TRUE(WaitUntil(20s, [&] { return fs::exists(path); })) << "no " << path;
     const std::optional<std::string> command = CopyCommandFromTheMenu();
     ASSERT_TRUE(command) << "no text on the clipboard";
-    const RunResult run = RunCopiedCommand(*command + " --output egg.gif", dir_.path());
+    const RunResult run = RunCopiedExeCommand(*command + " --output egg.gif", dir_.path());
     ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
     EXPECT_EQ(FileBytes(path).substr(0, 6), "GIF89a");
     EXPECT_TRUE(FileBytes(path) == FileBytes(dir_.path() / "egg.gif"))
