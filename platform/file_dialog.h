@@ -7,7 +7,7 @@
 class CWnd;
 
 struct SaveFileRequest {
-    const char *caption;   // the dialog's title
+    const char *caption;  // the dialog's title
     // Name filters such as "PNG images (*.png)", several separated by ";;", the first chosen at
     // first; each names a type the dialog offers.
     const char *filter;
