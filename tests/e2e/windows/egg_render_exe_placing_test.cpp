@@ -4,6 +4,8 @@
 // program did not make is renamed or removed.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -105,27 +108,34 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // egg-render.exe under Wine in folder, which relative paths name.
-    static std::vector<std::string> ExeCommand(const fs::path &folder,
-                                               const std::vector<std::string> &args) {
-        std::vector<std::string> command = {"/usr/bin/env", "-C", folder.string(), EGG_WINE,
-                                            EGG_RENDER_EXE};
+    // egg-render.exe under Wine in folder, which relative paths name; or the native program.
+    enum class Side { kWindows, kNative };
+    static std::vector<std::string> Command(Side side, const fs::path &folder,
+                                            const std::vector<std::string> &args) {
+        std::vector<std::string> command = {"/usr/bin/env", "-C", folder.string()};
+        if (side == Side::kWindows)
+            command.insert(command.end(), {EGG_WINE, EGG_RENDER_EXE});
+        else
+            command.push_back(EGG_RENDER_BINARY);
         command.insert(command.end(), args.begin(), args.end());
         return command;
     }
     static std::unique_ptr<Process> Start(const fs::path &folder,
-                                          const std::vector<std::string> &args) {
-        return std::make_unique<Process>(ExeCommand(folder, args), WineEnvironment());
+                                          const std::vector<std::string> &args,
+                                          Side side = Side::kWindows) {
+        return std::make_unique<Process>(Command(side, folder, args), WineEnvironment());
     }
-    static RunResult Windows(const fs::path &folder, const std::vector<std::string> &args) {
-        return RunProcess(ExeCommand(folder, args), WineEnvironment(), kRunDeadline);
+    static RunResult Windows(const fs::path &folder, const std::vector<std::string> &args,
+                             Side side = Side::kWindows) {
+        return RunProcess(Command(side, folder, args), WineEnvironment(), kRunDeadline);
     }
 
     // The frames that a run with alpha writes, as egg-render.exe writes them.
-    std::vector<std::string> ReferenceFrames(const std::string &alpha) {
-        const fs::path folder = dir_ / ("reference-" + alpha);
+    std::vector<std::string> ReferenceFrames(const std::string &alpha, Side side = Side::kWindows) {
+        const fs::path folder =
+            dir_ / ("reference-" + alpha + (side == Side::kWindows ? "" : "-native"));
         fs::create_directories(folder);
-        const RunResult run = Windows(folder, FramesArgs(alpha));
+        const RunResult run = Windows(folder, FramesArgs(alpha), side);
         EXPECT_EQ(run.status.code, 0) << Describe(run);
         std::vector<std::string> frames;
         for (int i = 0; i < kFrames; ++i)
@@ -143,14 +153,14 @@ protected:
 
     // A folder of old frames in which a run over them is killed once count of its frames have
     // arrived; returns how many of them are new then.
-    int KillWhilePlacing(const fs::path &folder, size_t count,
-                         const std::vector<std::string> &news) {
+    int KillWhilePlacing(const fs::path &folder, size_t count, const std::vector<std::string> &news,
+                         Side side = Side::kWindows) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         for (int i = 0; i < kFrames; ++i)
             WriteText(folder / FrameName(i), "old frame " + std::to_string(i));
         ArrivalWatch watch(folder);
-        std::unique_ptr<Process> run = Start(folder, FramesArgs("2:4"));
+        std::unique_ptr<Process> run = Start(folder, FramesArgs("2:4"), side);
         EXPECT_TRUE(watch.WaitFor(count, "f[0-9][0-9][0-9].png", run->pid()))
             << "egg-render.exe ended before " << count
             << " frames were in place: " << run->Stderr();
@@ -209,6 +219,141 @@ TEST_F(PlacingExe, TwoRunsAtOnceLeaveOneRunsFrames) {
         EXPECT_EQ(Hidden(folder), std::vector<std::string>{});
     }
     EXPECT_EQ(mixed, 0) << "rounds of " << kRounds << " that left frames of both runs";
+}
+
+// What a folder holds that a killed run left, made as another user or damage would make it.
+void ChownFirst(const fs::path &folder, const char *prefix) {
+    for (const std::string &name : Hidden(folder)) {
+        if (name.rfind(prefix, 0) == 0) {
+            ASSERT_EQ(chown((folder / name).c_str(), 65534, 65534), 0) << name;
+            return;
+        }
+    }
+    ADD_FAILURE() << "nothing in " << folder << " starts with " << prefix;
+}
+std::string FirstHidden(const fs::path &folder, const char *prefix) {
+    for (const std::string &name : Hidden(folder)) {
+        if (name.rfind(prefix, 0) == 0)
+            return name;
+    }
+    return {};
+}
+struct TamperCase {
+    const char *what;
+    void (*tamper)(const fs::path &folder);
+};
+const TamperCase kTampers[] = {
+    {"the journal is another user's",
+     [](const fs::path &folder) { ChownFirst(folder, ".egg-placing-journal"); }},
+    {"a temporary is another user's", [](const fs::path &folder) { ChownFirst(folder, ".f"); }},
+    {"the journal is damaged",
+     [](const fs::path &folder) {
+         const fs::path journal = folder / FirstHidden(folder, ".egg-placing-journal");
+         std::string text = ReadAll(journal);
+         ASSERT_GT(text.size(), 100u);
+         text[text.size() / 2] ^= 1;
+         WriteText(journal, text);
+     }},
+    {"a temporary lost its end",
+     [](const fs::path &folder) { fs::resize_file(folder / FirstHidden(folder, ".f"), 10); }},
+};
+
+// What the next run after a kill did with what the killed one left, in the terms that the two
+// systems share: their messages and the system's reasons differ in words.
+struct Outcome {
+    int exit = -1;
+    long lines = 0;
+    enum class Frames { kAsKilled, kAllNew, kOther } frames = Frames::kOther;
+    bool leftHidden = false;
+    bool operator==(const Outcome &) const = default;
+};
+std::ostream &operator<<(std::ostream &out, const Outcome &o) {
+    return out << "exit " << o.exit << ", " << o.lines << " lines, frames "
+               << (o.frames == Outcome::Frames::kAsKilled ? "as killed"
+                   : o.frames == Outcome::Frames::kAllNew ? "all new"
+                                                          : "otherwise")
+               << (o.leftHidden ? ", something left beside them" : ", nothing beside them");
+}
+
+// A killed run's journal and temporaries that are not all provably its own are acted on as the
+// native program acts on them, and no file of another user is renamed or removed.
+TEST_F(PlacingExe, WhatAKilledRunLeftIsTrustedOnlyWhereItIsProvablyOwn) {
+    const std::vector<std::string> windowsNews = ReferenceFrames("2:4");
+    const std::vector<std::string> nativeNews = ReferenceFrames("2:4", Side::kNative);
+    for (const TamperCase &tamper : kTampers) {
+        SCOPED_TRACE(tamper.what);
+        Outcome outcomes[2];
+        for (const Side side : {Side::kNative, Side::kWindows}) {
+            const std::vector<std::string> &news =
+                side == Side::kWindows ? windowsNews : nativeNews;
+            const fs::path folder = dir_ / (side == Side::kWindows ? "windows" : "native");
+            const int placed = KillWhilePlacing(folder, 100, news, side);
+            ASSERT_LT(placed, kFrames) << "the kill came once all were in place";
+            tamper.tamper(folder);
+            std::vector<std::string> foreign;
+            for (const std::string &name : Hidden(folder)) {
+                struct stat status {};
+                if (lstat((folder / name).c_str(), &status) == 0 && status.st_uid == 65534)
+                    foreign.push_back(name);
+            }
+            const RunResult next = Windows(folder, kNextRunThere, side);
+            Outcome &o = outcomes[side == Side::kWindows ? 1 : 0];
+            o.exit = next.status.code;
+            o.lines = std::count(next.err.begin(), next.err.end(), '\n');
+            const int now = Matching(folder, news);
+            o.frames = now == placed    ? Outcome::Frames::kAsKilled
+                       : now == kFrames ? Outcome::Frames::kAllNew
+                                        : Outcome::Frames::kOther;
+            o.leftHidden = !Hidden(folder).empty();
+            for (const std::string &name : foreign)
+                EXPECT_TRUE(fs::exists(folder / name)) << name << ", another user's, was removed";
+            EXPECT_NE(o.frames, Outcome::Frames::kOther) << next.err;
+        }
+        EXPECT_EQ(outcomes[1], outcomes[0]) << "egg-render.exe against the native program";
+    }
+}
+
+// Whatever stands under a journal's name, of this user or another, no run waits for it,
+// removes it, or fails otherwise than the native program does.
+TEST_F(PlacingExe, WhatStandsUnderAJournalsNameIsLeftAsItIs) {
+    const std::vector<std::string> kPair = {"--resolution", "60",    "--size",  "90x70",
+                                            "--output",     "p.png", "--trace", "t.txt"};
+    struct Thing {
+        const char *what;
+        void (*make)(const fs::path &path);
+    };
+    const Thing kThings[] = {
+        {"a FIFO", [](const fs::path &path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a folder", [](const fs::path &path) { fs::create_directory(path); }},
+        {"a file that is no journal",
+         [](const fs::path &path) { WriteText(path, "not a journal at all\n"); }},
+        {"another user's file",
+         [](const fs::path &path) {
+             WriteText(path, "egg placing journal 1\n");
+             ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+         }},
+    };
+    for (const Thing &thing : kThings) {
+        SCOPED_TRACE(thing.what);
+        int exits[2] = {-1, -1};
+        for (const Side side : {Side::kNative, Side::kWindows}) {
+            const fs::path folder = dir_ / (side == Side::kWindows ? "windows" : "native");
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            const fs::path path = folder / ".egg-placing-journal-zz9";
+            thing.make(path);
+            const auto before = fs::status(path).type();
+            const RunResult run = Windows(folder, kPair, side);
+            ASSERT_TRUE(run.status.exited) << "the run hung: " << run.err;
+            exits[side == Side::kWindows ? 1 : 0] = run.status.code;
+            EXPECT_EQ(fs::status(path).type(), before) << run.err;
+            if (run.status.code == 0) {
+                EXPECT_FALSE(ReadAll(folder / "p.png").empty());
+                EXPECT_FALSE(ReadAll(folder / "t.txt").empty());
+            }
+        }
+        EXPECT_EQ(exits[1], exits[0]) << "egg-render.exe against the native program";
+    }
 }
 
 }  // namespace
