@@ -310,6 +310,7 @@ TEST_F(PlacingExe, WhatAKilledRunLeftIsTrustedOnlyWhereItIsProvablyOwn) {
             EXPECT_NE(o.frames, Outcome::Frames::kOther) << next.err;
         }
         EXPECT_EQ(outcomes[1], outcomes[0]) << "egg-render.exe against the native program";
+        std::printf("%s: %s\n", tamper.what, testing::PrintToString(outcomes[0]).c_str());
     }
 }
 
