@@ -287,8 +287,11 @@ TEST_F(PlacingExe, WhatAKilledRunLeftIsTrustedOnlyWhereItIsProvablyOwn) {
             const std::vector<std::string> &news =
                 side == Side::kWindows ? windowsNews : nativeNews;
             const fs::path folder = dir_ / (side == Side::kWindows ? "windows" : "native");
-            const int placed = KillWhilePlacing(folder, 100, news, side);
-            ASSERT_LT(placed, kFrames) << "the kill came once all were in place";
+            // The native program may put all 300 in place before the kill lands: again then.
+            int placed = kFrames;
+            for (int attempt = 0; attempt < 10 && placed == kFrames; ++attempt)
+                placed = KillWhilePlacing(folder, 100, news, side);
+            ASSERT_LT(placed, kFrames) << "every kill came once all were in place";
             tamper.tamper(folder);
             std::vector<std::string> foreign;
             for (const std::string &name : Hidden(folder)) {
