@@ -132,6 +132,7 @@ SetFolders Reach(const PlacingJournal &journal, const std::shared_ptr<Folder> &h
 enum class Found {
     kWhole,          // its temporary, whole, and the file it replaces as it was
     kPlaced,         // in place already
+    kNotWhole,       // its temporary, cut short
     kForeign,        // a file of that name that is not its temporary: never touched
     kMissing,        // neither
     kTargetChanged,  // its temporary whole, but the file it was to replace changed since
@@ -146,9 +147,10 @@ Found Classify(const Folder &folder, const PlacingJournalEntry &entry) {
     const std::optional<FileStatus> &now = target.value();
     if (!t)
         return now && now->inode == entry.inode ? Found::kPlaced : Found::kMissing;
-    if (t->type != FileStatus::Type::kRegular || !t->ownedByUser || t->inode != entry.inode ||
-        t->size != entry.size)
+    if (t->type != FileStatus::Type::kRegular || !t->ownedByUser || t->inode != entry.inode)
         return Found::kForeign;
+    if (t->size != entry.size)
+        return Found::kNotWhole;
     const bool unchanged = entry.replaced == 0 ? !now
                                                : now && now->type == FileStatus::Type::kRegular &&
                                                      now->inode == entry.replaced;
@@ -212,7 +214,9 @@ ErrorOr<void> Finish(const FoundJournal &found, const SetFolders &set, const Fol
     for (size_t i = 0; i < states.size(); ++i) {
         const PlacingJournalEntry &entry = found.journal.entries[i];
         const Folder &folder = *set.folders[entry.folder];
-        if (states[i] != Found::kWhole && (forward || states[i] != Found::kTargetChanged))
+        const bool own = states[i] == Found::kWhole || states[i] == Found::kNotWhole ||
+                         states[i] == Found::kTargetChanged;
+        if (forward ? states[i] != Found::kWhole : !own)
             continue;
         ErrorOr<void> done = forward ? RenameAt(folder, entry.temporary, folder, entry.name)
                                      : RemoveAt(folder, entry.temporary);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kLetters = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr size_t kLongestName = 255;  // bytes, the least that the systems allow
 constexpr size_t kMachineLength = 4;
 constexpr size_t kRunLength = 6;  // enough for 2^31 runs
