@@ -272,9 +272,9 @@ std::vector<OutputCase> Cases() {
                      "egg-render: --output a.gif and --stats would both write to standard output\n",
                      {{"out", {Holds::What::kText, ""}}}});
 
-    // A journal of files put in place together that is not whole was cut short before it was
-    // synced, so before any of its files was replaced: it goes.
-    cases.push_back({"an incomplete journal in the folder",
+    // A file named like a journal that this user's runs did not make whole is never theirs
+    // to remove, whatever it holds.
+    cases.push_back({"a file of the user's own named like a journal",
                      [](const fs::path &dir) {
                          WriteText(dir / ".egg-placing-journal", "egg placing journal 1\n2\n");
                          WriteText(dir / "f0.png", "old\n");
@@ -282,9 +282,8 @@ std::vector<OutputCase> Cases() {
                      },
                      "$EGG $SMALL --output f0.png",
                      0,
-                     "egg-render: an interrupted run left an incomplete journal in ., from before "
-                     "it replaced any file; removed it\n",
-                     {{"f0.png", {Holds::What::kPicture}}}});
+                     "",
+                     {{".egg-placing-journal", kOld}, {"f0.png", {Holds::What::kPicture}}}});
 
     // A message stays one line whatever a value or a name holds.
     cases.push_back({"a value with a newline",
@@ -610,7 +609,8 @@ TEST_F(FramesInPlace, AJournalOfFilesNotAllWholeIsRolledBack) {
         std::erase_if(left, [](const std::string &name) {
             return fnmatch(".f[0-9][0-9][0-9].png.egg-partial-*", name.c_str(), 0) != 0;
         });
-        if (left.empty() || !fs::exists(dir / ".egg-placing-journal"))
+        if (left.empty() ||
+            !fs::exists(dir / (".egg-placing-journal-" + std::to_string(geteuid()))))
             continue;  // the kill came once all were in place
         fs::resize_file(dir / left.front(), 10);
         const Result next = ::Run(kNextRunThere, dir);

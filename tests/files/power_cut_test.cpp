@@ -381,7 +381,8 @@ void PowerCut::CutWhilePlacing(const std::string &type) {
             ASSERT_GT(pid, 0);
             watch.WaitFor(
                 after,
-                stop == Stop::kCutAtJournal ? ".egg-placing-journal" : "f[0-9][0-9][0-9].png", pid);
+                stop == Stop::kCutAtJournal ? ".egg-placing-journal*" : "f[0-9][0-9][0-9].png",
+                pid);
             if (stop == Stop::kCut || stop == Stop::kCutAtJournal) {
                 disk.Stop();
                 WaitForRender(pid);
