@@ -168,10 +168,37 @@ std::string ShownFolder(const std::string &path) {
     return path.substr(0, slash == 0 || (slash == 2 && path[1] == ':') ? slash + 1 : slash);
 }
 
+// Whether an access list is the file's own rather than only what it inherits from its folder,
+// which the temporary beside it inherits too.
+bool OwnAccessList(PSECURITY_DESCRIPTOR descriptor, PACL dacl) {
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    if ((control & SE_DACL_PROTECTED) != 0 || dacl == nullptr)
+        return true;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        ACE_HEADER *ace = nullptr;
+        if (GetAce(dacl, i, reinterpret_cast<void **>(&ace)) && !(ace->AceFlags & INHERITED_ACE))
+            return true;
+    }
+    return false;
+}
+
+bool SameAccessList(HANDLE file, PACL dacl) {
+    PACL own = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &own,
+                        nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const bool same = own != nullptr && dacl != nullptr && own->AclSize == dacl->AclSize &&
+                      std::memcmp(own, dacl, dacl->AclSize) == 0;
+    LocalFree(descriptor);
+    return same;
+}
+
 // Gives the temporary what the file it replaces keeps beyond its bytes, as ReplaceFile would:
-// an access list of its own (one merely inherited from the folder the temporary inherits too)
-// and its creation time. Done before the temporary is flushed, so that it is durable with
-// the data, before any journal names the temporary.
+// an access list of its own, and its creation time. Done before the temporary is flushed, so
+// that it is durable with the data, before any journal names the temporary.
 ErrorOr<void> CarryOver(const std::wstring &replaced, HANDLE temporary) {
     HANDLE old = CreateFileW(replaced.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll,
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -190,17 +217,14 @@ ErrorOr<void> CarryOver(const std::wstring &replaced, HANDLE temporary) {
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     GetSecurityDescriptorControl(descriptor, &control, &revision);
-    const bool isProtected = (control & SE_DACL_PROTECTED) != 0;
-    bool own = isProtected || dacl == nullptr;
-    for (DWORD i = 0; !own && i < dacl->AceCount; ++i) {
-        ACE_HEADER *ace = nullptr;
-        own = GetAce(dacl, i, reinterpret_cast<void **>(&ace)) && !(ace->AceFlags & INHERITED_ACE);
-    }
-    if (own)
+    // Wine shows a Unix file's mode as an access list; one the temporary has already is left
+    // as it is.
+    if (OwnAccessList(descriptor, dacl) && !SameAccessList(temporary, dacl))
         error = SetSecurityInfo(
             temporary, SE_FILE_OBJECT,
-            DACL_SECURITY_INFORMATION | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                     : UNPROTECTED_DACL_SECURITY_INFORMATION),
+            DACL_SECURITY_INFORMATION |
+                ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION),
             nullptr, nullptr, dacl, nullptr);
     LocalFree(descriptor);
     if (error != ERROR_SUCCESS)
@@ -211,8 +235,18 @@ ErrorOr<void> CarryOver(const std::wstring &replaced, HANDLE temporary) {
 // An existing regular file, opened for writing only to learn whether the user may write it (a
 // read-only file stays as it is) and what it is; INVALID_HANDLE_VALUE with the system's error.
 HANDLE OpenExisting(const std::wstring &path) {
-    return CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Windows refuses to open a read-only file for writing; Wine running as root opens it all
+    // the same, and a rename would replace it.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        CloseHandle(handle);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return handle;
 }
 
 }  // namespace

@@ -316,8 +316,9 @@ TEST_F(EggRenderExe, CtrlCLeavesTheOldFileAndNoTemporary) {
 }
 
 // A hard kill (Task Manager, taskkill /F) gives no chance to remove anything: what it leaves
-// says whose it is and that it may be incomplete, as on every other system.
-TEST_F(EggRenderExe, AHardKillLeavesATemporaryNamedAfterItsFile) {
+// says whose it is and that it may be incomplete, as on every other system, and the next run
+// in that folder, which can tell that its run has ended, removes it.
+TEST_F(EggRenderExe, AHardKillLeavesATemporaryNamedAfterItsFileForTheNextRunToRemove) {
     const fs::path folder = dir_ / "windows";
     std::vector<std::string> args = {
         EGG_WINE, EGG_RENDER_EXE, "--size", "16384x16384", "--radius",
@@ -332,8 +333,13 @@ TEST_F(EggRenderExe, AHardKillLeavesATemporaryNamedAfterItsFile) {
     ASSERT_TRUE(run.WaitFor(kRunDeadline));
     const std::vector<std::string> left = Names(folder);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(std::regex_match(left[0], std::regex(R"(\.Drawn\.png\.egg-partial-[a-z0-9]{6})")))
+    EXPECT_TRUE(std::regex_match(
+        left[0], std::regex(R"(\.Drawn\.png\.egg-partial-[a-z0-9]{4}-[a-z0-9]{6}-[a-z0-9]{6})")))
         << left[0];
+    const RunResult next = Windows({"--size", "90x70", "--output", "{folder}other.png"});
+    EXPECT_EQ(next.status.code, 0) << Describe(next);
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"other.png"}) << next.err;
+    EXPECT_EQ(std::count(next.err.begin(), next.err.end(), '\n'), 1) << next.err;
 }
 
 // A console reads bytes in its own code page, where UTF-8 shows as other characters; a file
