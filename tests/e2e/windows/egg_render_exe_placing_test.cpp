@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/e2e/process.h"
+#include "tests/e2e/windows/exe_run.h"
 #include "tests/programs/render_run.h"
 
 namespace {
@@ -27,14 +28,6 @@ using namespace std::chrono_literals;
 // Generous: a run takes a second or two; the bound only ends a hung Wine.
 constexpr auto kRunDeadline = std::chrono::milliseconds(120s);
 constexpr int kFrames = 300;
-
-std::vector<EnvChange> WineEnvironment() {
-    return {{"WINEPREFIX", EGG_WINE_PREFIX},
-            {"WINEDEBUG", "-all"},
-            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-            {"DISPLAY", std::nullopt},
-            {"WAYLAND_DISPLAY", std::nullopt}};
-}
 
 void WriteText(const fs::path &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -91,22 +84,9 @@ void Settle(const fs::path &folder) {
         200ms);
 }
 
-std::string Describe(const RunResult &run) {
-    return "exit " + std::to_string(run.status.code) + (run.status.exited ? "" : " (signal)") +
-           ", stderr: " + run.err;
-}
-
-class PlacingExe : public testing::Test {
+class PlacingExe : public ExeFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(fs::exists(EGG_RENDER_EXE)) << EGG_RENDER_EXE << " was not built";
-        dir_ = fs::temp_directory_path() /
-               ("egg-render-exe-placing-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    PlacingExe() : ExeFolderTest("egg-render-exe-placing-") {}
 
     // egg-render.exe under Wine in folder, which relative paths name; or the native program.
     enum class Side { kWindows, kNative };
@@ -169,8 +149,6 @@ protected:
         Settle(folder);
         return Matching(folder, news);
     }
-
-    fs::path dir_;
 };
 
 // A kill while the frames go in place leaves what the next run in their folder finishes: all

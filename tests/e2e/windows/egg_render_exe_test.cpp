@@ -17,6 +17,7 @@
 #include "core/vector_isa.h"
 #include "tests/e2e/process.h"
 #include "tests/e2e/terminal_run.h"
+#include "tests/e2e/windows/exe_run.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ struct IsaCase {
 };
 constexpr IsaCase kIsas[] = {
     {"baseline", VectorIsa::kBaseline}, {"avx2", VectorIsa::kAvx2}, {"avx512", VectorIsa::kAvx512}};
-
-std::vector<EnvChange> WineEnvironment() {
-    return {{"WINEPREFIX", EGG_WINE_PREFIX},
-            {"WINEDEBUG", "-all"},
-            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-            // egg-render.exe draws no window: no run may reach for a display.
-            {"DISPLAY", std::nullopt},
-            {"WAYLAND_DISPLAY", std::nullopt}};
-}
 
 // A Linux path as Windows programs under Wine name it, on the drive that holds the root.
 std::string WindowsPath(const fs::path &path) {
@@ -61,23 +53,14 @@ std::vector<std::string> Names(const fs::path &folder) {
     return names;
 }
 
-std::string Describe(const RunResult &run) {
-    return "exit " + std::to_string(run.status.code) + (run.status.exited ? "" : " (signal)") +
-           ", stderr: " + run.err;
-}
-
-class EggRenderExe : public testing::Test {
+class EggRenderExe : public ExeFolderTest {
 protected:
+    EggRenderExe() : ExeFolderTest("egg-render-exe-") {}
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(EGG_RENDER_EXE)) << EGG_RENDER_EXE << " was not built";
-        dir_ = fs::temp_directory_path() /
-               ("egg-render-exe-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        ExeFolderTest::SetUp();
         fs::create_directories(dir_ / "native");
         fs::create_directories(dir_ / "windows");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // The native program with the arguments; {folder} in one stands for the run's folder.
     RunResult Native(std::vector<std::string> args, const std::vector<EnvChange> &env = {}) {
@@ -121,8 +104,6 @@ protected:
         }
         EXPECT_EQ(Names(dir_ / "windows"), Names(dir_ / "native")) << "the files left behind";
     }
-
-    fs::path dir_;
 };
 
 // Settings across the picture's range, the largest alpha included, and odd ones.
