@@ -360,7 +360,8 @@ ErrorOr<void> WriteAll(const SystemFile &file, std::string_view bytes) {
 }
 
 ErrorOr<void> SyncFile(const SystemFile &file) {
-    // The data, and what NTFS keeps about the file (its size, security and attributes).
+    // FlushFileBuffers: the data and what NTFS keeps about the file (its size, security and
+    // attributes), and the disk's own cache flushed (NtFlushBuffersFileEx, no flags).
     if (!FlushFileBuffers(Handle(file.native())))
         return LastReason();
     return {};
@@ -377,6 +378,9 @@ ErrorOr<void> SyncNames(const Folder &folder) {
     if (!NT_SUCCESS(status))
         return StatusReason(status);
     const SystemFile opened{intptr_t(handle)};
+    // FlushFileBuffers of a folder's handle: its names are its data, written with NTFS's log
+    // of the changes to them (NtFlushBuffersFileEx refuses a folder's handle only for its
+    // data-only flag).
     if (!FlushFileBuffers(handle))
         return LastReason();
     return {};
@@ -395,6 +399,9 @@ ErrorOr<void> RenameAt(const Folder &from, const std::string &fromName, const Fo
     ErrorOr<SystemFile> file = OpenName(from, fromName, DELETE, kShareAll, FILE_OPEN, 0);
     if (file.is_error())
         return file.error();
+    // FILE_RENAME_INFORMATION with ReplaceIfExists: the temporary takes the name and the old
+    // file goes in one change that NTFS logs as one transaction, redone or undone whole after a
+    // crash; the folder's flush (SyncNames) makes it durable. The file keeps its file id.
     const NTSTATUS status = SetName(Handle(file.value().native()), FileRenameInformation,
                                     Handle(to.native()), wide, true);
     if (!NT_SUCCESS(status))
@@ -516,6 +523,8 @@ ErrorOr<void> LockByte(const SystemFile &file, uint64_t offset) {
     OVERLAPPED at{};
     at.Offset = DWORD(offset);
     at.OffsetHigh = DWORD(offset >> 32);
+    // LockFileEx waits on a handle opened for synchronous use; the console's events end the
+    // process, and with it the wait and, by the system, the lock.
     if (!LockFileEx(Handle(file.native()), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at))
         return LastReason();
     const std::lock_guard guard(heldLock);
