@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -134,7 +135,7 @@ protected:
     // A folder of old frames in which a run over them is killed once count of its frames have
     // arrived; returns how many of them are new then.
     int KillWhilePlacing(const fs::path &folder, size_t count, const std::vector<std::string> &news,
-                         Side side = Side::kWindows) {
+                         Side side = Side::kWindows, int signal = SIGKILL) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         for (int i = 0; i < kFrames; ++i)
@@ -144,7 +145,7 @@ protected:
         EXPECT_TRUE(watch.WaitFor(count, "f[0-9][0-9][0-9].png", run->pid()))
             << "egg-render.exe ended before " << count
             << " frames were in place: " << run->Stderr();
-        kill(run->pid(), SIGKILL);
+        kill(run->pid(), signal);
         EXPECT_TRUE(run->WaitFor(kRunDeadline));
         Settle(folder);
         return Matching(folder, news);
@@ -156,11 +157,20 @@ protected:
 TEST_F(PlacingExe, AKillWhilePlacingIsFinishedByTheNextRunThere) {
     const std::vector<std::string> news = ReferenceFrames("2:4");
     const fs::path folder = dir_ / "case";
+    struct Kill {
+        int signal;
+        size_t after;  // frames in place
+    };
+    // Ctrl+C (Wine's console event for SIGINT) waits until the set is in place.
+    const Kill kKills[] = {{SIGKILL, 1}, {SIGKILL, 100}, {SIGKILL, 250}, {SIGINT, 100}};
     int mixed = 0;
-    for (const size_t after : {size_t(1), size_t(100), size_t(250)}) {
-        SCOPED_TRACE("killed after " + std::to_string(after) + " frames were in place");
-        const int placed = KillWhilePlacing(folder, after, news);
+    for (const Kill &kill : kKills) {
+        SCOPED_TRACE(std::string(strsignal(kill.signal)) + " after " + std::to_string(kill.after) +
+                     " frames were in place");
+        const int placed = KillWhilePlacing(folder, kill.after, news, Side::kWindows, kill.signal);
         mixed += placed > 0 && placed < kFrames ? 1 : 0;
+        if (kill.signal != SIGKILL)
+            EXPECT_EQ(placed, kFrames) << "Ctrl+C came between the renames";
         const RunResult next = Windows(folder, kNextRunThere);
         EXPECT_EQ(next.status.code, 0) << Describe(next);
         EXPECT_EQ(Matching(folder, news), kFrames) << placed << " were new after the kill";
@@ -170,7 +180,8 @@ TEST_F(PlacingExe, AKillWhilePlacingIsFinishedByTheNextRunThere) {
         }
         EXPECT_EQ(Hidden(folder), std::vector<std::string>{});
     }
-    std::printf("%d of 3 kills left the frames mixed until the next run\n", mixed);
+    std::printf("%d of %zu kills left the frames mixed until the next run\n", mixed,
+                std::size(kKills));
 }
 
 // Two runs over one set at once take turns: the set is one run's, whichever came last.
