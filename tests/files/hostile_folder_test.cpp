@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <functional>
@@ -59,6 +60,10 @@ void WriteText(const fs::path &path, const std::string &text, uid_t owner = 0) {
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
     ASSERT_EQ(lchown(path.c_str(), owner, owner), 0);
+}
+
+std::string FrameName(int frame) {
+    return (frame < 10 ? "f0" : "f") + std::to_string(frame) + ".png";
 }
 
 struct stat StatusOf(const fs::path &path) {
@@ -339,6 +344,55 @@ TEST_F(HostileFolder, LeavesEveryFileThatIsNotTheRunsOwnAsItWas) {
             EXPECT_TRUE(now->second.bytes == was.bytes) << name << " changed";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs of one user take turns in a folder that the user may write but not read, which has no
+// lock of its own to take: each leaves a whole set of frames, and none finishes another's.
+TEST_F(HostileFolder, RunsOfOneUserTakeTurnsInAFolderTheyMayNotRead) {
+    if (geteuid() != 0 || other.uid == 0)
+        GTEST_SKIP() << "the case needs root and a user that root makes";
+    constexpr int kRuns = 6;
+    const auto frames = [](int run) {
+        return std::string(kSmall) + " --frames 30 --alpha 2:" + std::to_string(3 + run) +
+               " --output f%02d.png";
+    };
+    std::vector<std::vector<std::string>> references(kRuns);
+    for (int run = 0; run < kRuns; ++run) {
+        const fs::path ref = dir_ / ("ref" + std::to_string(run));
+        fs::create_directories(ref);
+        int status = -1;
+        ReadCommandOutput("cd '" + ref.string() + "' && " + RenderBinary() + " " + frames(run),
+                          &status);
+        ASSERT_EQ(status, 0);
+        for (int i = 0; i < 30; ++i)
+            references[size_t(run)].push_back(ReadAll(ref / FrameName(i)));
+    }
+    const fs::path dir = dir_ / "closed";
+    fs::create_directories(dir);
+    ASSERT_EQ(chown(dir.c_str(), other.uid, other.uid), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0300), 0);
+    const std::string as = "setpriv --clear-groups --reuid=" + std::to_string(other.uid) +
+                           " --regid=" + std::to_string(other.uid) + " ";
+    int mixed = 0, failed = 0;
+    for (int round = 0; round < 5; ++round) {
+        std::string all = "cd '" + dir.string() + "' || exit 1;";
+        for (int run = 0; run < kRuns; ++run)
+            all += " { " + as + "timeout -k 5 60 " + RenderBinary() + " " + frames(run) + " 2>>'" +
+                   (dir_ / "errors").string() + "' || echo failed; } &";
+        const std::string said = ReadCommandOutput(all + " wait");
+        failed += said.empty() ? 0 : 1;
+        std::vector<std::string> now;
+        for (int i = 0; i < 30; ++i)
+            now.push_back(ReadAll(dir / FrameName(i)));
+        mixed += std::count(references.begin(), references.end(), now) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(mixed, 0) << "rounds of 5 that left frames of several runs, or no run's";
+    EXPECT_EQ(failed, 0) << "rounds with a run that failed";
+    EXPECT_EQ(ReadAll(dir_ / "errors"), "");
 }
 
 }  // namespace
