@@ -527,6 +527,27 @@ TEST_F(Outputs, ASignalDuringTheFramesLeavesTheOldFramesOrTheNewOnes) {
     }
 }
 
+// A link that makes two frames one file, put there while the frames are drawn, fails the
+// sequence before any frame is replaced.
+TEST_F(Outputs, ALinkMadeWhileTheFramesAreDrawnMakesNoFrameLandOnAnother) {
+    WriteOldFrames(dir_, "", 0, 99);
+    const pid_t pid = StartRender({"--frames", "100", "--radius", "10:40", "--resolution", "2000",
+                                   "--threads", "1", "--output", "f%02d.png"},
+                                  dir_);
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (Temporaries(dir_).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    fs::create_symlink("f00.png", dir_ / "f99.png");
+    EXPECT_EQ(WaitForRender(pid), 2);
+    EXPECT_EQ(ReadAll(dir_ / ".stderr"),
+              "egg-render: cannot write f99.png: now the same file as f00.png; no frame was "
+              "replaced\n");
+    for (int i = 0; i < 99; ++i)
+        EXPECT_EQ(ReadAll(dir_ / FrameName("", i)), "old frame " + std::to_string(i));
+    EXPECT_EQ(Temporaries(dir_), std::vector<std::string>{});
+}
+
 // 300 frames of the small egg, the run that writes them over old ones.
 const std::vector<std::string> kThreeHundredFrames = {
     "--resolution", "60",      "--size", "90x70",    "--frames",
