@@ -63,6 +63,11 @@ ErrorOr<void> PlaceEach(std::span<OutputFile *const> files, size_t *failed, bool
     return {};
 }
 
+Error JournalNameTaken(const std::string &shown) {
+    return Error("the journal's name, " + shown + "/" + PlacingJournalName() +
+                 ", is taken by a file that is not a journal of this user's runs");
+}
+
 // A folder of the set, and the files of the set in it.
 struct Group {
     std::shared_ptr<Folder> folder;
@@ -78,7 +83,8 @@ struct Copy {
 
 // Writes text as the journal of folder: to a temporary first, made durable, and then linked as
 // the journal's name, which therefore never names a journal that is not whole.
-ErrorOr<void> WriteCopy(const Folder &folder, const std::string &text, Copy &copy) {
+ErrorOr<void> WriteCopy(const Folder &folder, const std::string &shown, const std::string &text,
+                        Copy &copy) {
     const std::string name = PlacingJournalName();
     const std::string temporary = PlacingTemporaryName(name, "partial");
     const RemovedBySignal temporaryBySignal(folder, temporary);
@@ -98,8 +104,7 @@ ErrorOr<void> WriteCopy(const Folder &folder, const std::string &text, Copy &cop
     if (linked.is_error())
         return linked.release_error();
     if (!linked.value())
-        return Error("the journal's name, " + name +
-                     ", is taken by a file that is not a journal of this user's runs");
+        return JournalNameTaken(shown);
     if (!SyncOfFileCoversItsName(folder))
         TRY(SyncNames(folder));
     return {};
@@ -162,8 +167,7 @@ ErrorOr<std::unique_ptr<FolderLocks>> LockSet(std::span<OutputFile *const> files
         if (left == nullptr)
             return locks;
         if (recovered || there->type != FileStatus::Type::kRegular || !there->ownedByUser)
-            return Error("the journal's name, " + PlacingJournalName() +
-                         ", is taken by a file that is not a journal of this user's runs");
+            return JournalNameTaken(files[*failed]->shownFolder());
         locks.reset();
         TRY(RecoverFolder(left->folder, files[*failed]->shownFolder()));
     }
@@ -233,7 +237,7 @@ ErrorOr<void> CommitTogether(std::span<OutputFile *const> files, size_t *failed,
     const std::string journal = TRY(JournalOf(files, groups, failed));
     for (size_t g = 0; g < groups.size(); ++g) {
         *failed = groups[g].files.front();
-        TRY(WriteCopy(*groups[g].folder, journal, copies[g]));
+        TRY(WriteCopy(*groups[g].folder, files[*failed]->shownFolder(), journal, copies[g]));
     }
     const HeldSignals held;
     TRY(RenameAll(files, renamed, copies, failed, placedAny));
