@@ -10,16 +10,11 @@
 #include <string_view>
 #include <vector>
 
-// What the journals' names start with; each user's runs have their own (see
-// PlacingJournalName), made only whole and under that user's lock.
-inline constexpr const char *kPlacingJournalName = ".egg-placing-journal";
-// The most that a journal may hold; a longer file of that name is no journal.
-inline constexpr uint64_t kLongestPlacingJournal = uint64_t(64) << 20;
+#include "files/placing_journal_name.h"
 
-// The name of this user's journal in a folder.
-std::string PlacingJournalName();
-// Whether name is a journal's name, of this user or another: no output may take it.
-bool IsPlacingJournalName(std::string_view name);
+// The most that a journal may hold; a longer file of that name is no journal. Each user's
+// journal is made only whole, and under that user's lock.
+inline constexpr uint64_t kLongestPlacingJournal = uint64_t(64) << 20;
 
 struct PlacingJournalFolder {
     uint64_t device = 0;

@@ -41,20 +41,27 @@ FileStatus StatusOf(const struct stat &status) {
     return s;
 }
 
-// A folder of this user's that no one else may write in, made where missing.
-ErrorOr<std::shared_ptr<Folder>> OwnFolder(const std::string &path, bool make) {
-    if (make && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return Reason(errno);
-    const int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// The file that fd opened, where it is of the type given, this user's, and writable by no one
+// else; what describes it otherwise.
+ErrorOr<SystemFile> KeepIfOwn(int fd, mode_t type, const std::string &what) {
     if (fd < 0)
         return Reason(errno);
     SystemFile file(fd);
     struct stat status {};
     if (fstat(fd, &status) != 0)
         return Reason(errno);
-    if (status.st_uid != geteuid() || (status.st_mode & 022) != 0)
-        return Error(path + " is not a folder of this user's alone");
-    return Folder::Adopt(std::move(file));
+    if ((status.st_mode & S_IFMT) != type || status.st_uid != geteuid() ||
+        (status.st_mode & 022) != 0)
+        return Error(what + " is not of this user's alone");
+    return file;
+}
+
+// A folder of this user's that no one else may write in, made where missing.
+ErrorOr<std::shared_ptr<Folder>> OwnFolder(const std::string &path, bool make) {
+    if (make && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return Reason(errno);
+    const int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return Folder::Adopt(TRY(KeepIfOwn(fd, S_IFDIR, path)));
 }
 
 int LockAt(const SystemFile &file, uint64_t offset, short type, int command) {
@@ -260,15 +267,7 @@ ErrorOr<std::shared_ptr<Folder>> PrivateFolder() {
 ErrorOr<SystemFile> OpenLockFile(const Folder &folder, const std::string &name) {
     const int fd = openat(Fd(folder), name.c_str(),
                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Reason(errno);
-    SystemFile file(fd);
-    struct stat status {};
-    if (fstat(fd, &status) != 0)
-        return Reason(errno);
-    if (!S_ISREG(status.st_mode) || status.st_uid != geteuid())
-        return Error(name + " is not a lock file of this user's");
-    return file;
+    return KeepIfOwn(fd, S_IFREG, name);
 }
 
 ErrorOr<void> LockByte(const SystemFile &file, uint64_t offset) {
