@@ -69,8 +69,8 @@ public:
     // Puts what was written in place for good: Finish, Place and SyncFolder in turn.
     ErrorOr<void> Commit();
     // The steps of Commit, for several files put in place together. Finish makes the written
-    // file durable (a device, a FIFO or a terminal needs nothing); files may be finished on
-    // several threads at once.
+    // file durable, with the mode, owner and access list it is to keep (a device, a FIFO or a
+    // terminal needs nothing); files may be finished on several threads at once.
     ErrorOr<void> Finish();
     // Puts the finished file in place, where a signal cannot come between its steps.
     ErrorOr<void> Place();
