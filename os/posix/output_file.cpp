@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -111,6 +112,8 @@ struct OutputFile::State {
     ErrorOr<void> OpenInPlace(const std::string &path, Waiting waiting);
     ErrorOr<void> OpenRegular(const struct stat *existing, Temporary how);
     ErrorOr<void> OpenNamed(mode_t mode);
+    // Names a temporary for what it is, till make succeeds with a name or fails but by a clash.
+    ErrorOr<void> TryNames(const char *what, const std::function<bool(const std::string &)> &make);
     ErrorOr<void> FinishNamed();
     ErrorOr<void> LinkAs(const char *what);
     ErrorOr<void> Rename();
@@ -268,12 +271,19 @@ ErrorOr<void> OutputFile::State::OpenRegular(const struct stat *existing, Tempor
 }
 
 ErrorOr<void> OutputFile::State::OpenNamed(mode_t mode) {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string candidate = NameFor("partial");
-        entry = RegisterTemporary(FdOf(*folder), candidate.c_str());
+    return TryNames("partial", [&](const std::string &candidate) {
         fd = openat(FdOf(*folder), candidate.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
+        return fd >= 0;
+    });
+}
+
+ErrorOr<void> OutputFile::State::TryNames(const char *what,
+                                          const std::function<bool(const std::string &)> &make) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string candidate = NameFor(what);
+        entry = RegisterTemporary(FdOf(*folder), candidate.c_str());
+        if (make(candidate)) {
             kind = Kind::kNamed;
             temporary = candidate;
             return {};
@@ -380,9 +390,7 @@ ErrorOr<void> OutputFile::State::Rename() {
 ErrorOr<void> OutputFile::State::LinkAs(const char *what) {
     // The file gets a name of its own first and is then renamed over the target, at once: a
     // link straight onto the target's name would fail where a file is already.
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string candidate = NameFor(what);
-        entry = RegisterTemporary(FdOf(*folder), candidate.c_str());
+    return TryNames(what, [&](const std::string &candidate) {
         int linked = linkat(fd, "", FdOf(*folder), candidate.c_str(), AT_EMPTY_PATH);
         if (linked != 0 && errno != EEXIST) {
             // AT_EMPTY_PATH needs a capability; the link through /proc does not.
@@ -390,17 +398,8 @@ ErrorOr<void> OutputFile::State::LinkAs(const char *what) {
             std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
             linked = linkat(AT_FDCWD, self, FdOf(*folder), candidate.c_str(), AT_SYMLINK_FOLLOW);
         }
-        if (linked == 0) {
-            temporary = candidate;
-            kind = Kind::kNamed;
-            return {};
-        }
-        const int error = errno;
-        UnregisterTemporary(entry);
-        if (error != EEXIST)
-            return Reason(error);
-    }
-    return Reason(EEXIST);
+        return linked == 0;
+    });
 }
 
 bool OutputFile::HasTemporary() const {
