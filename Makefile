@@ -15,7 +15,7 @@ CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DE
 # The Windows build (cmake/mingw-w64.cmake) beside the desktop's.
 WINDOWS_DIR ?= build-windows
 
-.PHONY: all deps configure build web serve-web run test bench install package windows clean
+.PHONY: all deps configure build web serve-web run test bench install uninstall package windows clean
 
 all: build
 
@@ -60,9 +60,16 @@ bench: deps build web
 		EGG_RENDER_EXE=$(BUILD_DIR)/windows/bin/egg-render.exe bench/fast-draw-speed.sh
 	@node bench/page-speed.mjs $(WEB_DIR)/site $(BUILD_DIR)/bin/egg-draw-time
 
+# The programs and the files installed with them only: no test, sanitized build or benchmark.
 # DESTDIR, when set, is honoured by cmake --install as by any staged install.
-install: build
+install: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target egg egg-render egg_desktop_files
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	@bash scripts/uninstall.sh --record $(BUILD_DIR)
+
+# Removes what the last install from $(BUILD_DIR) put in place.
+uninstall:
+	@bash scripts/uninstall.sh $(BUILD_DIR)
 
 package: build
 	@cmake --build $(BUILD_DIR) --target package
