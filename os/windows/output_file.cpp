@@ -229,7 +229,7 @@ ErrorOr<void> OutputFile::Check(const std::string &path,
     return {};
 }
 
-ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting) {
+ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting, TemporaryNamer) {
     State &s = *state_;
     s.Release();
     if (path == "-") {
@@ -409,12 +409,35 @@ ErrorOr<void> OutputFile::SyncFolder() {
     return {};
 }
 
-ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const> files, size_t *failed,
-                                         bool *placedAny) {
-    *placedAny = false;
-    TRY(FinishAll(files, failed));
-    // Each name is written through as it is placed.
-    return PlaceEach(files, failed, placedAny);
+// Each file is placed by Place, its name written through as it goes; no journal yet.
+bool OutputFile::HasTemporary() const {
+    return false;
 }
 
-void OutputFile::SetRecoveryReport(void (*)(const std::string &)) {}
+const std::shared_ptr<Folder> &OutputFile::folder() const {
+    static const std::shared_ptr<Folder> none;
+    return none;
+}
+
+const std::string &OutputFile::name() const {
+    static const std::string none;
+    return none;
+}
+
+const std::string &OutputFile::shownFolder() const {
+    return name();
+}
+
+ErrorOr<std::string> OutputFile::NameTemporary() {
+    return CrtReason(ENOSYS);
+}
+
+ErrorOr<FileStatus> OutputFile::TemporaryStatus() const {
+    return CrtReason(ENOSYS);
+}
+
+ErrorOr<void> OutputFile::PlaceTemporary() {
+    return CrtReason(ENOSYS);
+}
+
+void OutputFile::LeaveTemporary() {}
