@@ -12,6 +12,7 @@
 #include "core/chunk_pipeline.h"
 #include "core/grid_angles.h"
 #include "core/grid_kernels.h"
+#include "core/value_ranges.h"
 
 PixelSet::PixelSet(const LogicalRect &rect) : rect_(rect) {
     if (rect_.empty())
@@ -49,6 +50,8 @@ bool PixelSet::ContainsAll(int32_t x0, int32_t x1, int32_t y0, int32_t y1) const
 
 namespace {
 
+using namespace enclosure;
+
 thread_local uint64_t lastWork = 0;
 
 // The largest double below pi / 2: an angle up to it lies where sine rises.
@@ -70,16 +73,6 @@ constexpr uint64_t kLeafCells = 256;
 // outside the sphere.
 constexpr int64_t kMostRadialPixels = 64;
 constexpr double kMostRadialRadius = 149.0;
-
-struct Range {
-    double lo, hi;
-};
-
-struct Span {
-    int32_t lo = 0, hi = -1;
-    bool single = false;  // every value gives the one pixel lo, none outside the window
-    bool empty() const { return hi < lo; }
-};
 
 struct Box {
     Span x, y;
@@ -130,69 +123,6 @@ Range SineRange(const Trig &lo, const Trig &hi) {
 // The same for cosines, which fall all the way.
 Range CosineRange(const Trig &lo, const Trig &hi) {
     return Widened(hi.cosine, lo.cosine);
-}
-
-// Rounding to nearest is monotone, so the rounded product or quotient of any two values of two
-// ranges lies between the rounded products or quotients of their ends.
-Range Times(double k, const Range &r) {
-    const double a = k * r.lo, b = k * r.hi;
-    return {std::min(a, b), std::max(a, b)};
-}
-
-Range Times(const Range &p, const Range &q) {
-    const double a = p.lo * q.lo, b = p.lo * q.hi, c = p.hi * q.lo, d = p.hi * q.hi;
-    return {std::min({a, b, c, d}), std::max({a, b, c, d})};
-}
-
-// q must not contain 0.
-Range Over(const Range &p, const Range &q) {
-    const double a = p.lo / q.lo, b = p.lo / q.hi, c = p.hi / q.lo, d = p.hi / q.hi;
-    return {std::min({a, b, c, d}), std::max({a, b, c, d})};
-}
-
-Span Clip(int32_t lo, int32_t hi, int32_t low, int32_t high) {
-    return {std::max(lo, low), std::min(hi, high), false};
-}
-
-// The pixels from low to high that TruncateToInt gives some value of v.
-Span PixelSpan(const Range &v, int32_t low, int32_t high) {
-    if (std::isnan(v.lo) || std::isnan(v.hi))
-        return {low, high};
-    // Between -2^31 - 1 and 2^31 the truncation neither wraps nor fails, and it is monotone.
-    if (v.lo > -0x1p31 - 1.0 && v.hi < 0x1p31) {
-        const int32_t first = int32_t(v.lo), last = int32_t(v.hi);
-        Span span = Clip(first, last, low, high);
-        span.single = first == last && !span.empty();
-        return span;
-    }
-    // Further out it keeps the low 32 bits of the truncation to 64 bits, and it gives 0 beyond
-    // 64 bits.
-    Span out;
-    const bool zero = !(v.lo >= -0x1p63) || !(v.hi < 0x1p63);
-    const double a = std::max(v.lo, -0x1p63), b = std::min(v.hi, 0x1.fffffffffffffp62);
-    if (a <= b) {
-        const int64_t ta = int64_t(a), tb = int64_t(b);
-        const uint64_t length = uint64_t(tb) - uint64_t(ta);
-        if (length >= (uint64_t(1) << 31)) {
-            out = {low, high};
-        } else {
-            // The pixels form an arc of the circle of 2^32 values shorter than half of it,
-            // which meets the window's arc, far shorter, in one piece at most.
-            const uint32_t start = uint32_t(uint64_t(ta));
-            const uint32_t past = uint32_t(low) - start;  // how far low lies past the start
-            const int64_t width = int64_t(high) - low;
-            if (past <= length) {
-                out = {low,
-                       int32_t(std::min<int64_t>(high, int64_t(low) + int64_t(length - past)))};
-            } else if (const uint32_t ahead = start - uint32_t(low); ahead <= width) {
-                const int64_t first = int64_t(low) + ahead;
-                out = {int32_t(first), int32_t(std::min<int64_t>(high, first + int64_t(length)))};
-            }
-        }
-    }
-    if (zero && low <= 0 && 0 <= high)
-        out = out.empty() ? Span{0, 0} : Span{std::min(out.lo, 0), std::max(out.hi, 0)};
-    return out;
 }
 
 struct Block {
@@ -325,6 +255,8 @@ public:
         Duties();
         if (!decided)
             return std::nullopt;
+        if (limits_.decided)
+            limits_.decided(decided_.load());
         return hit_.Take();
     }
 
@@ -336,6 +268,8 @@ private:
         phase_ = phase;
         level_.assign(1, All());
         while (!level_.empty() && !stopped_.load()) {
+            if (phase == Phase::kDecide)
+                ExpectLevels();
             next_.clear();
             levelNext_.store(0);
             nextBlocks_.store(0);
@@ -350,6 +284,39 @@ private:
         level_ = {};
         next_ = {};
         return !stopped_.load();
+    }
+
+    // What the levels still to come around the eye's plane will cost, from the blocks of the
+    // level about to start. Once a ring of blocks along the plane is narrower than the blocks,
+    // halving a block twice gives about two blocks on the ring, so each level has about sqrt(2)
+    // times the blocks of the one before, each worth an enclosure and a halving, down to the
+    // leaves, which are computed; the blocks beside the ring, whose quotients wrap, take about
+    // as much again.
+    void ExpectLevels() {
+        uint64_t most = 0;
+        for (const Block &b : level_)
+            most = std::max(most, b.cells());
+        double blocks = double(level_.size()), expected = 0.0;
+        for (uint64_t cells = most; cells > kLeafCells; cells /= 2) {
+            expected += blocks * double(kEnclosureWork + kSinCosWork);
+            blocks *= std::sqrt(2.0);
+        }
+        expected += blocks * double(kLeafCells + 32 * kSinCosWork);
+        expectedEnd_ = double(work_.load()) + 2.0 * expected;
+    }
+
+    // How far the proof has come, as cells of the grid: those of the blocks decided, but no more
+    // than the share of the work done of all that the levels are expected to take. The cells
+    // near the eye's plane are few but the dearest to decide: by the cells alone, a search
+    // would stand near its end for most of its time.
+    uint64_t Progress() {
+        const uint64_t decided = decided_.load();
+        const double done = double(work_.load());
+        const double share = done / std::max(expectedEnd_, done * 1.0625 + 1.0);
+        const uint64_t shown =
+            std::min(decided, uint64_t(share * double(uint64_t(n_) * uint64_t(n_))));
+        progress_ = std::max(progress_, shown);  // it never falls, as a new level's estimate may
+        return progress_;
     }
 
     // One thread's share of a level: batches of the level's blocks, then blocks other threads
@@ -478,7 +445,7 @@ private:
         shownX_.clear();
         shownY_.clear();
         if (limits_.decided && phase_ == Phase::kDecide)
-            limits_.decided(decided_.load());
+            limits_.decided(Progress());
         if (limits_.tick)
             limits_.tick();
         if (limits_.cancel != nullptr && limits_.cancel->requested())
@@ -582,9 +549,12 @@ private:
     }
 
     // Projects the cells of the given rows and columns with the grid's kernels, exactly as
-    // the full walk does, and takes in the pixels they land on.
+    // the full walk does, and takes in the pixels they land on. Where the values are known to
+    // leave 32 bits (wrapped), the kernel that takes any value goes first: the quick one would
+    // only give up.
     template <typename RowAt, typename ColumnAt>
-    bool Project(Worker &w, int32_t rows, RowAt rowAt, int32_t columns, ColumnAt columnAt) {
+    bool Project(Worker &w, int32_t rows, RowAt rowAt, int32_t columns, ColumnAt columnAt,
+                 bool wrapped = false) {
         w.rSin.resize(size_t(columns));
         w.rCos.resize(size_t(columns));
         w.px.resize(size_t(columns) + kPadding);
@@ -596,8 +566,8 @@ private:
         for (int32_t r = 0; r < rows; ++r) {
             double sinPhi, cosPhi;
             grid::GridSinCos(rowAt(r), dn_, sinPhi, cosPhi);
-            if (!kernels_.projectRow(w.rSin.data(), w.rCos.data(), columns, cosPhi, sinPhi,
-                                     w.px.data(), w.py.data()))
+            if (wrapped || !kernels_.projectRow(w.rSin.data(), w.rCos.data(), columns, cosPhi,
+                                                sinPhi, w.px.data(), w.py.data()))
                 kernels_.projectRowAnyValue(w.rSin.data(), w.rCos.data(), columns, cosPhi, sinPhi,
                                             w.px.data(), w.py.data());
             // Neighbouring cells mostly share a pixel: each run of them is taken in once.
@@ -617,10 +587,10 @@ private:
         return true;
     }
 
-    bool ProjectAll(Worker &w, const Block &b) {
+    bool ProjectAll(Worker &w, const Block &b, bool wrapped) {
         return Project(
             w, int32_t(b.rows()), [&](int32_t r) { return b.i0 + r; }, int32_t(b.columns()),
-            [&](int32_t c) { return b.j0 + c; });
+            [&](int32_t c) { return b.j0 + c; }, wrapped);
     }
 
     // kSweepSide cells each way, from end to end, or all of them in a narrower block.
@@ -680,17 +650,9 @@ private:
                RadiallyMissed(box);
     }
 
-    // The cells of a block whose d has one sign share the factor t = 1200 / d in both
-    // coordinates, however far their quotients wrap around 2^32: for each cell, with its own
-    // computed u = -x, y and d, vx = fl(fl(u / d) 1200) = u t (1 + e1)(1 + e2) and
-    // vy = y t (1 + e3)(1 + e4), each |ek| <= 2^-53 while the quotients and products are normal
-    // doubles, so vx = vy (u / y) f with |f - 1| <= (1 + 2^-53)^2 / (1 - 2^-53)^2 - 1 < 2^-50.
-    // A cell lands on the window only when vy lies in one of the window's copies of rows,
-    // (top + k 2^32 - 1, bottom + k 2^32 + 1) for the wrap count k of its truncation, and vx
-    // in a copy of its columns. So for each k that the block's vy reaches, the vx of the cells
-    // landing on those rows lie in that copy times the block's ratios u / y; where none of
-    // these meets a copy of the columns, no cell lands in the window. The same holds with the
-    // two coordinates swapped; the one that reaches fewer copies is walked.
+    // Whether no cell of a block whose d has one sign and whose quotients wrap lands in the
+    // window, by the factor 1200 / d its two coordinates share (see WrappedCopiesMissed); the
+    // coordinate that reaches fewer copies of the window is walked.
     bool WrapMissed(const Box &box) const {
         // Beyond 2^62 the truncation may leave the 64-bit range and give 0.
         constexpr double kMostValue = 0x1p62;
@@ -706,55 +668,11 @@ private:
         if (std::min(rowCopies, columnCopies) > kMostCopies)
             return false;
         if (rowCopies <= columnCopies) {
-            return CopiesMissed(box.vy, box.w, rect_.top, rect_.bottom, box.vx, box.u, rect_.left,
-                                rect_.right, box.d);
+            return WrappedCopiesMissed(box.vy, box.w, rect_.top, rect_.bottom, box.vx, box.u,
+                                       rect_.left, rect_.right, box.d);
         }
-        return CopiesMissed(box.vx, box.u, rect_.left, rect_.right, box.vy, box.w, rect_.top,
-                            rect_.bottom, box.d);
-    }
-
-    // For WrapMissed: whether no cell whose value a (of numerator na) truncates to a copy of
-    // [aLow, aHigh] has a value b (of numerator nb) that truncates to a copy of [bLow, bHigh].
-    // a's values and b's lie within +-2^62, na excludes 0.
-    static bool CopiesMissed(const Range &a, const Range &na, int32_t aLow, int32_t aHigh,
-                             const Range &b, const Range &nb, int32_t bLow, int32_t bHigh,
-                             const Range &d) {
-        // The relative bound on f holds where na / d is a normal double: its magnitude is at
-        // least min |na| / max |d|, and 2^-1000 leaves room for the roundings of this test.
-        // Where nb / d is subnormal instead, it is off by at most 2^-1075 and b by at most
-        // 1200 (1 + 2^-52) 2^-1075 < 2^-1063 more, which the absolute slack below covers.
-        const double leastNa = std::min(std::fabs(na.lo), std::fabs(na.hi));
-        const double mostD = std::max(std::fabs(d.lo), std::fabs(d.hi));
-        if (!(leastNa >= mostD * 0x1p-1000))
-            return false;
-        const Range ratio = Over(nb, na);
-        constexpr double k2To32 = 0x1p32;
-        const int64_t first = int64_t(std::floor((a.lo - aHigh - 1.0) * 0x1p-32)) - 1;
-        const int64_t last = int64_t(std::ceil((a.hi - aLow + 1.0) * 0x1p-32)) + 1;
-        for (int64_t k = first; k <= last; ++k) {
-            // The copy's ends, k 2^32 + aLow - 1 and k 2^32 + aHigh + 1, are exact integers
-            // below 2^63; turned into doubles they move by at most 2^-53 of themselves, which
-            // a relative 2^-50 and one more unit undo.
-            const double lowEnd = double(k * int64_t(k2To32) + aLow - 1);
-            const double highEnd = double(k * int64_t(k2To32) + aHigh + 1);
-            const double lo = std::max(a.lo, lowEnd - std::fabs(lowEnd) * 0x1p-50 - 1.0);
-            const double hi = std::min(a.hi, highEnd + std::fabs(highEnd) * 0x1p-50 + 1.0);
-            if (!(lo <= hi))
-                continue;
-            // b = a (nb / na) f: the rounded ends of the ratio and of the product each lie
-            // within 2^-53 of the real ones, so together with f's 2^-50 a relative 2^-48 holds
-            // the product; 2^-46 is generous. 2^-900 covers a subnormal nb / d.
-            const Range product = Times({lo, hi}, ratio);
-            const double slack =
-                std::max(std::fabs(product.lo), std::fabs(product.hi)) * 0x1p-46 + 0x1p-900;
-            const Range reach{std::max(b.lo, product.lo - slack),
-                              std::min(b.hi, product.hi + slack)};
-            if (!(reach.lo <= reach.hi))
-                continue;
-            if (!PixelSpan(reach, bLow, bHigh).empty())
-                return false;
-        }
-        return true;
+        return WrappedCopiesMissed(box.vx, box.u, rect_.left, rect_.right, box.vy, box.w, rect_.top,
+                                   rect_.bottom, box.d);
     }
 
     // The first phase: witnesses for most of the pixels, cheaply, from a sweep of each block
@@ -799,7 +717,7 @@ private:
             return;
         }
         if (b.cells() <= kLeafCells) {
-            if (ProjectAll(w, b))
+            if (ProjectAll(w, b, !box.Plain()))
                 w.decided += b.cells();
             return;
         }
@@ -833,6 +751,8 @@ private:
     std::vector<Worker> workers_;  // one a thread of the pipeline, the calling one last
     const uint64_t mostUnbounded_;
     Phase phase_ = Phase::kWitness;
+    double expectedEnd_ = 0.0;  // the work the second phase is expected to end at
+    uint64_t progress_ = 0;     // the cells told as decided so far
 
     std::vector<Block> level_, next_;
     std::atomic<size_t> levelNext_{0};   // the next block of the level to take
