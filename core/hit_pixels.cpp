@@ -608,16 +608,22 @@ private:
                                                 sinPhi, w.px.data(), w.py.data()))
                 kernels_.projectRowAnyValue(w.rSin.data(), w.rCos.data(), columns, cosPhi, sinPhi,
                                             w.px.data(), w.py.data());
-            // Neighbouring cells mostly share a pixel: each run of them is taken in once.
-            int32_t lastX = ~w.px[0], lastY = 0;
+            // Neighbouring cells mostly share a pixel: each run of them in the window is taken
+            // in once. The window's test comes first, as wrapped cells mostly miss it.
+            const int32_t *px = w.px.data(), *py = w.py.data();
+            const uint32_t left = uint32_t(rect_.left), top = uint32_t(rect_.top);
+            const uint32_t width = uint32_t(rect_.right) - left;
+            const uint32_t height = uint32_t(rect_.bottom) - top;
+            int32_t lastX = ~px[0], lastY = 0;
             for (int32_t c = 0; c < columns; ++c) {
-                const int32_t x = w.px[size_t(c)], y = w.py[size_t(c)];
+                const int32_t x = px[c], y = py[c];
+                if (uint32_t(x) - left > width || uint32_t(y) - top > height)
+                    continue;
                 if (x == lastX && y == lastY)
                     continue;
                 lastX = x;
                 lastY = y;
-                if (rect_.Contains(x, y))
-                    Hit(w, x, y);
+                Hit(w, x, y);
             }
             if (!Spend(w, uint64_t(columns) + kSinCosWork))
                 return false;
