@@ -233,6 +233,9 @@ constexpr size_t kMostLevelBlocks = size_t(1) << 16;
 // A block whose quotients wrap around 2^32 over more than this many copies of the window's
 // rows and of its columns is not tested by WrapMissed.
 constexpr double kMostCopies = 64.0;
+// The calling thread searches alone up to this much work, a few milliseconds: a search that
+// ends sooner would wait longer for the other threads to start than they would save.
+constexpr uint64_t kAloneWork = uint64_t(1) << 21;
 // How often, at most, the calling thread does its duties while it waits for work.
 constexpr std::chrono::milliseconds kDutyInterval{4};
 
@@ -246,8 +249,8 @@ public:
           limits_(limits),
           kernels_(grid::ActiveKernels()),
           hit_(rect),
-          pipeline_(std::max(1, limits.threads) - 1),
-          workers_(size_t(pipeline_.threads())),
+          threads_(std::max(1, limits.threads)),
+          workers_(size_t(threads_)),
           mostUnbounded_(uint64_t(n) * uint64_t(n) >> 20) {
         workers_.back().self = true;
     }
@@ -276,11 +279,42 @@ private:
         levelBlocks_.store(1);
         idle_ = 0;
         hungry_.store(0);
-        pipeline_.ForEach(
-            pipeline_.threads(), [this](int64_t, int thread) { Work(workers_[size_t(thread)]); },
-            [this] { Duties(); }, kDutyInterval);
+        if (pipeline_) {
+            Together();
+        } else {
+            // Alone until the work shows that the other threads pay for their start.
+            participants_ = 1;
+            Work(workers_.back());
+            if (paused_) {
+                paused_ = false;
+                Worker &self = workers_.back();
+                {
+                    std::lock_guard lock(mutex_);
+                    shared_.insert(shared_.end(), self.stack.begin(), self.stack.end());
+                }
+                self.next.insert(self.next.end(), self.batch.begin(), self.batch.end());
+                self.stack.clear();
+                self.batch.clear();
+                Give(self);
+                pipeline_.emplace(threads_ - 1);
+                Together();
+            }
+        }
         levels_ = {};
         return !stopped_.load();
+    }
+
+    // Runs the phase on every thread of the pipeline, the calling one last.
+    void Together() {
+        participants_ = pipeline_->threads();
+        idle_ = 0;
+        const int self = participants_ - 1;
+        pipeline_->ForEach(
+            participants_,
+            [this, self](int64_t, int thread) {
+                Work(thread == self ? workers_.back() : workers_[size_t(thread)]);
+            },
+            [this] { Duties(); }, kDutyInterval);
     }
 
     // What the levels still to come around the eye's plane will cost, from the blocks of the
@@ -318,14 +352,17 @@ private:
 
     // One thread's share of a phase: blocks that wait, a batch at a time, until every thread
     // waits for work.
+    // A pause, alone, leaves in w what it has not taken yet.
     void Work(Worker &w) {
         try {
-            while (!stopped_.load() && Take(w)) {
-                for (const Block &b : w.batch) {
-                    if (stopped_.load())
-                        break;
+            while (!Halted() && (!w.batch.empty() || Take(w))) {
+                while (!w.batch.empty() && !Halted()) {
+                    const Block b = w.batch.back();
+                    w.batch.pop_back();
                     Visit(w, b);
                 }
+                if (paused_)
+                    return;
                 Give(w);
             }
         } catch (...) {
@@ -384,7 +421,7 @@ private:
                               std::memory_order_relaxed);
                 return true;
             }
-            if (idle_ == int(workers_.size()) || stopped_.load()) {
+            if (idle_ == participants_ || stopped_.load()) {
                 wake_.notify_all();
                 return false;
             }
@@ -393,8 +430,7 @@ private:
                 lock.unlock();
                 Duties();
                 lock.lock();
-                if (!shared_.empty() || waiting_ > 0 || idle_ == int(workers_.size()) ||
-                    stopped_.load())
+                if (!shared_.empty() || waiting_ > 0 || idle_ == participants_ || stopped_.load())
                     continue;
             }
             wake_.wait_for(lock, kDutyInterval);
@@ -421,20 +457,27 @@ private:
     }
 
     // Takes a block and the blocks it is halved into depth first, but for those put aside
-    // for their level.
+    // for their level. A pause leaves the blocks not yet taken on w's stack, the one under way
+    // too: a step cut short has halved nothing and counted nothing, so it can be taken again.
     void Visit(Worker &w, const Block &b) {
         w.stack.push_back(b);
-        while (!w.stack.empty() && !stopped_.load()) {
+        while (!w.stack.empty() && !Halted()) {
             const Block c = w.stack.back();
             w.stack.pop_back();
             if (phase_ == Phase::kWitness)
                 Witness(w, c);
             else
                 Decide(w, c);
+            if (paused_) {
+                w.stack.push_back(c);
+                return;
+            }
             Share(w);
         }
         w.stack.clear();
     }
+
+    bool Halted() const { return paused_ || stopped_.load(std::memory_order_relaxed); }
 
     // Where the halves of a block that goes level by level go: aside for their level, or,
     // once the levels hold their most blocks, onto the stack at once.
@@ -499,8 +542,11 @@ private:
                 Duties();
             else
                 Tell(w);
+            // Alone, the calling thread pauses once the other threads pay for their start.
+            if (!pipeline_ && threads_ > 1 && w.work >= kAloneWork)
+                paused_ = true;
         }
-        return !stopped_.load(std::memory_order_relaxed);
+        return !Halted();
     }
 
     // Every value of the steps the grid's kernels take for a cell, for all cells of the block,
@@ -638,9 +684,9 @@ private:
     }
 
     // kSweepSide cells each way, from end to end, or all of them in a narrower block.
-    bool Sweep(Worker &w, const Block &b) {
-        const auto spread = [](int32_t first, uint64_t count) {
-            const int32_t side = int32_t(std::min<uint64_t>(count, kSweepSide));
+    bool Sweep(Worker &w, const Block &b, int32_t most) {
+        const auto spread = [most](int32_t first, uint64_t count) {
+            const int32_t side = int32_t(std::min<uint64_t>(count, uint64_t(most)));
             return std::pair{side, [first, count, side](int32_t k) {
                                  return side == 1
                                             ? first
@@ -741,7 +787,9 @@ private:
         }
         if ((box.vx.hi - box.vx.lo < kSweepBox && box.vy.hi - box.vy.lo < kSweepBox) ||
             b.cells() <= kLeafCells) {
-            Sweep(w, b);
+            // About two cells a pixel each way, at most kSweepSide.
+            const double pixels = std::max(box.vx.hi - box.vx.lo, box.vy.hi - box.vy.lo) + 1.0;
+            Sweep(w, b, int32_t(std::min(double(kSweepSide), 2.0 * pixels + 2.0)));
             return;
         }
         Halve(w, b, LevelOf(w));
@@ -787,8 +835,11 @@ private:
     const HitSearchLimits &limits_;
     const grid::RowKernels &kernels_;
     SharedPixels hit_;
-    ChunkPipeline<char> pipeline_;
+    const int threads_;
+    std::optional<ChunkPipeline<char>> pipeline_;  // started once the work pays for it
     std::vector<Worker> workers_;  // one a thread of the pipeline, the calling one last
+    int participants_ = 1;         // the threads that work
+    bool paused_ = false;          // alone, for the other threads to start
     const uint64_t mostUnbounded_;
     Phase phase_ = Phase::kWitness;
     std::atomic<double> expectedEnd_{0.0};  // the work the second phase is expected to end at
