@@ -146,6 +146,7 @@ public:
         stride_ = int32_t((int64_t(rect_.right) - rect_.left + 64) / 64);
         rows_ = size_t(int64_t(rect_.bottom) - rect_.top + 1);
         words_ = std::make_unique<std::atomic<uint64_t>[]>(size_t(stride_) * rows_);
+        rowSize_ = std::make_unique<std::atomic<size_t>[]>(rows_);
         area_ = size_t(int64_t(rect_.right) - rect_.left + 1) * rows_;
     }
 
@@ -160,25 +161,39 @@ public:
         if ((words_[bit / 64].load(std::memory_order_relaxed) & mask) != 0)
             return false;
         const bool fresh = (words_[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) == 0;
-        if (fresh)
+        if (fresh) {
             size_.fetch_add(1, std::memory_order_relaxed);
+            rowSize_[size_t(y - rect_.top)].fetch_add(1, std::memory_order_relaxed);
+        }
         return fresh;
     }
-    bool ContainsAll(int32_t x0, int32_t x1, int32_t y0, int32_t y1) const {
+    // Whether every pixel of the box is in the set. Rows found full are skipped at once, and
+    // a pixel found missing is kept in missing: the next box, most often a neighbour, is
+    // first tested at that pixel.
+    bool ContainsAll(int32_t x0, int32_t x1, int32_t y0, int32_t y1, IntPoint &missing) const {
         if (size_.load(std::memory_order_relaxed) == area_)
             return true;
+        if (missing.x >= x0 && missing.x <= x1 && missing.y >= y0 && missing.y <= y1 &&
+            !Contains(missing.x, missing.y))
+            return false;
         const size_t first = size_t(x0 - rect_.left), last = size_t(x1 - rect_.left);
         const size_t firstWord = first / 64, lastWord = last / 64;
         const uint64_t firstMask = ~uint64_t(0) << (first % 64);
         const uint64_t lastMask = ~uint64_t(0) >> (63 - last % 64);
+        const size_t width = size_t(int64_t(rect_.right) - rect_.left + 1);
         for (int32_t y = y0; y <= y1; ++y) {
-            const std::atomic<uint64_t> *row =
-                words_.get() + size_t(y - rect_.top) * size_t(stride_);
+            const size_t r = size_t(y - rect_.top);
+            if (rowSize_[r].load(std::memory_order_relaxed) == width)
+                continue;
+            const std::atomic<uint64_t> *row = words_.get() + r * size_t(stride_);
             for (size_t w = firstWord; w <= lastWord; ++w) {
                 const uint64_t mask = (w == firstWord ? firstMask : ~uint64_t(0)) &
                                       (w == lastWord ? lastMask : ~uint64_t(0));
-                if ((row[w].load(std::memory_order_relaxed) & mask) != mask)
+                const uint64_t gaps = ~row[w].load(std::memory_order_relaxed) & mask;
+                if (gaps != 0) {
+                    missing = {int32_t(rect_.left + int64_t(w) * 64 + __builtin_ctzll(gaps)), y};
                     return false;
+                }
             }
         }
         return true;
@@ -204,6 +219,7 @@ private:
     int32_t stride_ = 0;
     size_t rows_ = 0;
     std::unique_ptr<std::atomic<uint64_t>[]> words_;
+    std::unique_ptr<std::atomic<size_t>[]> rowSize_;  // pixels in the set, for each row
     std::atomic<size_t> size_{0};
     size_t area_ = 0;
 };
@@ -217,10 +233,11 @@ struct Worker {
     uint64_t decided = 0;  // cells decided since the search was last told
     std::vector<double> rSin, rCos;
     std::vector<int32_t> px, py;
-    std::vector<int32_t> foundX, foundY;  // hit since the search was last told
-    std::vector<Block> batch;             // blocks taken from those that wait
-    std::vector<Block> stack;             // blocks to take depth first, the largest first
-    std::vector<Block> next;              // blocks put aside for their level
+    std::vector<int32_t> foundX, foundY;     // hit since the search was last told
+    IntPoint missing{INT32_MIN, INT32_MIN};  // a pixel last found missing from the set
+    std::vector<Block> batch;                // blocks taken from those that wait
+    std::vector<Block> stack;                // blocks to take depth first, the largest first
+    std::vector<Block> next;                 // blocks put aside for their level
 };
 
 // The two phases of the search.
@@ -735,7 +752,7 @@ private:
             Hit(w, box.x.lo, box.y.lo);
             return true;
         }
-        if (hit_.ContainsAll(box.x.lo, box.x.hi, box.y.lo, box.y.hi))
+        if (hit_.ContainsAll(box.x.lo, box.x.hi, box.y.lo, box.y.hi, w.missing))
             return true;
         return int64_t(box.x.hi - box.x.lo + 1) * (box.y.hi - box.y.lo + 1) <= kMostRadialPixels &&
                RadiallyMissed(box);
