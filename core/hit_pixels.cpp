@@ -62,11 +62,15 @@ constexpr uint64_t kEnclosureWork = 24;
 constexpr uint64_t kSinCosWork = 10;
 constexpr uint64_t kTickWork = 1 << 14;
 
-// A block whose enclosure spans at most this many pixels each way is swept for witnesses on
-// kSweepSide x kSweepSide of its cells, spread evenly; a block of at most kLeafCells cells is
-// computed whole when its enclosure cannot decide it.
+// A block whose values span at most this many pixels each way is swept for witnesses on at
+// most kSweepSide x kSweepSide of its cells, spread evenly; a block of at most kLeafCells cells
+// is computed whole when its enclosure cannot decide it.
 constexpr int32_t kSweepBox = 32;
 constexpr int32_t kSweepSide = 56;
+// Cells a pixel each way of the first phase's sweeps and of the second's: below about one the
+// first phase leaves so many pixels without a witness that the second's cost rises steeply.
+constexpr double kWitnessDensity = 1.25;
+constexpr double kDecideDensity = 2.0;
 constexpr uint64_t kLeafCells = 256;
 // Boxes of at most this many pixels have their pixels without a witness tested one by one
 // against the distances from the centre the block reaches, for radii that keep the eye well
@@ -131,6 +135,7 @@ struct Block {
     // Angles at or beyond the ends of the rows' and the columns', with their sines and
     // cosines: worked out once, where a block is halved, for both halves.
     Trig phiLo, phiHi, thetaLo, thetaHi;
+    bool swept = false;  // by the second phase, this block or one it is a half of
 
     uint64_t rows() const { return uint64_t(int64_t(i1) - i0 + 1); }
     uint64_t columns() const { return uint64_t(int64_t(j1) - j0 + 1); }
@@ -700,7 +705,14 @@ private:
             [&](int32_t c) { return b.j0 + c; }, wrapped);
     }
 
-    // kSweepSide cells each way, from end to end, or all of them in a narrower block.
+    // The cells each way to sweep a block of values of this span on: so many a pixel of the
+    // larger span, and at most kSweepSide.
+    static int32_t SweepSide(const Box &box, double density) {
+        const double pixels = std::max(box.vx.hi - box.vx.lo, box.vy.hi - box.vy.lo) + 1.0;
+        return int32_t(std::min(double(kSweepSide), density * pixels + 2.0));
+    }
+
+    // most cells each way, from end to end, or all of them in a narrower block.
     bool Sweep(Worker &w, const Block &b, int32_t most) {
         const auto spread = [most](int32_t first, uint64_t count) {
             const int32_t side = int32_t(std::min<uint64_t>(count, uint64_t(most)));
@@ -804,9 +816,7 @@ private:
         }
         if ((box.vx.hi - box.vx.lo < kSweepBox && box.vy.hi - box.vy.lo < kSweepBox) ||
             b.cells() <= kLeafCells) {
-            // About two cells a pixel each way, at most kSweepSide.
-            const double pixels = std::max(box.vx.hi - box.vx.lo, box.vy.hi - box.vy.lo) + 1.0;
-            Sweep(w, b, int32_t(std::min(double(kSweepSide), 2.0 * pixels + 2.0)));
+            Sweep(w, b, SweepSide(box, kWitnessDensity));
             return;
         }
         Halve(w, b, LevelOf(w));
@@ -829,6 +839,22 @@ private:
         if (b.cells() <= kLeafCells) {
             if (ProjectAll(w, b, !box.Plain()))
                 w.decided += b.cells();
+            return;
+        }
+        // A block of few pixels that still has some without a witness is swept once more,
+        // denser, before it is halved: where the first phase's sweep missed pixels its cells do
+        // reach, finding them here costs far less than halving down to the leaves around each.
+        if (!b.swept && box.Plain() && box.vx.hi - box.vx.lo < kSweepBox &&
+            box.vy.hi - box.vy.lo < kSweepBox) {
+            if (!Sweep(w, b, SweepSide(box, kDecideDensity)))
+                return;
+            if (hit_.ContainsAll(box.x.lo, box.x.hi, box.y.lo, box.y.hi, w.missing)) {
+                w.decided += b.cells();
+                return;
+            }
+            Block swept = b;
+            swept.swept = true;
+            Halve(w, swept, w.stack);
             return;
         }
         Halve(w, b, box.unbounded ? LevelOf(w) : w.stack);
