@@ -251,7 +251,7 @@ enum class Phase { kWitness, kDecide };
 // Blocks taken from a level at a time; the most blocks the levels hold, so that their memory
 // stays bounded: the blocks beyond are taken depth first at once.
 constexpr size_t kLevelBatch = 16;
-constexpr size_t kMostLevelBlocks = size_t(1) << 16;
+constexpr size_t kMostLevelBlocks = size_t(1) << 14;
 // A block whose quotients wrap around 2^32 over more than this many copies of the window's
 // rows and of its columns is not tested by WrapMissed.
 constexpr double kMostCopies = 64.0;
@@ -434,6 +434,8 @@ private:
                 const size_t count = std::min(level.size(), kLevelBatch);
                 w.batch.assign(level.end() - ptrdiff_t(count), level.end());
                 level.resize(level.size() - count);
+                if (level.empty())
+                    std::vector<Block>().swap(level);  // its memory, until more come
                 waiting_ -= count;
                 levelBlocks_.fetch_sub(count, std::memory_order_relaxed);
             }
