@@ -17,7 +17,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -153,6 +155,62 @@ TEST_F(PictureCommands, SavingAClientAreaTheMenuBarFillsWritesNoFile) {
     ASSERT_EQ(script.played(), 2u);
     EXPECT_TRUE(text.contains("at least one pixel")) << text.toStdString();
     EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// Each name gets the type it says, with the chosen type's extension where it says none; a name
+// of another type gets a message and no file, never a PNG under another type's name.
+TEST_F(PictureCommands, SaveWritesTheTypeTheNameSays) {
+    struct Case {
+        const char *typed;
+        const char *filter;  // the type chosen in the dialog, or null for the first
+        const char *file;    // what is written, or null for none
+        const char *magic;   // what it starts with
+    };
+    const Case cases[] = {
+        {"plain", nullptr, "plain.png", "\x89PNG"},
+        {"chosen", "GIF images (*.gif)", "chosen.gif", "GIF89a"},
+        {"typed.gif", nullptr, "typed.gif", "GIF89a"},
+        {"UPPER.GIF", nullptr, "UPPER.GIF", "GIF89a"},
+        {"typed.png", "GIF images (*.gif)", "typed.png", "\x89PNG"},
+        {"photo.jpg", nullptr, nullptr, nullptr},
+        {"photo.jpg", "GIF images (*.gif)", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.filter != nullptr ? " as GIF" : ""));
+        bool offered = false;
+        QString message;
+        ModalScript script({[&](QWidget *modal) {
+                                auto *dialog = qobject_cast<QFileDialog *>(modal);
+                                ASSERT_NE(dialog, nullptr) << "a file dialog first";
+                                offered = dialog->nameFilters().size() == 2 &&
+                                          dialog->nameFilters()[1].contains("*.gif");
+                                if (c.filter != nullptr) {
+                                    dialog->selectNameFilter(c.filter);
+                                    emit dialog->filterSelected(c.filter);  // as the user's pick
+                                }
+                                TypeNameAndSave(c.typed)(modal);
+                            },
+                            [&](QWidget *modal) {
+                                if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                                    message = box->text();
+                                    box->accept();
+                                }
+                            }});
+        Save();
+        EXPECT_TRUE(offered) << "the dialog offers PNG and GIF";
+        if (c.file == nullptr) {
+            EXPECT_TRUE(message.contains(".png") && message.contains(".gif"))
+                << message.toStdString();
+            EXPECT_TRUE(fs::is_empty(dir_));
+            continue;
+        }
+        EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        std::ifstream in(dir_ / c.file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.substr(0, std::string(c.magic).size()), c.magic) << c.file;
+        fs::remove(dir_ / c.file);
+    }
 }
 
 TEST_F(PictureCommands, CopyPutsThePictureAndTheCommandOnTheClipboard) {

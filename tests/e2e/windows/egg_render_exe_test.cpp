@@ -373,3 +373,24 @@ TEST_F(EggRenderExe, AMessageNamingANonAsciiFileReadsAsTypedOnAConsoleAndInAFile
 }
 
 }  // namespace
+
+namespace {
+
+// On a console, a picture would fill it with its bytes: refused as on Linux, before the draw;
+// asking for the help wins over a fault of the rest of the line there too.
+TEST(EggRenderExeConsole, RefusesAPictureOnTheConsoleAndGivesTheHelpFirst) {
+    std::vector<EnvChange> env = WineEnvironment();
+    env.push_back({"LC_ALL", "C.UTF-8"});
+    const TerminalRun refused =
+        RunOnTerminal({EGG_WINE, EGG_RENDER_EXE, "--output", "-"}, env, kRunDeadline);
+    EXPECT_TRUE(refused.status.exited && refused.status.code == 2) << refused.shown;
+    EXPECT_EQ(refused.shown.rfind("egg-render: --output - ", 0), 0u) << refused.shown;
+    EXPECT_NE(refused.shown.find("> file"), std::string::npos) << refused.shown;
+    EXPECT_EQ(refused.shown.find("PNG"), std::string::npos) << refused.shown;
+    const TerminalRun help =
+        RunOnTerminal({EGG_WINE, EGG_RENDER_EXE, "--bogus", "--help"}, env, kRunDeadline);
+    EXPECT_TRUE(help.status.exited && help.status.code == 0) << help.shown;
+    EXPECT_EQ(help.shown.rfind("usage: egg-render", 0), 0u) << help.shown;
+}
+
+}  // namespace
