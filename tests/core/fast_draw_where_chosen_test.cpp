@@ -189,29 +189,27 @@ std::string Name(const ColourCase &c) {
            (c.alpha != double(int64_t(c.alpha)) ? "_5" : "");
 }
 
-class FastDrawColours : public testing::TestWithParam<ColourCase> {};
+// An egg's shape, its window and a grid on which the fast draw ends within its budget.
+struct Shape {
+    double radius;
+    ClientSize size;
+    int32_t resolution;
+};
 
-TEST_P(FastDrawColours, AreTheFullWalksForEveryModulusOnEveryInstructionSet) {
-    const ColourCase &c = GetParam();
+// Every modulus, on every instruction set, in each of the shapes.
+void ExpectTheColoursOfTheFullWalk(const ColourCase &c, const std::vector<Shape> &shapes) {
     constexpr int32_t kModuli[] = {1, 0, -1, -3, 2, 7, 1024, 1 << 30, INT32_MIN, INT32_MAX};
-    // An egg that fills its window, and one that overflows a window of odd size; grids on which
-    // the fast draw ends within its budget.
-    struct Shape {
-        double radius;
-        ClientSize size;
-        int32_t resolution;
-    };
-    constexpr Shape kShapes[] = {{23.0, {200, 200}, 6400}, {-100.0, {333, 201}, 8300}};
     int handedOver = 0, draws = 0;
     for (VectorIsa isa : AllVectorIsas()) {
         if (!VectorIsaSupported(isa))
             continue;
         OverrideVectorIsa(isa);
-        for (const Shape &shape : kShapes) {
+        for (const Shape &shape : shapes) {
             for (const int32_t modulus : kModuli) {
                 SCOPED_TRACE(testing::Message()
                              << VectorIsaName(isa) << ", " << Name(c) << ", modulus " << modulus
-                             << ", radius " << shape.radius);
+                             << ", radius " << shape.radius << ", " << shape.size.width << "x"
+                             << shape.size.height << ", resolution " << shape.resolution);
                 EggSettingsRecord settings;
                 settings.resolution = shape.resolution;
                 settings.radius = shape.radius;
@@ -225,6 +223,20 @@ TEST_P(FastDrawColours, AreTheFullWalksForEveryModulusOnEveryInstructionSet) {
     }
     OverrideVectorIsa(std::nullopt);
     TellHandovers(handedOver, draws);
+}
+
+class FastDrawColours : public testing::TestWithParam<ColourCase> {};
+
+// An egg that fills its window, and one that overflows a window of odd size.
+TEST_P(FastDrawColours, AreTheFullWalksForEveryModulusOnEveryInstructionSet) {
+    ExpectTheColoursOfTheFullWalk(GetParam(),
+                                  {{23.0, {200, 200}, 6400}, {-100.0, {333, 201}, 8300}});
+}
+
+// The same in small windows, where small grids take the fast draw, for the sanitizers and
+// WebAssembly.
+TEST_P(FastDrawColours, AreTheFullWalksInSmallWindows) {
+    ExpectTheColoursOfTheFullWalk(GetParam(), {{23.0, {48, 40}, 4000}, {-100.0, {33, 21}, 2200}});
 }
 
 INSTANTIATE_TEST_SUITE_P(
