@@ -249,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<std::pair<double, double>> samples = witness::Samples(64);
     for (int k = 0; k < 4; ++k) {
         const auto [x, y] = pixels[bytes.Take<uint32_t>() % pixels.size()];
-        if (!search.Find(x, y, samples) && !search.ByTheEyesPlane(x, y))
+        if (!search.Find(x, y, samples) && !search.ByTheEyesPlane(x, y, rect))
             Fail("no cell found that lands on a pixel of the set", n, radius, rect, x, y);
     }
     return 0;

@@ -113,7 +113,7 @@ TEST_P(FastDrawWitnesses, EveryPixelOfTheSetIsReachedByACellAndNoneBesideIt) {
         size_t unproven = 0;
         for (const auto &[x, y] : chosen.in) {
             const std::optional<Cell> cell = search.Find(x, y, fine);
-            if (!cell && search.ByTheEyesPlane(x, y))
+            if (!cell && search.ByTheEyesPlane(x, y, fast.hit().rect()))
                 continue;
             if (!cell) {
                 if (++unproven <= 8)

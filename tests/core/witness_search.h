@@ -13,6 +13,7 @@
 #include "core/cell_formulas.h"
 #include "core/grid_angles.h"
 #include "core/grid_kernels.h"
+#include "core/hit_pixels.h"
 
 namespace witness {
 
@@ -82,21 +83,39 @@ public:
     }
 
     // Whether a cell by the eye's plane lands on (x, y): there d = z - 150 comes near 0, and
-    // the quotients take huge values that wrap or give 0, which no inversion reaches. For a
-    // radius just past 150 the plane meets the sphere in a small ring around the top, whose
-    // cells are projected where it is tangent to the rows or the columns (found once).
-    bool ByTheEyesPlane(int32_t x, int32_t y) {
+    // the quotients take huge values that wrap or give 0 (d = 0 exactly gives infinities),
+    // which no inversion reaches. For a radius past 150 the plane meets the sphere in a ring
+    // around the top. A small ring's cells are projected wherever it crosses a row or a column,
+    // a wider one's where it is tangent to them; the pixels in rect are found once.
+    bool ByTheEyesPlane(int32_t x, int32_t y, const LogicalRect &rect) {
         if (!(radius_ > EYE_DISTANCE))
             return false;
         if (!ring_) {
             ring_.emplace();
+            rect_ = rect;
             const double tangent = std::asin(EYE_DISTANCE / radius_), middle = std::acos(0.0);
             const auto index = [this](double angle) {
-                return std::llround(angle / GRID_HALF_TURN * dn_);
+                return std::llround(std::clamp(angle / GRID_HALF_TURN, 0.0, 1.0) * dn_);
             };
             for (const double across : {tangent, 2.0 * middle - tangent}) {
                 Patch(index(across), kAcross, index(middle), kAlong);
                 Patch(index(middle), kAlong, index(across), kAcross);
+            }
+            // The ring spans the same rows and columns, symmetric about the quarter turn.
+            const int64_t first = std::max<int64_t>(0, index(tangent) - 2);
+            const int64_t last = std::min<int64_t>(n_ - 1, index(2.0 * middle - tangent) + 2);
+            for (int64_t k = first; last - first <= kMostRingSpan && k <= last; ++k) {
+                double sine, cosine;
+                grid::GridSinCos(int32_t(k), dn_, sine, cosine);
+                // Where z = R sin(theta) sin(phi) = 150 along row or column k.
+                const double other = EYE_DISTANCE / (radius_ * sine);
+                if (!(other <= 1.0))
+                    continue;
+                const double at = std::asin(other);
+                for (const double crossing : {at, 2.0 * middle - at}) {
+                    Patch(k, 0, index(crossing), kAcrossRing);
+                    Patch(index(crossing), kAcrossRing, k, 0);
+                }
             }
             std::sort(ring_->begin(), ring_->end());
             ring_->erase(std::unique(ring_->begin(), ring_->end()), ring_->end());
@@ -121,8 +140,10 @@ private:
                                      py.data()))
                 kernels_.projectRowAnyValue(rSin.data(), rCos.data(), count, cosPhi, sinPhi,
                                             px.data(), py.data());
-            for (int32_t k = 0; k < count; ++k)
-                ring_->push_back({px[size_t(k)], py[size_t(k)]});
+            for (int32_t k = 0; k < count; ++k) {
+                if (rect_.Contains(px[size_t(k)], py[size_t(k)]))
+                    ring_->push_back({px[size_t(k)], py[size_t(k)]});
+            }
         }
     }
 
@@ -167,6 +188,10 @@ private:
     static constexpr int64_t kReach = 2;  // cells each way of the nearest
     // The ring's patches: across it, where d moves fast, and along it, where it moves slowly.
     static constexpr int64_t kAcross = 128, kAlong = 2048;
+    // The widest ring crossed row by row and column by column, and the cells each way of each
+    // crossing.
+    static constexpr int64_t kMostRingSpan = 1 << 18;
+    static constexpr int64_t kAcrossRing = 8;
     static constexpr int32_t kPadding = 16;  // the wide kernels may write a vector past the end
 
     int32_t n_;
@@ -174,6 +199,7 @@ private:
     double radius_;
     const grid::RowKernels &kernels_;
     std::optional<std::vector<std::pair<int32_t, int32_t>>> ring_;
+    LogicalRect rect_;
 };
 
 }  // namespace witness
