@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     bool full = false;
     int threads = 0;
-    double cap = 20.0;
+    double cap = 5.0;
     int32_t resolution = 2147483647;
     int rounds = 3;
 };

@@ -139,19 +139,22 @@ TEST_P(FastDrawWitnesses, EveryPixelOfTheSetIsReachedByACellAndNoneBesideIt) {
     }
 }
 
-// Radii drawn across [-400, 400], and across [-140, 140] where the rim lies in the window, and
-// radii just past the eye, in windows from one pixel to the widest.
+// Radii drawn across [-400, 400], across [-140, 140] where the rim lies in the window, and just
+// past the eye, and some chosen ones, in windows from one pixel to the widest.
 std::vector<double> Radii(uint64_t seed, double rimmed, std::vector<double> more) {
     std::vector<double> radii = Drawn(seed, 3, -400.0, 400.0);
     const std::vector<double> rims = Drawn(seed + 100, 2, -rimmed, rimmed);
     radii.insert(radii.end(), rims.begin(), rims.end());
+    // Just past the eye: one across (150, 151], one 10^-k past 150 for k drawn from [1, 7].
+    radii.push_back(151.0 - Drawn(seed + 200, 1, 0.0, 1.0)[0]);
+    radii.push_back(150.0 + std::pow(10.0, -Drawn(seed + 300, 1, 1.0, 7.0)[0]));
     radii.insert(radii.end(), more.begin(), more.end());
     return radii;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, FastDrawWitnesses,
-    testing::Values(WitnessCase{{1, 1}, Radii(1, 140.0, {23.0, 150.5, 150.0000001})},
+    testing::Values(WitnessCase{{1, 1}, Radii(1, 140.0, {23.0, 150.5, 150.0000001, 150.0001})},
                     WitnessCase{{7, 3}, Radii(2, 140.0, {150.3})},
                     WitnessCase{{400, 400}, Radii(3, 140.0, {23.0, 150.005})},
                     WitnessCase{{520, 460}, Radii(4, 140.0, {151.0})},
