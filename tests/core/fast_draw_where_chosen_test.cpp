@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iomanip>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +137,11 @@ std::vector<double> Radii(uint64_t seed, std::vector<double> more) {
     return radii;
 }
 
+// Named, not dumped as bytes, in the tests' names.
+void PrintTo(const DenseCase &c, std::ostream *os) {
+    *os << Name(c);
+}
+
 class FastDrawWhereChosen : public testing::TestWithParam<DenseCase> {};
 
 TEST_P(FastDrawWhereChosen, DrawsThePictureOfTheFullWalk) {
@@ -223,6 +229,10 @@ void ExpectTheColoursOfTheFullWalk(const ColourCase &c, const std::vector<Shape>
     }
     OverrideVectorIsa(std::nullopt);
     TellHandovers(handedOver, draws);
+}
+
+void PrintTo(const ColourCase &c, std::ostream *os) {
+    *os << Name(c);
 }
 
 class FastDrawColours : public testing::TestWithParam<ColourCase> {};

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iomanip>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,6 +93,11 @@ std::vector<double> Drawn(uint64_t seed, int count, double lo, double hi) {
     for (int k = 0; k < count; ++k)
         radii.push_back(radius(random));
     return radii;
+}
+
+// Named, not dumped as bytes, in the tests' names.
+void PrintTo(const WitnessCase &c, std::ostream *os) {
+    *os << Name(c);
 }
 
 class FastDrawWitnesses : public testing::TestWithParam<WitnessCase> {};

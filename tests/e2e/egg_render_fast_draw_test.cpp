@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ const RenderCase kCases[] = {
     {"band_alpha_1e9", {1280, 729}, {30000, -3, 150.01, 1e9, EQUATION_SINE}},
     {"widest", {1920, 1080}, {45000, 1, 312.7, -2.5, EQUATION_SQUARES}},
 };
+
+// Named, not dumped as bytes, in the tests' names.
+void PrintTo(const RenderCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 std::vector<std::string> Arguments(const RenderCase &c) {
     const EggSettingsRecord &s = c.settings;
