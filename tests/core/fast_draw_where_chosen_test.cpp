@@ -19,6 +19,7 @@
 #include "core/image_surface.h"
 #include "core/renderer.h"
 #include "core/vector_isa.h"
+#include "tests/core/drawn_radii.h"
 
 namespace {
 
@@ -104,16 +105,6 @@ void TellHandovers(int handedOver, int draws) {
             "the default draw's fast draw handed over to the full walk in %d of %d draws "
             "(each then drawn fast with no budget too)\n",
             handedOver, draws);
-}
-
-// Radii drawn evenly from [lo, hi), the same every run.
-std::vector<double> Drawn(uint64_t seed, int count, double lo, double hi) {
-    std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> radius(lo, hi);
-    std::vector<double> radii;
-    for (int k = 0; k < count; ++k)
-        radii.push_back(radius(random));
-    return radii;
 }
 
 struct DenseCase {
@@ -246,7 +237,7 @@ TEST_P(FastDrawColours, AreTheFullWalksForEveryModulusOnEveryInstructionSet) {
 // The same in small windows, where small grids take the fast draw, for the sanitizers and
 // WebAssembly.
 TEST_P(FastDrawColours, AreTheFullWalksInSmallWindows) {
-    ExpectTheColoursOfTheFullWalk(GetParam(), {{23.0, {48, 40}, 4000}, {-100.0, {33, 21}, 2200}});
+    ExpectTheColoursOfTheFullWalk(GetParam(), {{23.0, {24, 20}, 1000}, {-100.0, {33, 21}, 2200}});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -20,6 +20,7 @@
 #include "core/grid_angles.h"
 #include "core/grid_kernels.h"
 #include "core/renderer.h"
+#include "tests/core/drawn_radii.h"
 #include "tests/core/hit_recorder.h"
 #include "tests/core/witness_search.h"
 
@@ -83,16 +84,6 @@ struct WitnessCase {
 
 std::string Name(const WitnessCase &c) {
     return std::to_string(c.size.width) + "x" + std::to_string(c.size.height);
-}
-
-// Radii drawn evenly from [lo, hi], the same every run.
-std::vector<double> Drawn(uint64_t seed, int count, double lo, double hi) {
-    std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> radius(lo, hi);
-    std::vector<double> radii;
-    for (int k = 0; k < count; ++k)
-        radii.push_back(radius(random));
-    return radii;
 }
 
 // Named, not dumped as bytes, in the tests' names.
