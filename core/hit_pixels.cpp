@@ -127,6 +127,7 @@ Range CosineRange(const Trig &lo, const Trig &hi) {
 
 struct Block {
     int32_t i0, i1, j0, j1;  // rows and columns, both ends included
+    int32_t level;           // the halvings from the whole grid
     // Angles at or beyond the ends of the rows' and the columns', with their sines and
     // cosines: worked out once, where a block is halved, for both halves.
     Trig phiLo, phiHi, thetaLo, thetaHi;
@@ -217,20 +218,24 @@ struct Worker {
     std::vector<double> rSin, rCos;
     std::vector<int32_t> px, py;
     std::vector<int32_t> foundX, foundY;  // hit since the search was last told
-    std::vector<Block> stack;             // blocks to decide depth first, the largest first
-    std::vector<Block> next;              // blocks for the next level
+    std::vector<Block> batch;             // blocks taken from those that wait
+    std::vector<Block> stack;             // blocks to take depth first, the largest first
+    std::vector<Block> next;              // blocks put aside for their level
 };
 
 // The two phases of the search.
 enum class Phase { kWitness, kDecide };
 
-// Blocks taken from a level at a time; the most blocks a level of the second phase holds, so
-// that its memory stays bounded: the blocks beyond are decided depth first at once.
+// Blocks taken from a level at a time; the most blocks the levels hold, so that their memory
+// stays bounded: the blocks beyond are taken depth first at once.
 constexpr size_t kLevelBatch = 16;
 constexpr size_t kMostLevelBlocks = size_t(1) << 16;
 // A block whose quotients wrap around 2^32 over more than this many copies of the window's
 // rows and of its columns is not tested by WrapMissed.
 constexpr double kMostCopies = 64.0;
+// The calling thread searches alone up to this much work, a few milliseconds: a search that
+// ends sooner would wait longer for the other threads to start than they would save.
+constexpr uint64_t kAloneWork = uint64_t(1) << 21;
 // How often, at most, the calling thread does its duties while it waits for work.
 constexpr std::chrono::milliseconds kDutyInterval{4};
 
@@ -244,8 +249,8 @@ public:
           limits_(limits),
           kernels_(grid::ActiveKernels()),
           hit_(rect),
-          pipeline_(std::max(1, limits.threads) - 1),
-          workers_(size_t(pipeline_.threads())),
+          threads_(std::max(1, limits.threads)),
+          workers_(size_t(threads_)),
           mostUnbounded_(uint64_t(n) * uint64_t(n) >> 20) {
         workers_.back().self = true;
     }
@@ -263,46 +268,72 @@ public:
     uint64_t work() const { return work_.load(); }
 
 private:
-    // Runs a phase level by level from the whole grid, on every thread.
+    // Runs a phase from the whole grid on every thread: level by level, a level's blocks
+    // taken by any thread once no block of a lower level waits, with no thread waiting for the
+    // others between levels.
     bool RunPhase(Phase phase) {
         phase_ = phase;
-        level_.assign(1, All());
-        while (!level_.empty() && !stopped_.load()) {
-            if (phase == Phase::kDecide)
-                ExpectLevels();
-            next_.clear();
-            levelNext_.store(0);
-            nextBlocks_.store(0);
-            idle_ = 0;
-            hungry_.store(0);
-            pipeline_.ForEach(
-                pipeline_.threads(),
-                [this](int64_t, int thread) { Work(workers_[size_t(thread)]); },
-                [this] { Duties(); }, kDutyInterval);
-            level_.swap(next_);
+        levels_.assign(1, {All()});
+        waiting_ = 1;
+        lowest_ = 0;
+        levelBlocks_.store(1);
+        idle_ = 0;
+        hungry_.store(0);
+        if (pipeline_) {
+            Together();
+        } else {
+            // Alone until the work shows that the other threads pay for their start.
+            participants_ = 1;
+            Work(workers_.back());
+            if (paused_) {
+                paused_ = false;
+                Worker &self = workers_.back();
+                {
+                    std::lock_guard lock(mutex_);
+                    shared_.insert(shared_.end(), self.stack.begin(), self.stack.end());
+                }
+                self.next.insert(self.next.end(), self.batch.begin(), self.batch.end());
+                self.stack.clear();
+                self.batch.clear();
+                Give(self);
+                pipeline_.emplace(threads_ - 1);
+                Together();
+            }
         }
-        level_ = {};
-        next_ = {};
+        levels_ = {};
         return !stopped_.load();
     }
 
+    // Runs the phase on every thread of the pipeline, the calling one last.
+    void Together() {
+        participants_ = pipeline_->threads();
+        idle_ = 0;
+        const int self = participants_ - 1;
+        pipeline_->ForEach(
+            participants_,
+            [this, self](int64_t, int thread) {
+                Work(thread == self ? workers_.back() : workers_[size_t(thread)]);
+            },
+            [this] { Duties(); }, kDutyInterval);
+    }
+
     // What the levels still to come around the eye's plane will cost, from the blocks of the
-    // level about to start. Once a ring of blocks along the plane is narrower than the blocks,
-    // halving a block twice gives about two blocks on the ring, so each level has about sqrt(2)
-    // times the blocks of the one before, each worth an enclosure and a halving, down to the
-    // leaves, which are computed; the blocks beside the ring, whose quotients wrap, take about
-    // as much again.
-    void ExpectLevels() {
+    // lowest level that waits. Once a ring of blocks along the plane is narrower than the
+    // blocks, halving a block twice gives about two blocks on the ring, so each level has about
+    // sqrt(2) times the blocks of the one before, each worth an enclosure and a halving, down
+    // to the leaves, which are computed; the blocks beside the ring, whose quotients wrap, take
+    // about as much again.
+    void ExpectLevels(const std::vector<Block> &level) {
         uint64_t most = 0;
-        for (const Block &b : level_)
+        for (const Block &b : level)
             most = std::max(most, b.cells());
-        double blocks = double(level_.size()), expected = 0.0;
+        double blocks = double(level.size()), expected = 0.0;
         for (uint64_t cells = most; cells > kLeafCells; cells /= 2) {
             expected += blocks * double(kEnclosureWork + kSinCosWork);
             blocks *= std::sqrt(2.0);
         }
         expected += blocks * double(kLeafCells + 32 * kSinCosWork);
-        expectedEnd_ = double(work_.load()) + 2.0 * expected;
+        expectedEnd_.store(double(work_.load()) + 2.0 * expected);
     }
 
     // How far the proof has come, as cells of the grid: those of the blocks decided, but no more
@@ -312,52 +343,85 @@ private:
     uint64_t Progress() {
         const uint64_t decided = decided_.load();
         const double done = double(work_.load());
-        const double share = done / std::max(expectedEnd_, done * 1.0625 + 1.0);
+        const double share = done / std::max(expectedEnd_.load(), done * 1.0625 + 1.0);
         const uint64_t shown =
             std::min(decided, uint64_t(share * double(uint64_t(n_) * uint64_t(n_))));
         progress_ = std::max(progress_, shown);  // it never falls, as a new level's estimate may
         return progress_;
     }
 
-    // One thread's share of a level: batches of the level's blocks, then blocks other threads
-    // hand over, until every thread waits for work.
+    // One thread's share of a phase: blocks that wait, a batch at a time, until every thread
+    // waits for work.
+    // A pause, alone, leaves in w what it has not taken yet.
     void Work(Worker &w) {
         try {
-            for (Block b; !stopped_.load();) {
-                const size_t first = levelNext_.fetch_add(kLevelBatch);
-                if (first < level_.size()) {
-                    const size_t end = std::min(level_.size(), first + kLevelBatch);
-                    for (size_t k = first; k < end && !stopped_.load(); ++k)
-                        Visit(w, level_[k]);
-                    continue;
+            while (!Halted() && (!w.batch.empty() || Take(w))) {
+                while (!w.batch.empty() && !Halted()) {
+                    const Block b = w.batch.back();
+                    w.batch.pop_back();
+                    Visit(w, b);
                 }
-                if (!Wait(w, b))
-                    break;
-                Visit(w, b);
+                if (paused_)
+                    return;
+                Give(w);
             }
         } catch (...) {
             Stop();
             throw;
         }
-        Tell(w);
-        std::lock_guard lock(mutex_);
-        next_.insert(next_.end(), w.next.begin(), w.next.end());
+        w.batch.clear();
         w.next.clear();
+        w.stack.clear();
+        Tell(w);
     }
 
-    // Takes a block another thread has handed over into b; false once every thread waits.
-    bool Wait(Worker &w, Block &b) {
+    // Makes the blocks w has put aside for their levels wait for any thread.
+    void Give(Worker &w) {
+        if (w.next.empty())
+            return;
+        std::lock_guard lock(mutex_);
+        for (const Block &b : w.next) {
+            if (size_t(b.level) >= levels_.size())
+                levels_.resize(size_t(b.level) + 1);
+            levels_[size_t(b.level)].push_back(b);
+            lowest_ = std::min(lowest_, size_t(b.level));
+        }
+        waiting_ += w.next.size();
+        w.next.clear();
+        wake_.notify_all();
+    }
+
+    // Takes into w.batch a block another thread has handed over, or else a batch of the lowest
+    // level's blocks; false once every thread waits and no block does.
+    bool Take(Worker &w) {
+        w.batch.clear();
         std::unique_lock lock(mutex_);
         ++idle_;
         for (;;) {
             if (!shared_.empty()) {
-                b = shared_.back();
+                w.batch.push_back(shared_.back());
                 shared_.pop_back();
+            } else if (waiting_ > 0) {
+                while (levels_[lowest_].empty())
+                    ++lowest_;
+                std::vector<Block> &level = levels_[lowest_];
+                if (phase_ == Phase::kDecide && lowest_ != estimated_) {
+                    estimated_ = lowest_;
+                    ExpectLevels(level);
+                }
+                const size_t count = std::min(level.size(), kLevelBatch);
+                w.batch.assign(level.end() - ptrdiff_t(count), level.end());
+                level.resize(level.size() - count);
+                waiting_ -= count;
+                levelBlocks_.fetch_sub(count, std::memory_order_relaxed);
+            }
+            if (!w.batch.empty()) {
                 --idle_;
-                hungry_.store(idle_ - int(shared_.size()), std::memory_order_relaxed);
+                hungry_.store(waiting_ > 0 ? 0 : idle_ - int(shared_.size()),
+                              std::memory_order_relaxed);
                 return true;
             }
-            if (idle_ == int(workers_.size()) || stopped_.load()) {
+            if (idle_ == participants_ || stopped_.load()) {
                 wake_.notify_all();
                 return false;
             }
@@ -366,7 +430,7 @@ private:
                 lock.unlock();
                 Duties();
                 lock.lock();
-                if (!shared_.empty() || idle_ == int(workers_.size()) || stopped_.load())
+                if (!shared_.empty() || waiting_ > 0 || idle_ == participants_ || stopped_.load())
                     continue;
             }
             wake_.wait_for(lock, kDutyInterval);
@@ -378,7 +442,7 @@ private:
         if (w.stack.size() < 2 || hungry_.load(std::memory_order_relaxed) <= 0)
             return;
         std::lock_guard lock(mutex_);
-        if (int(shared_.size()) >= idle_)
+        if (int(shared_.size()) >= idle_ || waiting_ > 0)
             return;
         shared_.push_back(w.stack.front());
         w.stack.erase(w.stack.begin());
@@ -392,19 +456,36 @@ private:
         wake_.notify_all();
     }
 
+    // Takes a block and the blocks it is halved into depth first, but for those put aside
+    // for their level. A pause leaves the blocks not yet taken on w's stack, the one under way
+    // too: a step cut short has halved nothing and counted nothing, so it can be taken again.
     void Visit(Worker &w, const Block &b) {
-        if (phase_ == Phase::kWitness) {
-            Witness(w, b);
-            return;
-        }
         w.stack.push_back(b);
-        while (!w.stack.empty() && !stopped_.load()) {
+        while (!w.stack.empty() && !Halted()) {
             const Block c = w.stack.back();
             w.stack.pop_back();
-            Decide(w, c);
+            if (phase_ == Phase::kWitness)
+                Witness(w, c);
+            else
+                Decide(w, c);
+            if (paused_) {
+                w.stack.push_back(c);
+                return;
+            }
             Share(w);
         }
         w.stack.clear();
+    }
+
+    bool Halted() const { return paused_ || stopped_.load(std::memory_order_relaxed); }
+
+    // Where the halves of a block that goes level by level go: aside for their level, or,
+    // once the levels hold their most blocks, onto the stack at once.
+    std::vector<Block> &LevelOf(Worker &w) {
+        if (levelBlocks_.fetch_add(2, std::memory_order_relaxed) < kMostLevelBlocks)
+            return w.next;
+        levelBlocks_.fetch_sub(2, std::memory_order_relaxed);
+        return w.stack;
     }
 
     void Hit(Worker &w, int32_t x, int32_t y) {
@@ -461,8 +542,11 @@ private:
                 Duties();
             else
                 Tell(w);
+            // Alone, the calling thread pauses once the other threads pay for their start.
+            if (!pipeline_ && threads_ > 1 && w.work >= kAloneWork)
+                paused_ = true;
         }
-        return !stopped_.load(std::memory_order_relaxed);
+        return !Halted();
     }
 
     // Every value of the steps the grid's kernels take for a cell, for all cells of the block,
@@ -570,16 +654,22 @@ private:
                                                 sinPhi, w.px.data(), w.py.data()))
                 kernels_.projectRowAnyValue(w.rSin.data(), w.rCos.data(), columns, cosPhi, sinPhi,
                                             w.px.data(), w.py.data());
-            // Neighbouring cells mostly share a pixel: each run of them is taken in once.
-            int32_t lastX = ~w.px[0], lastY = 0;
+            // Neighbouring cells mostly share a pixel: each run of them in the window is taken
+            // in once. The window's test comes first, as wrapped cells mostly miss it.
+            const int32_t *px = w.px.data(), *py = w.py.data();
+            const uint32_t left = uint32_t(rect_.left), top = uint32_t(rect_.top);
+            const uint32_t width = uint32_t(rect_.right) - left;
+            const uint32_t height = uint32_t(rect_.bottom) - top;
+            int32_t lastX = ~px[0], lastY = 0;
             for (int32_t c = 0; c < columns; ++c) {
-                const int32_t x = w.px[size_t(c)], y = w.py[size_t(c)];
+                const int32_t x = px[c], y = py[c];
+                if (uint32_t(x) - left > width || uint32_t(y) - top > height)
+                    continue;
                 if (x == lastX && y == lastY)
                     continue;
                 lastX = x;
                 lastY = y;
-                if (rect_.Contains(x, y))
-                    Hit(w, x, y);
+                Hit(w, x, y);
             }
             if (!Spend(w, uint64_t(columns) + kSinCosWork))
                 return false;
@@ -594,9 +684,9 @@ private:
     }
 
     // kSweepSide cells each way, from end to end, or all of them in a narrower block.
-    bool Sweep(Worker &w, const Block &b) {
-        const auto spread = [](int32_t first, uint64_t count) {
-            const int32_t side = int32_t(std::min<uint64_t>(count, kSweepSide));
+    bool Sweep(Worker &w, const Block &b, int32_t most) {
+        const auto spread = [most](int32_t first, uint64_t count) {
+            const int32_t side = int32_t(std::min<uint64_t>(count, uint64_t(most)));
             return std::pair{side, [first, count, side](int32_t k) {
                                  return side == 1
                                             ? first
@@ -611,7 +701,7 @@ private:
 
     Block All() const {
         const Trig first(grid::GridAngle(0, dn_)), last(grid::GridAngle(n_ - 1, dn_));
-        return {0, n_ - 1, 0, n_ - 1, first, last, first, last};
+        return {0, n_ - 1, 0, n_ - 1, 0, first, last, first, last};
     }
 
     // The second half's angles start at the middle's, one index short of its own first: the
@@ -625,6 +715,7 @@ private:
         const int32_t middle = int32_t(b.*low + (int64_t(b.*high) - b.*low) / 2);
         const Trig at(grid::GridAngle(middle, dn_));
         Block first = b, second = b;
+        first.level = second.level = b.level + 1;
         first.*high = middle;
         first.*highEnd = at;
         second.*low = middle + 1;
@@ -691,15 +782,17 @@ private:
             // left to the second phase once they are a millionth of the grid: they hardly ever
             // land in the window, and what is left of it by then is mostly decided.
             if (b.cells() > mostUnbounded_ && b.cells() > kLeafCells)
-                Halve(w, b, w.next);
+                Halve(w, b, LevelOf(w));
             return;
         }
         if ((box.vx.hi - box.vx.lo < kSweepBox && box.vy.hi - box.vy.lo < kSweepBox) ||
             b.cells() <= kLeafCells) {
-            Sweep(w, b);
+            // About two cells a pixel each way, at most kSweepSide.
+            const double pixels = std::max(box.vx.hi - box.vx.lo, box.vy.hi - box.vy.lo) + 1.0;
+            Sweep(w, b, int32_t(std::min(double(kSweepSide), 2.0 * pixels + 2.0)));
             return;
         }
-        Halve(w, b, w.next);
+        Halve(w, b, LevelOf(w));
     }
 
     // The second phase proves the rest: a block drops out once its enclosure holds no pixel
@@ -721,12 +814,7 @@ private:
                 w.decided += b.cells();
             return;
         }
-        if (box.unbounded &&
-            nextBlocks_.fetch_add(2, std::memory_order_relaxed) < kMostLevelBlocks) {
-            Halve(w, b, w.next);
-            return;
-        }
-        Halve(w, b, w.stack);
+        Halve(w, b, box.unbounded ? LevelOf(w) : w.stack);
     }
 
     // Halves b onto the end of to, the first half last, so that a stack takes it first.
@@ -747,21 +835,26 @@ private:
     const HitSearchLimits &limits_;
     const grid::RowKernels &kernels_;
     SharedPixels hit_;
-    ChunkPipeline<char> pipeline_;
+    const int threads_;
+    std::optional<ChunkPipeline<char>> pipeline_;  // started once the work pays for it
     std::vector<Worker> workers_;  // one a thread of the pipeline, the calling one last
+    int participants_ = 1;         // the threads that work
+    bool paused_ = false;          // alone, for the other threads to start
     const uint64_t mostUnbounded_;
     Phase phase_ = Phase::kWitness;
-    double expectedEnd_ = 0.0;  // the work the second phase is expected to end at
-    uint64_t progress_ = 0;     // the cells told as decided so far
+    std::atomic<double> expectedEnd_{0.0};  // the work the second phase is expected to end at
+    uint64_t progress_ = 0;                 // the cells told as decided so far
 
-    std::vector<Block> level_, next_;
-    std::atomic<size_t> levelNext_{0};   // the next block of the level to take
-    std::atomic<size_t> nextBlocks_{0};  // blocks of the next level, as counted beforehand
-    std::mutex mutex_;                   // for next_, shared_ and idle_
-    std::condition_variable wake_;       // told when shared_ gains a block or the level ends
-    std::vector<Block> shared_;          // blocks handed over to threads that wait
-    int idle_ = 0;                       // threads that wait for work
-    std::atomic<int> hungry_{0};         // threads that wait, less the blocks there for them
+    std::mutex mutex_;              // for levels_, waiting_, lowest_, estimated_, shared_ and idle_
+    std::condition_variable wake_;  // told when a block comes to wait or the phase ends
+    std::vector<std::vector<Block>> levels_;  // blocks that wait, by level
+    size_t waiting_ = 0;                      // blocks in levels_
+    size_t lowest_ = 0;                       // no lower level has a block
+    size_t estimated_ = SIZE_MAX;             // the level ExpectLevels last looked at
+    std::atomic<size_t> levelBlocks_{0};      // blocks that wait or are put aside to
+    std::vector<Block> shared_;               // blocks handed over to threads that wait
+    int idle_ = 0;                            // threads that wait for work
+    std::atomic<int> hungry_{0};              // threads that wait, less the blocks there for them
 
     std::atomic<uint64_t> work_{0};
     std::atomic<uint64_t> decided_{0};  // cells of the blocks the second phase has decided

@@ -137,54 +137,61 @@ TEST(ValueRanges, WrappedCopiesClaimNothingOfSubnormalQuotients) {
     EXPECT_FALSE(Dropped(tinyOther, 0, 0, py, py, true));
 }
 
-// The pixels that the cells of a wide band of radii reach, found on several threads, are those
-// one thread finds, and the functions of the limits are called on the calling thread only.
-TEST(FastDraw, ThreadsFindTheSamePixelsOnDenseGrids) {
-    const struct {
-        double radius;
-        int32_t width, height;
-    } cases[] = {
-        {150.0002, 400, 400}, {150.00003, 7, 3}, {150.01, 1280, 729},
-        {23.0, 520, 460},     {-150.5, 1, 1},
-    };
+// What a search of radius and window finds on several threads against what it finds on one:
+// the same pixels, and the functions of the limits called on the calling thread only, with a
+// progress that never falls and ends at the whole grid.
+struct Setting {
+    double radius;
+    int32_t width, height;
+};
+
+void ExpectThreadsFindWhatOneFinds(const Setting &c, int threads) {
+    const LogicalRect rect{-(c.width / 2), -(c.height / 2), c.width - 1 - c.width / 2,
+                           c.height - 1 - c.height / 2};
+    const std::optional<PixelSet> alone = FindHitPixels(kMostResolution, c.radius, rect);
+    ASSERT_TRUE(alone.has_value()) << c.radius;
     const std::thread::id self = std::this_thread::get_id();
-    for (const auto &c : cases) {
-        const LogicalRect rect{-(c.width / 2), -(c.height / 2), c.width - 1 - c.width / 2,
-                               c.height - 1 - c.height / 2};
-        HitSearchLimits one;
-        const std::optional<PixelSet> alone = FindHitPixels(kMostResolution, c.radius, rect, one);
-        ASSERT_TRUE(alone.has_value()) << c.radius;
-        bool elsewhere = false;
-        uint64_t decided = 0;
-        bool rose = true;
-        PixelSet told(rect);
-        HitSearchLimits many;
-        many.threads = 6;
-        many.tick = [&] { elsewhere = elsewhere || std::this_thread::get_id() != self; };
-        many.decided = [&](uint64_t cells) {
-            elsewhere = elsewhere || std::this_thread::get_id() != self;
-            rose = rose && cells >= decided;
-            decided = cells;
-        };
-        many.found = [&](const std::vector<int32_t> &x, const std::vector<int32_t> &y) {
-            elsewhere = elsewhere || std::this_thread::get_id() != self;
-            for (size_t k = 0; k < x.size(); ++k)
-                told.Insert(x[k], y[k]);
-        };
-        const std::optional<PixelSet> together =
-            FindHitPixels(kMostResolution, c.radius, rect, many);
-        ASSERT_TRUE(together.has_value()) << c.radius;
-        EXPECT_EQ(together->size(), alone->size()) << c.radius;
-        EXPECT_TRUE(together->ContainsAll(rect.left, rect.right, rect.top, rect.bottom) ==
-                    alone->ContainsAll(rect.left, rect.right, rect.top, rect.bottom));
-        size_t differ = 0;
-        alone->ForEach([&](int32_t x, int32_t y) { differ += !together->Contains(x, y); });
-        EXPECT_EQ(differ, 0u) << c.radius;
-        EXPECT_EQ(told.size(), together->size()) << c.radius;
-        EXPECT_FALSE(elsewhere) << c.radius;
-        EXPECT_TRUE(rose) << c.radius;
-        EXPECT_EQ(decided, uint64_t(kMostResolution) * uint64_t(kMostResolution)) << c.radius;
-    }
+    bool elsewhere = false, rose = true;
+    uint64_t decided = 0;
+    PixelSet told(rect);
+    HitSearchLimits many;
+    many.threads = threads;
+    many.tick = [&] { elsewhere = elsewhere || std::this_thread::get_id() != self; };
+    many.decided = [&](uint64_t cells) {
+        elsewhere = elsewhere || std::this_thread::get_id() != self;
+        rose = rose && cells >= decided;
+        decided = cells;
+    };
+    many.found = [&](const std::vector<int32_t> &x, const std::vector<int32_t> &y) {
+        elsewhere = elsewhere || std::this_thread::get_id() != self;
+        for (size_t k = 0; k < x.size(); ++k)
+            told.Insert(x[k], y[k]);
+    };
+    const std::optional<PixelSet> together = FindHitPixels(kMostResolution, c.radius, rect, many);
+    ASSERT_TRUE(together.has_value()) << c.radius;
+    EXPECT_EQ(together->size(), alone->size()) << c.radius;
+    size_t differ = 0;
+    alone->ForEach([&](int32_t x, int32_t y) { differ += !together->Contains(x, y); });
+    EXPECT_EQ(differ, 0u) << c.radius;
+    EXPECT_EQ(told.size(), together->size()) << c.radius;
+    EXPECT_FALSE(elsewhere) << c.radius;
+    EXPECT_TRUE(rose) << c.radius;
+    EXPECT_EQ(decided, uint64_t(kMostResolution) * uint64_t(kMostResolution)) << c.radius;
+}
+
+// Quick settings, for the thread sanitizer too: a window the band fills, one it does not.
+TEST(FastDraw, ThreadsShareOneSearch) {
+    for (const Setting &c : {Setting{150.01, 400, 400}, Setting{23.0, 520, 460}})
+        ExpectThreadsFindWhatOneFinds(c, 4);
+}
+
+// The radii just above 150, where most of the work lies near the eye's plane, in windows that
+// they fill and that they do not.
+TEST(FastDraw, ThreadsFindTheSamePixelsOnDenseGrids) {
+    const Setting settings[] = {
+        {150.0002, 400, 400}, {150.00003, 7, 3}, {150.01, 1280, 729}, {-150.5, 1, 1}};
+    for (const Setting &c : settings)
+        ExpectThreadsFindWhatOneFinds(c, 6);
 }
 
 // A search stopped part way has told only pixels that are hit, and its progress has not
