@@ -22,6 +22,7 @@
 #include "shell/egg_window.h"
 #include "shell/window_surface.h"
 #include "tests/platform/qt/qt_test_support.h"
+#include "tests/shell/slowed_draw.h"
 
 namespace {
 
@@ -44,6 +45,18 @@ protected:
     }
 
     void Draw() { window_->SendMessage(WM_COMMAND, IDM_DRAW, 0); }
+
+    // Puts a window whose DRAW hands the grid over a run at a time, slowly, in the place of the
+    // one the test began with.
+    void UseSlowedWindow() {
+        window_->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *slowed = new SlowDrawWindow;
+        slowed->pace = std::chrono::milliseconds(11);
+        window_ = slowed;
+        frame_ = QtWidget(*window_);
+        ShowAndExpose(*window_);
+    }
 
     QMenuBar *menuBar() const { return static_cast<QMainWindow *>(frame_.data())->menuBar(); }
 
@@ -153,11 +166,9 @@ TEST_F(EggWindow, ADrawOfTheDensestGridEndsAtOnceWithEggRendersPicture) {
 }
 
 TEST_F(EggWindow, ALongDrawShowsTheBusyCaptionAndThePictureAsItGrows) {
-    // Long enough for several repaints on a fast machine (the densest grid of a sphere just
-    // around the eye, whose wrapped points take the fast draw seconds); how often they come is
-    // the drawing context's rule, tested there with a clock of the test's own.
-    EggSettings.resolution = 2147483647;
-    EggSettings.radius = 150.0001;
+    // Long enough for several repaints (a run of the grid every 11 ms, on one thread); how often
+    // they come is the drawing context's rule, tested there with a clock of the test's own.
+    UseSlowedWindow();
     std::vector<std::string> captions;
     const PaintWatcher watcher(ClientOf(*window_),
                                [&] { captions.push_back(window_->GetWindowText()); });
@@ -191,9 +202,8 @@ TEST_F(EggWindow, ACommandPostedDuringADrawWaitsUntilTheDrawHasEnded) {
 // A draw's cost has no bound, so a close request does not wait for its end: the draw stops
 // where it is, and the window goes as soon as it has returned.
 TEST_F(EggWindow, ACloseRequestDuringADrawAbandonsItAndTheWindowGoes) {
-    // Seconds of work, were it drawn to the end.
-    EggSettings.resolution = 2147483647;
-    EggSettings.radius = 150.0001;
+    // A run of the grid every 11 ms, past the interval at which the draw looks for a close.
+    UseSlowedWindow();
     bool posted = false;
     const PaintWatcher watcher(ClientOf(*window_), [&] {
         if (!posted && window_->GetWindowText() == BUSY_CAPTION) {

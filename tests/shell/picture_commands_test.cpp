@@ -29,41 +29,13 @@
 #include "res/resource_ids.h"
 #include "shell/egg_window.h"
 #include "tests/platform/qt/qt_test_support.h"
+#include "tests/shell/modal_script.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// What the user did with each modal window that showed, in order.
-using ModalStep = std::function<void(QWidget *)>;
-
-// Plays the steps on the modal windows as they show, one step a window, from the event loop.
-class ModalScript : public QObject {
-public:
-    explicit ModalScript(std::vector<ModalStep> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start();
-    }
-    size_t played() const { return next_; }
-
-private:
-    void Poll() {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal == last_ || !modal->isVisible() || next_ >= steps_.size()) {
-            return;
-        }
-        last_ = modal;
-        steps_[next_++](modal);
-    }
-
-    std::vector<ModalStep> steps_;
-    size_t next_ = 0;
-    QPointer<QWidget> last_;
-    QTimer timer_;
-};
 
 class PictureCommands : public testing::Test {
 protected:
@@ -91,16 +63,6 @@ protected:
     }
 
     void Save() { window_->SendMessage(WM_COMMAND, IDM_SAVE_PICTURE, 0); }
-
-    // The file dialog's answer: the name typed over the proposed one, then Save.
-    static ModalStep TypeNameAndSave(const std::string &name) {
-        return [name](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            ASSERT_NE(dialog, nullptr) << "a file dialog first";
-            dialog->findChild<QLineEdit *>("fileNameEdit")->setText(QString::fromStdString(name));
-            static_cast<QDialog *>(dialog)->accept();  // as its Save button does
-        };
-    }
 
     std::vector<Pixel> DrawnPicture() const {
         ImageSurface surface(120, 90);
