@@ -62,11 +62,15 @@ constexpr uint64_t kEnclosureWork = 24;
 constexpr uint64_t kSinCosWork = 10;
 constexpr uint64_t kTickWork = 1 << 14;
 
-// A block whose enclosure spans at most this many pixels each way is swept for witnesses on
-// kSweepSide x kSweepSide of its cells, spread evenly; a block of at most kLeafCells cells is
-// computed whole when its enclosure cannot decide it.
+// A block whose values span at most this many pixels each way is swept for witnesses on at
+// most kSweepSide x kSweepSide of its cells, spread evenly; a block of at most kLeafCells cells
+// is computed whole when its enclosure cannot decide it.
 constexpr int32_t kSweepBox = 32;
 constexpr int32_t kSweepSide = 56;
+// Cells a pixel each way of the first phase's sweeps and of the second's: below about one the
+// first phase leaves so many pixels without a witness that the second's cost rises steeply.
+constexpr double kWitnessDensity = 1.25;
+constexpr double kDecideDensity = 2.0;
 constexpr uint64_t kLeafCells = 256;
 // Boxes of at most this many pixels have their pixels without a witness tested one by one
 // against the distances from the centre the block reaches, for radii that keep the eye well
@@ -131,6 +135,7 @@ struct Block {
     // Angles at or beyond the ends of the rows' and the columns', with their sines and
     // cosines: worked out once, where a block is halved, for both halves.
     Trig phiLo, phiHi, thetaLo, thetaHi;
+    bool swept = false;  // by the second phase, this block or one it is a half of
 
     uint64_t rows() const { return uint64_t(int64_t(i1) - i0 + 1); }
     uint64_t columns() const { return uint64_t(int64_t(j1) - j0 + 1); }
@@ -146,6 +151,7 @@ public:
         stride_ = int32_t((int64_t(rect_.right) - rect_.left + 64) / 64);
         rows_ = size_t(int64_t(rect_.bottom) - rect_.top + 1);
         words_ = std::make_unique<std::atomic<uint64_t>[]>(size_t(stride_) * rows_);
+        rowSize_ = std::make_unique<std::atomic<size_t>[]>(rows_);
         area_ = size_t(int64_t(rect_.right) - rect_.left + 1) * rows_;
     }
 
@@ -160,25 +166,39 @@ public:
         if ((words_[bit / 64].load(std::memory_order_relaxed) & mask) != 0)
             return false;
         const bool fresh = (words_[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) == 0;
-        if (fresh)
+        if (fresh) {
             size_.fetch_add(1, std::memory_order_relaxed);
+            rowSize_[size_t(y - rect_.top)].fetch_add(1, std::memory_order_relaxed);
+        }
         return fresh;
     }
-    bool ContainsAll(int32_t x0, int32_t x1, int32_t y0, int32_t y1) const {
+    // Whether every pixel of the box is in the set. Rows found full are skipped at once, and
+    // a pixel found missing is kept in missing: the next box, most often a neighbour, is
+    // first tested at that pixel.
+    bool ContainsAll(int32_t x0, int32_t x1, int32_t y0, int32_t y1, IntPoint &missing) const {
         if (size_.load(std::memory_order_relaxed) == area_)
             return true;
+        if (missing.x >= x0 && missing.x <= x1 && missing.y >= y0 && missing.y <= y1 &&
+            !Contains(missing.x, missing.y))
+            return false;
         const size_t first = size_t(x0 - rect_.left), last = size_t(x1 - rect_.left);
         const size_t firstWord = first / 64, lastWord = last / 64;
         const uint64_t firstMask = ~uint64_t(0) << (first % 64);
         const uint64_t lastMask = ~uint64_t(0) >> (63 - last % 64);
+        const size_t width = size_t(int64_t(rect_.right) - rect_.left + 1);
         for (int32_t y = y0; y <= y1; ++y) {
-            const std::atomic<uint64_t> *row =
-                words_.get() + size_t(y - rect_.top) * size_t(stride_);
+            const size_t r = size_t(y - rect_.top);
+            if (rowSize_[r].load(std::memory_order_relaxed) == width)
+                continue;
+            const std::atomic<uint64_t> *row = words_.get() + r * size_t(stride_);
             for (size_t w = firstWord; w <= lastWord; ++w) {
                 const uint64_t mask = (w == firstWord ? firstMask : ~uint64_t(0)) &
                                       (w == lastWord ? lastMask : ~uint64_t(0));
-                if ((row[w].load(std::memory_order_relaxed) & mask) != mask)
+                const uint64_t gaps = ~row[w].load(std::memory_order_relaxed) & mask;
+                if (gaps != 0) {
+                    missing = {int32_t(rect_.left + int64_t(w) * 64 + __builtin_ctzll(gaps)), y};
                     return false;
+                }
             }
         }
         return true;
@@ -204,6 +224,7 @@ private:
     int32_t stride_ = 0;
     size_t rows_ = 0;
     std::unique_ptr<std::atomic<uint64_t>[]> words_;
+    std::unique_ptr<std::atomic<size_t>[]> rowSize_;  // pixels in the set, for each row
     std::atomic<size_t> size_{0};
     size_t area_ = 0;
 };
@@ -217,10 +238,11 @@ struct Worker {
     uint64_t decided = 0;  // cells decided since the search was last told
     std::vector<double> rSin, rCos;
     std::vector<int32_t> px, py;
-    std::vector<int32_t> foundX, foundY;  // hit since the search was last told
-    std::vector<Block> batch;             // blocks taken from those that wait
-    std::vector<Block> stack;             // blocks to take depth first, the largest first
-    std::vector<Block> next;              // blocks put aside for their level
+    std::vector<int32_t> foundX, foundY;     // hit since the search was last told
+    IntPoint missing{INT32_MIN, INT32_MIN};  // a pixel last found missing from the set
+    std::vector<Block> batch;                // blocks taken from those that wait
+    std::vector<Block> stack;                // blocks to take depth first, the largest first
+    std::vector<Block> next;                 // blocks put aside for their level
 };
 
 // The two phases of the search.
@@ -683,7 +705,14 @@ private:
             [&](int32_t c) { return b.j0 + c; }, wrapped);
     }
 
-    // kSweepSide cells each way, from end to end, or all of them in a narrower block.
+    // The cells each way to sweep a block of values of this span on: so many a pixel of the
+    // larger span, and at most kSweepSide.
+    static int32_t SweepSide(const Box &box, double density) {
+        const double pixels = std::max(box.vx.hi - box.vx.lo, box.vy.hi - box.vy.lo) + 1.0;
+        return int32_t(std::min(double(kSweepSide), density * pixels + 2.0));
+    }
+
+    // most cells each way, from end to end, or all of them in a narrower block.
     bool Sweep(Worker &w, const Block &b, int32_t most) {
         const auto spread = [most](int32_t first, uint64_t count) {
             const int32_t side = int32_t(std::min<uint64_t>(count, uint64_t(most)));
@@ -735,7 +764,7 @@ private:
             Hit(w, box.x.lo, box.y.lo);
             return true;
         }
-        if (hit_.ContainsAll(box.x.lo, box.x.hi, box.y.lo, box.y.hi))
+        if (hit_.ContainsAll(box.x.lo, box.x.hi, box.y.lo, box.y.hi, w.missing))
             return true;
         return int64_t(box.x.hi - box.x.lo + 1) * (box.y.hi - box.y.lo + 1) <= kMostRadialPixels &&
                RadiallyMissed(box);
@@ -787,9 +816,7 @@ private:
         }
         if ((box.vx.hi - box.vx.lo < kSweepBox && box.vy.hi - box.vy.lo < kSweepBox) ||
             b.cells() <= kLeafCells) {
-            // About two cells a pixel each way, at most kSweepSide.
-            const double pixels = std::max(box.vx.hi - box.vx.lo, box.vy.hi - box.vy.lo) + 1.0;
-            Sweep(w, b, int32_t(std::min(double(kSweepSide), 2.0 * pixels + 2.0)));
+            Sweep(w, b, SweepSide(box, kWitnessDensity));
             return;
         }
         Halve(w, b, LevelOf(w));
@@ -812,6 +839,22 @@ private:
         if (b.cells() <= kLeafCells) {
             if (ProjectAll(w, b, !box.Plain()))
                 w.decided += b.cells();
+            return;
+        }
+        // A block of few pixels that still has some without a witness is swept once more,
+        // denser, before it is halved: where the first phase's sweep missed pixels its cells do
+        // reach, finding them here costs far less than halving down to the leaves around each.
+        if (!b.swept && box.Plain() && box.vx.hi - box.vx.lo < kSweepBox &&
+            box.vy.hi - box.vy.lo < kSweepBox) {
+            if (!Sweep(w, b, SweepSide(box, kDecideDensity)))
+                return;
+            if (hit_.ContainsAll(box.x.lo, box.x.hi, box.y.lo, box.y.hi, w.missing)) {
+                w.decided += b.cells();
+                return;
+            }
+            Block swept = b;
+            swept.swept = true;
+            Halve(w, swept, w.stack);
             return;
         }
         Halve(w, b, box.unbounded ? LevelOf(w) : w.stack);
