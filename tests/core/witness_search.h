@@ -85,8 +85,8 @@ public:
     // Whether a cell by the eye's plane lands on (x, y): there d = z - 150 comes near 0, and
     // the quotients take huge values that wrap or give 0 (d = 0 exactly gives infinities),
     // which no inversion reaches. For a radius past 150 the plane meets the sphere in a ring
-    // around the top. A small ring's cells are projected wherever it crosses a row or a column,
-    // a wider one's where it is tangent to them; the pixels in rect are found once.
+    // around the top. Its cells are projected where it crosses rows and columns (a wide ring's
+    // at every few) and where it is tangent to them; the pixels in rect are found once.
     bool ByTheEyesPlane(int32_t x, int32_t y, const LogicalRect &rect) {
         if (!(radius_ > EYE_DISTANCE))
             return false;
@@ -104,7 +104,10 @@ public:
             // The ring spans the same rows and columns, symmetric about the quarter turn.
             const int64_t first = std::max<int64_t>(0, index(tangent) - 2);
             const int64_t last = std::min<int64_t>(n_ - 1, index(2.0 * middle - tangent) + 2);
-            for (int64_t k = first; last - first <= kMostRingSpan && k <= last; ++k) {
+            // A wider ring is crossed at every stride-th row and column: d = 0 exactly, which
+            // sends a cell to (0, 0), comes at about one crossing in 3 * 10^4 there.
+            const int64_t stride = (last - first) / kMostRingSpan + 1;
+            for (int64_t k = first; k <= last; k += stride) {
                 double sine, cosine;
                 grid::GridSinCos(int32_t(k), dn_, sine, cosine);
                 // Where z = R sin(theta) sin(phi) = 150 along row or column k.
@@ -188,8 +191,7 @@ private:
     static constexpr int64_t kReach = 2;  // cells each way of the nearest
     // The ring's patches: across it, where d moves fast, and along it, where it moves slowly.
     static constexpr int64_t kAcross = 128, kAlong = 2048;
-    // The widest ring crossed row by row and column by column, and the cells each way of each
-    // crossing.
+    // The widest ring crossed at every row and column, and the cells each way of each crossing.
     static constexpr int64_t kMostRingSpan = 1 << 18;
     static constexpr int64_t kAcrossRing = 8;
     static constexpr int32_t kPadding = 16;  // the wide kernels may write a vector past the end
