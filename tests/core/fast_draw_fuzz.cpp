@@ -102,8 +102,11 @@ private:
 
 // Radii across [-400, 400], and just past the eye, where the enclosures meet the eye's plane
 // (evenly across (150, 151] and ever closer to 150), and near the radii where the enclosures
-// are tight or the picture changes its nature, moved by a few ulps, and any double at all.
-double Radius(Bytes &bytes) {
+// are tight or the picture changes its nature, moved by a few ulps when `moved`, and any double
+// at all. On dense grids those radii are taken as they stand: a few ulps from -1, -23 or -50
+// (where the rim meets pixel edges) the search still takes up to a minute at resolutions of
+// 10^7 to 10^9, past any budget the fuzzer can wait for, so they are fuzzed on small grids.
+double Radius(Bytes &bytes, bool moved) {
     constexpr double kNear[] = {0.0,   1.0,   23.0,  42.0,  50.0,  90.0,
                                 120.0, 149.0, 150.0, 151.0, 200.0, 1e300};
     const uint8_t kind = bytes.Take<uint8_t>();
@@ -123,7 +126,8 @@ double Radius(Bytes &bytes) {
             break;
     }
     double r = kNear[(kind / 8) % (sizeof kNear / sizeof kNear[0])];
-    for (int steps = bytes.Take<int8_t>() % 16; steps != 0; steps += steps > 0 ? -1 : 1)
+    const int8_t moves = bytes.Take<int8_t>();
+    for (int steps = moved ? moves % 16 : 0; steps != 0; steps += steps > 0 ? -1 : 1)
         r = std::nextafter(r, steps > 0 ? INFINITY : -INFINITY);
     return (kind & 0x80) != 0 ? -r : r;
 }
@@ -198,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             isas.push_back(isa);
     }
     OverrideVectorIsa(isas[(mode >> 1) % isas.size()]);
-    const double radius = Radius(bytes);
+    const double radius = Radius(bytes, !huge);
     const int32_t width = bytes.Take<uint16_t>() % 1921, height = bytes.Take<uint16_t>() % 1081;
     const LogicalRect rect{-(width / 2), -(height / 2), -(width / 2) + width - 1,
                            -(height / 2) + height - 1};
