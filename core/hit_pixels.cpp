@@ -159,18 +159,21 @@ public:
         const size_t bit = Bit(x, y);
         return (words_[bit / 64].load(std::memory_order_relaxed) >> (bit % 64) & 1u) != 0;
     }
-    // x, y lie in the rectangle. Says whether the pixel is new to the set.
+    // x, y lie in the rectangle. Says whether the pixel is new to the set; the caller counts
+    // the new ones in later, through Counted, so that the threads do not all meet at one
+    // counter for every pixel.
     bool Insert(int32_t x, int32_t y) {
         const size_t bit = Bit(x, y);
         const uint64_t mask = uint64_t(1) << (bit % 64);
         if ((words_[bit / 64].load(std::memory_order_relaxed) & mask) != 0)
             return false;
-        const bool fresh = (words_[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) == 0;
-        if (fresh) {
-            size_.fetch_add(1, std::memory_order_relaxed);
-            rowSize_[size_t(y - rect_.top)].fetch_add(1, std::memory_order_relaxed);
-        }
-        return fresh;
+        return (words_[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) == 0;
+    }
+    // Counts in fresh new pixels of row y. The counts lag the set, never lead it: a box is
+    // only taken as whole by them once it is.
+    void Counted(int32_t y, size_t fresh) {
+        rowSize_[size_t(y - rect_.top)].fetch_add(fresh, std::memory_order_relaxed);
+        size_.fetch_add(fresh, std::memory_order_relaxed);
     }
     // Whether every pixel of the box is in the set. Rows found full are skipped at once, and
     // a pixel found missing is kept in missing: the next box, most often a neighbour, is
@@ -239,6 +242,8 @@ struct Worker {
     std::vector<double> rSin, rCos;
     std::vector<int32_t> px, py;
     std::vector<int32_t> foundX, foundY;     // hit since the search was last told
+    std::vector<int32_t> freshY;             // rows with pixels new to the set since then,
+    std::vector<size_t> fresh;               // and how many in each run of one row
     IntPoint missing{INT32_MIN, INT32_MIN};  // a pixel last found missing from the set
     std::vector<Block> batch;                // blocks taken from those that wait
     std::vector<Block> stack;                // blocks to take depth first, the largest first
@@ -251,7 +256,7 @@ enum class Phase { kWitness, kDecide };
 // Blocks taken from a level at a time; the most blocks the levels hold, so that their memory
 // stays bounded: the blocks beyond are taken depth first at once.
 constexpr size_t kLevelBatch = 16;
-constexpr size_t kMostLevelBlocks = size_t(1) << 16;
+constexpr size_t kMostLevelBlocks = size_t(1) << 14;
 // A block whose quotients wrap around 2^32 over more than this many copies of the window's
 // rows and of its columns is not tested by WrapMissed.
 constexpr double kMostCopies = 64.0;
@@ -434,6 +439,8 @@ private:
                 const size_t count = std::min(level.size(), kLevelBatch);
                 w.batch.assign(level.end() - ptrdiff_t(count), level.end());
                 level.resize(level.size() - count);
+                if (level.empty())
+                    std::vector<Block>().swap(level);  // its memory, until more come
                 waiting_ -= count;
                 levelBlocks_.fetch_sub(count, std::memory_order_relaxed);
             }
@@ -511,7 +518,14 @@ private:
     }
 
     void Hit(Worker &w, int32_t x, int32_t y) {
-        if (hit_.Insert(x, y) && limits_.found) {
+        if (!hit_.Insert(x, y))
+            return;
+        if (w.freshY.empty() || w.freshY.back() != y) {
+            w.freshY.push_back(y);
+            w.fresh.push_back(0);
+        }
+        ++w.fresh.back();
+        if (limits_.found) {
             w.foundX.push_back(x);
             w.foundY.push_back(y);
         }
@@ -519,6 +533,10 @@ private:
 
     // Passes w's work, decided cells and hit pixels on to the search.
     void Tell(Worker &w) {
+        for (size_t k = 0; k < w.fresh.size(); ++k)
+            hit_.Counted(w.freshY[k], w.fresh[k]);
+        w.fresh.clear();
+        w.freshY.clear();
         const uint64_t total = work_.fetch_add(w.work - w.told) + (w.work - w.told);
         w.told = w.work;
         if (total > limits_.budget)
