@@ -10,10 +10,10 @@
 #include <system_error>
 
 #include "core/vector_isa.h"
+#include "files/output_set.h"
 #include "os/arguments.h"
 #include "os/console_text.h"
 #include "os/descriptor.h"
-#include "os/output_file.h"
 #include "programs/egg-render/options.h"
 #include "render/animation.h"
 #include "render/picture.h"
@@ -116,7 +116,7 @@ void ReportRecovery(const std::string &line) {
 // are gone and the old files untouched, with one line that says what ran out.
 int main(int argc, char **argv) {
     HoldClosedStandardDescriptors();
-    OutputFile::SetRecoveryReport(ReportRecovery);
+    OutputSet::SetRecoveryReport(ReportRecovery);
     try {
         return Main(argc, argv);
     } catch (const std::bad_alloc &) {
