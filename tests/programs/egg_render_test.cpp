@@ -294,9 +294,9 @@ TEST(EggRenderProgress, ALongRenderShowsItsProgressOnATerminal) {
 TEST(EggRenderProgress, ALongFastDrawShowsHowFarItHasCome) {
     // One of the longest fast draws known: the band of radii just past 150 in a large window,
     // on one thread, which takes seconds.
-    const std::string shown = RunOnTerminal({"--size", "4096x4096", "--radius", "150.0002",
-                                             "--resolution", "2147483647", "--threads", "1",
-                                             "--output", "-"});
+    const std::string shown =
+        RunOnTerminal({"--size", "4096x4096", "--radius", "150.0002", "--resolution", "2147483647",
+                       "--threads", "1", "--output", "-"});
     if (shown.empty())
         GTEST_SKIP() << "the draw ended within a second, before any progress is shown";
     int most = -1;
