@@ -8,6 +8,8 @@ PREFIX ?= /usr/local
 WEB_DIR ?= $(BUILD_DIR)-web
 # An earlier build of egg-render for the benchmarks to compare with, when given.
 BASELINE ?=
+# The arguments of the sweep of radii just past the eye: --full for 1/200 steps in eight windows.
+BAND_SWEEP ?=
 
 CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DEGG_WERROR=$(EGG_WERROR) -DEGG_PLATFORM=qt \
 	-DEGG_WEB_DIR=$(abspath $(WEB_DIR))
@@ -59,6 +61,7 @@ bench: deps build web
 bench-runs:
 	@$(BUILD_DIR)/bin/egg-bench --benchmark_enable_random_interleaving=true \
 		--benchmark_repetitions=3 --benchmark_display_aggregates_only=true
+	@$(BUILD_DIR)/bin/egg-band-sweep $(BAND_SWEEP)
 	@$(BUILD_DIR)/bin/egg-png-bench
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/process-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh

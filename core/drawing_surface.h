@@ -95,7 +95,11 @@ public:
     // Whether the surface keeps no more of the grid than the last colour of each pixel of its
     // client area (of the size GetClientSize gives), clipping the rest: the grid may then play
     // each pixel some cell lands on once, in any order and from the drawing thread, rather than
-    // every cell.
+    // every cell (the fast draw). Its pixels then come as they are proven, a run every few
+    // milliseconds, each with the colour it has in the finished picture and each once; a pixel
+    // that never comes is missed by every cell, or, in a draw cancelled part way, not yet
+    // decided. What has come stays right: should the full walk take over, it only plays the
+    // same pixels again with the same colours.
     virtual bool KeepsOnlyClientPixels() const { return false; }
 
     // Told before a grid of the given number of cells is played.
@@ -103,9 +107,12 @@ public:
     // Called on the drawing thread at least every few milliseconds while other threads play
     // the grid's pixels in any order, so that a surface can show the picture as it grows.
     virtual void GridProgress() {}
-    // Told from the drawing thread, now and then, how many of the grid's cells are accounted
-    // for, when the grid is found without playing every cell (the fast draw): a surface that
-    // shows progress by the cells that came can go on doing so.
+    // Told from the drawing thread, with GridProgress, how many of the grid's cells are
+    // accounted for when the grid is found without playing every cell (the fast draw): a
+    // surface that shows progress by the cells that came can go on doing so. The count never
+    // falls and is all the grid's cells once the fast draw has found the whole picture; it
+    // counts the cells whose pixels are decided, held back to the share of its work the search
+    // has done, since the last cells to decide are the dearest.
     virtual void GridCellsDone(uint64_t /*cells*/) {}
     // Told once the grid and its passes have ended: no other thread calls any more.
     virtual void EndGrid() {}

@@ -227,8 +227,8 @@ IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
 
 // The fast draw is tried once the grid has this many cells for each pixel it can reach and for
 // each thread the full walk would take; below that the full walk is as quick. The fast draw runs on
-// one thread, and its work stops at a share of the full walk's time on all of them, which then
-// takes over: at worst a draw costs a little more than the walk alone.
+// the walk's threads, and its work stops at a share of the full walk's, which then takes over:
+// at worst a draw costs a little more than the walk alone.
 constexpr uint64_t kFastDrawCellsPerPixel = 64;
 constexpr uint64_t kFastDrawBudgetShare = 4;
 // Hit pixels played onto the surface at a time.
@@ -310,10 +310,11 @@ bool DrawHitPixels(DrawingSurface &surface, const EggSettingsRecord &settings, d
                    int threads, const Cancellation *cancel, GridWalk walk, ClientSize client) {
     const int32_t n = settings.resolution;
     HitSearchLimits limits;
-    if (walk == GridWalk::kCheapest) {
-        limits.budget = uint64_t(n) * uint64_t(n) /
-                        (kFastDrawBudgetShare * uint64_t(ComputingThreads(threads, n, false)));
-    }
+    // The search runs on as many threads as the full walk would, so its work, summed over them,
+    // stops at the same share of the walk's cells.
+    limits.threads = ComputingThreads(threads, n, false);
+    if (walk == GridWalk::kCheapest)
+        limits.budget = uint64_t(n) * uint64_t(n) / kFastDrawBudgetShare;
     limits.cancel = cancel;
     limits.tick = [&surface] { surface.GridProgress(); };
     limits.decided = [&surface](uint64_t cells) { surface.GridCellsDone(cells); };
@@ -342,7 +343,8 @@ bool PrefersFastDraw(const DrawingSurface &surface, const EggSettingsRecord &set
         return false;
     if (walk == GridWalk::kFast)
         return true;
-    // The full walk's cells are shared by its threads; the fast draw runs on one.
+    // The full walk's cells are shared by its threads; so is the fast draw's work, but with
+    // less gain from each thread on the small grids this decides for.
     const uint64_t reach = ReachablePixels(radius, ClientPixels(client));
     return uint64_t(n) * uint64_t(n) / uint64_t(ComputingThreads(threads, n, false)) >=
            kFastDrawCellsPerPixel * std::max<uint64_t>(reach, 1);

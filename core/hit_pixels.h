@@ -43,6 +43,12 @@ public:
         bits_[bit / 64] |= mask;
         return fresh;
     }
+    // Adds the pixels left + 64 word + b of row y for each bit b set in bits.
+    void InsertWord(int32_t y, int32_t word, uint64_t bits) {
+        uint64_t &to = bits_[size_t(y - rect_.top) * size_t(stride_) + size_t(word)];
+        size_ += size_t(__builtin_popcountll(bits & ~to));
+        to |= bits;
+    }
     // Whether every pixel from (x0, y0) to (x1, y1), a part of the rectangle, is in the set.
     bool ContainsAll(int32_t x0, int32_t x1, int32_t y0, int32_t y1) const;
     size_t size() const { return size_; }
@@ -70,16 +76,21 @@ private:
     size_t area_ = 0;
 };
 
-// What the search may spend: work in units of about one cell's projection, and a request to
-// stop; tick, when given, is called every few thousand units. found, when given, is told of
-// the pixels proven hit since it was last called, every few thousand units and at the end, so
-// that they can be shown while the search goes on.
+// What the search may spend and on how many threads: work in units of about one cell's
+// projection, summed over the threads, and a request to stop. The functions below are called
+// on the calling thread only, never on the search's other threads, and never at once: tick
+// every few thousand units of the calling thread's work and every few milliseconds while it
+// waits for the others. found, when given, is told of the pixels proven hit since it was last
+// called, each pixel once, every few thousand units and at the end, so that they can be shown
+// while the search goes on; a search that ends early has told only proven pixels.
 struct HitSearchLimits {
     uint64_t budget = UINT64_MAX;
     const Cancellation *cancel = nullptr;
+    int threads = 1;  // the calling thread and threads - 1 more
     std::function<void()> tick;
     std::function<void(const std::vector<int32_t> &x, const std::vector<int32_t> &y)> found;
-    // Told with tick how many cells the proof has accounted for so far, up to all n^2.
+    // Told with tick how many cells the proof has accounted for so far: it never falls, and
+    // reaches all n^2 once the search ends with the picture.
     std::function<void(uint64_t cells)> decided;
 };
 

@@ -292,8 +292,11 @@ TEST(EggRenderProgress, ALongRenderShowsItsProgressOnATerminal) {
 // The fast draw plays only the pixels it proves, far fewer than the grid's cells, so its
 // progress goes by the cells it has accounted for: a long one does not sit at 0%.
 TEST(EggRenderProgress, ALongFastDrawShowsHowFarItHasCome) {
+    // One of the longest fast draws known: the band of radii just past 150 in a large window,
+    // on one thread, which takes seconds.
     const std::string shown =
-        RunOnTerminal({"--radius", "150.0001", "--resolution", "2147483647", "--output", "-"});
+        RunOnTerminal({"--size", "4096x4096", "--radius", "150.0002", "--resolution", "2147483647",
+                       "--threads", "1", "--output", "-"});
     if (shown.empty())
         GTEST_SKIP() << "the draw ended within a second, before any progress is shown";
     int most = -1;
