@@ -9,14 +9,6 @@
 #include "platform/message_box.h"
 #include "platform/wnd.h"
 
-#if !defined(_WIN32)                   // the system's headers define these on Windows
-inline constexpr UINT BN_CLICKED = 0;  // notification code of a button click
-
-// Check-box states for CheckDlgButton.
-inline constexpr UINT BST_UNCHECKED = 0;
-inline constexpr UINT BST_CHECKED = 1;
-#endif
-
 class CModalDialog : public CWnd {
 public:
     // The dialog shows over the parent's window, which takes no input while it runs; a null
