@@ -25,7 +25,8 @@ std::string ProgramNameOf(const char *path) {
     const std::string_view suffix = backend::kProgramSuffix;
     if (!suffix.empty() && text.size() > suffix.size()) {
         std::string end = text.substr(text.size() - suffix.size());
-        std::ranges::transform(end, end.begin(), [](char c) { return char(std::tolower(c)); });
+        std::transform(end.begin(), end.end(), end.begin(),
+                       [](char c) { return char(std::tolower(c)); });
         if (end == suffix) {
             text.resize(text.size() - suffix.size());
         }

@@ -14,6 +14,9 @@ struct State {
     std::vector<std::unique_ptr<SystemWindow>> windows;
     std::vector<HWND> modal;
     std::deque<Input> queue;
+    // Close requests for frames a modal window blocked: the owner must not go from under it,
+    // so they wait until no modal window runs.
+    std::vector<Input> heldCloses;
     InputSource source;
     PresentWatcher watcher;
     Clipboard clipboard;
@@ -77,10 +80,10 @@ void DeliverToFrame(SystemWindow &frame, const Input &input) {
             }
             return;
         case Input::Kind::kClose:
-            if (TakesInput(&frame)) {
-                if (CWnd *window = CWnd::FromHandlePermanent(&frame)) {
-                    window->SendMessage(WM_CLOSE);
-                }
+            if (!TakesInput(&frame)) {
+                TheState().heldCloses.push_back(input);
+            } else if (CWnd *window = CWnd::FromHandlePermanent(&frame)) {
+                window->SendMessage(WM_CLOSE);
             }
             return;
         default:
@@ -185,7 +188,9 @@ HWND CreateSystemWindow(WindowKind kind, SystemWindow *owner) {
 
 void RemoveSystemWindow(HWND window) {
     State &state = TheState();
-    std::erase_if(state.queue, [window](const Input &input) { return input.window == window; });
+    const auto forWindow = [window](const Input &input) { return input.window == window; };
+    std::erase_if(state.queue, forWindow);
+    std::erase_if(state.heldCloses, forWindow);
     std::erase(state.modal, window);
     std::erase_if(state.windows, [window](const auto &w) { return w.get() == window; });
 }
@@ -237,7 +242,12 @@ void PushModal(HWND window) {
 }
 
 void PopModal(HWND window) {
-    std::erase(TheState().modal, window);
+    State &state = TheState();
+    std::erase(state.modal, window);
+    if (state.modal.empty()) {
+        state.queue.insert(state.queue.begin(), state.heldCloses.begin(), state.heldCloses.end());
+        state.heldCloses.clear();
+    }
 }
 
 bool &Reading() {

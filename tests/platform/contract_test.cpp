@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/colour.h"
 #include "platform/app.h"
@@ -56,21 +57,57 @@ const char *BlackClass() {
                                static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
-// Every function of backend.h, taken by address: a backend that leaves one out does not link.
-TEST(Contract, TheBackendDefinesEveryFunctionOfTheContract) {
-    const std::array<const void *, 7> functions{
-        reinterpret_cast<const void *>(&backend::ConnectWindowSystem),
-        reinterpret_cast<const void *>(&backend::RegisterSystemClass),
-        reinterpret_cast<const void *>(&backend::SetCaption),
-        reinterpret_cast<const void *>(&backend::Caption),
-        reinterpret_cast<const void *>(&backend::ClientSize),
-        reinterpret_cast<const void *>(&backend::InvalidateWindow),
-        reinterpret_cast<const void *>(&backend::PaintWindowNow),
-    };
-    for (const void *function : functions) {
-        EXPECT_NE(function, nullptr);
+// A frame that records the messages of its life and the commands it gets, and whose object
+// goes with its window.
+class RecordingFrame : public CFrameWnd {
+public:
+    explicit RecordingFrame(std::vector<std::string> &log) : log_(log) {}
+    ~RecordingFrame() override { log_.push_back("deleted"); }
+
+    const CommandMap *GetMessageMap() const override { return &map; }
+    void OnOne() { log_.push_back("One"); }
+
+protected:
+    void OnDestroy() override {
+        log_.push_back("OnDestroy");
+        CFrameWnd::OnDestroy();
     }
-    EXPECT_TRUE(kResourcesInForce);
+    void PostNcDestroy() override {
+        log_.push_back(GetSafeHwnd() == nullptr ? "PostNcDestroy, detached" : "PostNcDestroy");
+        CFrameWnd::PostNcDestroy();
+    }
+
+private:
+    std::vector<std::string> &log_;
+
+    static const std::array<CommandMapEntry, 1> entries;
+    static const CommandMap map;
+};
+const std::array<CommandMapEntry, 1> RecordingFrame::entries{{
+    ::OnCommand(200, &RecordingFrame::OnOne),
+}};
+const CommandMap RecordingFrame::map{&CFrameWnd::messageMap, entries};
+
+TEST(ContractWindow, DestroyWindowEndsInPostNcDestroyWhichDeletesTheObject) {
+    ASSERT_TRUE(kResourcesInForce);
+    std::vector<std::string> log;
+    auto *frame = new RecordingFrame(log);
+    ASSERT_TRUE(frame->Create(BlackClass(), "Life", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                              nullptr, "MAINMENU"));
+    EXPECT_EQ(frame->DestroyWindow(), TRUE);
+    EXPECT_EQ(log, (std::vector<std::string>{"OnDestroy", "PostNcDestroy, detached", "deleted"}));
+}
+
+TEST(ContractApp, RunEndsWithTheQuitCodeOnceWhatWasPostedBeforeIsHandled) {
+    std::vector<std::string> log;
+    auto *frame = new RecordingFrame(log);
+    ASSERT_TRUE(frame->Create(BlackClass(), "Quit", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                              nullptr, "MAINMENU"));
+    frame->PostMessage(WM_COMMAND, 200, 0);
+    PostQuitMessage(7);
+    EXPECT_EQ(AfxGetApp()->Run(), 7);
+    EXPECT_EQ(log, std::vector<std::string>{"One"});
+    frame->DestroyWindow();
 }
 
 // And what the interface headers declare for a backend to define, by address and member

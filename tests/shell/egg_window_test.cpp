@@ -22,6 +22,7 @@
 #include "shell/egg_window.h"
 #include "shell/window_surface.h"
 #include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -263,7 +264,12 @@ TEST_P(EggWindowIgnores, CommandsWithoutAnEntry) {
 INSTANTIATE_TEST_SUITE_P(Cases, EggWindowIgnores,
                          testing::Values(CommandCase{201, 0}, CommandCase{0, 0},
                                          CommandCase{MAKEWPARAM(IDM_DRAW, 1), 1},
-                                         CommandCase{0xFFFF, 0}));
+                                         CommandCase{0xFFFF, 0}),
+                         [](const testing::TestParamInfo<CommandCase> &info) {
+                             return "Id" + std::to_string(LOWORD(info.param.wParam)) + "Code" +
+                                    std::to_string(HIWORD(info.param.wParam)) + "LParam" +
+                                    std::to_string(info.param.lParam);
+                         });
 
 TEST(EggApp, RunsFromStartUpUntilTheMainWindowIsClosedThenGivesZero) {
     QCoreApplication::processEvents();

@@ -1,0 +1,159 @@
+// The user's input on Qt's offscreen platform: the menu bar's actions triggered, keys through
+// QTest to the frame, close requests as the window system's close event, and the screen read
+// from the frame's backing store.
+#include "tests/platform/window_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include "platform/key_text.h"
+#include "platform/qt/client_area.h"
+#include "platform/qt/widget_handle.h"
+#include "tests/platform/qt/qt_test_support.h"
+
+namespace {
+
+QMainWindow *FrameOf(const CWnd &frame) {
+    return qobject_cast<QMainWindow *>(QtWidget(frame));
+}
+
+RasterImage RasterOf(const QImage &image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    RasterImage raster(rgb.width(), rgb.height());
+    const PixelBuffer pixels = raster.buffer();
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *row = reinterpret_cast<const Pixel *>(rgb.constScanLine(y));
+        std::copy_n(row, rgb.width(), &pixels.at(0, y));
+    }
+    return raster;
+}
+
+// The client area as the window system shows it (its backing store), not the picture.
+QImage ScreenImageOf(const CWnd &window) {
+    const QtClientArea *client = ClientOf(window);
+    const QWidget *frame = QtWidget(window);
+    const QRect area(client->mapTo(frame, QPoint(0, 0)), client->size());
+    return frame->screen()
+        ->grabWindow(frame->winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+bool ProcessEventsUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeout.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+void ShowAndExpose(CWnd &window) {
+    QWidget *widget = QtWidget(window);
+    widget->show();
+    ProcessEventsUntil([widget] {
+        return widget->windowHandle() != nullptr && widget->windowHandle()->isExposed();
+    });
+}
+
+std::vector<std::string> MenuTexts(const CWnd &frame) {
+    std::vector<std::string> texts;
+    if (QMainWindow *window = FrameOf(frame); window != nullptr && window->menuWidget()) {
+        for (const QAction *action : window->menuBar()->actions()) {
+            texts.push_back(action->text().toStdString());
+        }
+    }
+    return texts;
+}
+
+void ChooseMenuItem(CWnd &frame, size_t index) {
+    QMainWindow *window = FrameOf(frame);
+    ASSERT_NE(window, nullptr);
+    const QList<QAction *> actions = window->menuBar()->actions();
+    ASSERT_LT(index, size_t(actions.size())) << "no menu item " << index;
+    actions[qsizetype(index)]->trigger();
+}
+
+void PressKeys(CWnd &frame, const std::string &keys) {
+    const std::optional<KeyChord> chord = ReadKeyText(keys);
+    ASSERT_TRUE(chord.has_value()) << "no key " << keys;
+    Qt::KeyboardModifiers modifiers;
+    modifiers.setFlag(Qt::ControlModifier, chord->ctrl);
+    modifiers.setFlag(Qt::ShiftModifier, chord->shift);
+    modifiers.setFlag(Qt::AltModifier, chord->alt);
+    const auto key = chord->function != 0 ? Qt::Key(Qt::Key_F1 + chord->function - 1)
+                                          : Qt::Key(chord->character);
+    QTest::keyClick(QtWidget(frame), key, modifiers);
+}
+
+void ChooseContextMenuItem(CWnd &frame, int id) {
+    auto *client = static_cast<QtClientArea *>(frame.GetClientArea());
+    ASSERT_NE(client, nullptr);
+    ASSERT_EQ(client->contextMenuPolicy(), Qt::ActionsContextMenu) << "no context menu";
+    // Each action keeps the command it sends as its data.
+    for (QAction *action : client->actions()) {
+        if (action->data().toInt() == id) {
+            action->trigger();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no context menu item for command " << id;
+}
+
+void RequestClose(CWnd &frame) {
+    QCoreApplication::postEvent(QtWidget(frame), new QCloseEvent);
+}
+
+bool ResizeClient(CWnd &frame, SIZE size) {
+    return ResizeClient(frame, QSize(size.cx, size.cy));
+}
+
+RasterImage ScreenOfClient(const CWnd &frame) {
+    return RasterOf(ScreenImageOf(frame));
+}
+
+void ClearClipboard() {
+    QApplication::clipboard()->clear();
+}
+
+std::optional<std::string> ClipboardText() {
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    if (data == nullptr || !data->hasText()) {
+        return std::nullopt;
+    }
+    return data->text().toStdString();
+}
+
+std::optional<RasterImage> ClipboardPicture() {
+    const QImage image = QApplication::clipboard()->image();
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    return RasterOf(image);
+}
+
+struct PresentWatcher::Watch {
+    std::unique_ptr<PaintWatcher> watcher;
+};
+
+PresentWatcher::PresentWatcher(CWnd &frame, std::function<void()> onPresent)
+    : watch_(std::make_unique<Watch>()) {
+    watch_->watcher = std::make_unique<PaintWatcher>(ClientOf(frame), std::move(onPresent));
+}
+
+PresentWatcher::~PresentWatcher() = default;
