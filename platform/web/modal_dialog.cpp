@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/latin1_text.h"
 #include "platform/resource_table.h"
 #include "platform/web/page_client.h"
 #include "platform/web/page_port.h"
@@ -100,7 +101,7 @@ public:
             PageObject object;
             object.Int("id", control.id)
                 .Text("kind", KindOf(control))
-                .Text("text", Latin1ToUtf8(text != texts.end() ? text->second : ""))
+                .Text("text", Utf8FromLatin1(text != texts.end() ? text->second : ""))
                 .Bool("tabStop", (control.style & WS_TABSTOP) != 0)
                 .Bool("checked", check != checks.end() && check->second);
             controls.push_back(WithPixelRect(object, control.rect));
@@ -108,7 +109,7 @@ public:
         PageMessage message("dialog");
         message.Int("serial", serial)
             .Bool("overClient", overClient)
-            .Text("caption", Latin1ToUtf8(dialog->caption));
+            .Text("caption", Utf8FromLatin1(dialog->caption));
         WithPixelRect(message, dialog->rect).Objects("controls", controls);
         return message;
     }
@@ -200,7 +201,7 @@ void CModalDialog::SetDlgItemTextA(int id, const char *text) {
         PostToPage(PageMessage("controlText")
                        .Int("serial", loop_->serial)
                        .Int("id", id)
-                       .Text("text", Latin1ToUtf8(loop_->texts[id])));
+                       .Text("text", Utf8FromLatin1(loop_->texts[id])));
     }
 }
 
@@ -218,5 +219,5 @@ void CModalDialog::CheckDlgButton(int id, UINT state) {
 }
 
 int CModalDialog::MessageBoxExA(const char *text, const char *caption, UINT type, WORD) {
-    return ::MessageBoxA(this, Latin1ToUtf8(text).c_str(), Latin1ToUtf8(caption).c_str(), type);
+    return ::MessageBoxA(this, Utf8FromLatin1(text).c_str(), Utf8FromLatin1(caption).c_str(), type);
 }
