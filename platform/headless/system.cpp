@@ -40,11 +40,6 @@ bool InMenu(const std::vector<MenuItemTemplate> &items, int id) {
     return std::ranges::any_of(items, [id](const MenuItemTemplate &item) { return item.id == id; });
 }
 
-bool SameChord(const KeyChord &a, const KeyChord &b) {
-    return a.ctrl == b.ctrl && a.shift == b.shift && a.alt == b.alt && a.character == b.character &&
-           a.function == b.function;
-}
-
 void Command(HWND frame, WORD id) {
     if (CWnd *window = CWnd::FromHandlePermanent(frame)) {
         window->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
@@ -72,7 +67,7 @@ void DeliverToFrame(SystemWindow &frame, const Input &input) {
         case Input::Kind::kKey:
             if (TakesInput(&frame)) {
                 for (const KeyCommand &key : frame.keys) {
-                    if (SameChord(key.chord, input.chord)) {
+                    if (key.chord == input.chord) {
                         Command(&frame, key.id);
                         return;
                     }

@@ -135,7 +135,11 @@ TEST_F(ContractInput, AModalLoopTakesTheUsersInputAndDeliversWhatWasPostedMeanwh
 }
 
 TEST_F(ContractInput, AMenuItemSendsItsCommandOnceTheLoopTakesIt) {
-    ASSERT_EQ(MenuTexts(*frame_), (std::vector<std::string>{"One", "Two"}));
+    std::vector<std::string> texts;
+    for (const MenuItemSeen &item : MenuItems(*frame_)) {
+        texts.push_back(item.text);
+    }
+    ASSERT_EQ(texts, (std::vector<std::string>{"One", "Two"}));
     ChooseMenuItem(*frame_, 1);
     ChooseMenuItem(*frame_, 0);
     EXPECT_TRUE(ProcessEventsUntil([&] { return frame_->commands.size() == 2; }));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/raster.h"
+#include "platform/key_text.h"
 #include "platform/win_types.h"
 
 class CWnd;
@@ -23,8 +24,22 @@ void ShowAndExpose(CWnd &frame);
 bool ProcessEventsUntil(const std::function<bool()> &done,
                         std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
-// The texts of the menu bar's items, in order.
-std::vector<std::string> MenuTexts(const CWnd &frame);
+// An item of a menu as the user sees it.
+struct MenuItemSeen {
+    std::string text{};
+    std::optional<KeyChord> keys{};  // the key that chooses it, where one does
+    bool opensPopUp = false;
+    bool enabled = true;
+    bool checkable = false;
+};
+
+// The menu bar's items, and the client area's context menu's, in order.
+std::vector<MenuItemSeen> MenuItems(const CWnd &frame);
+std::vector<MenuItemSeen> ContextMenuItems(const CWnd &frame);
+
+// The frame's title as the window system shows it, and whether it is shown at all.
+std::string ShownTitle(const CWnd &frame);
+bool IsShownOnScreen(const CWnd &frame);
 
 // Input as the window system queues it: each acts once the event loop takes it.
 void ChooseMenuItem(CWnd &frame, size_t index);
@@ -43,6 +58,45 @@ RasterImage ScreenOfClient(const CWnd &frame);
 void ClearClipboard();
 std::optional<std::string> ClipboardText();
 std::optional<RasterImage> ClipboardPicture();
+
+// A modal window the layer opens for a frame, as the user sees it: the dialog that asks for a
+// file name, or a message box.
+struct ModalWindowSeen {
+    enum class Kind { kFileDialog, kMessageBox, kOther };
+    Kind kind = Kind::kOther;
+    std::string title{};
+    std::string text{};       // a message box's text; a file dialog's file name field
+    std::string directory{};  // a file dialog's folder
+    std::string filter{};     // a file dialog's name filter in force
+    bool asksToSave = false;
+    bool textFocused = false;  // a file dialog's file name field has the focus
+};
+
+// What the user does with a modal window: a file dialog gets the name typed over the proposed
+// one, unless empty, then Save, or is cancelled; a message box gets its OK either way.
+struct ModalAnswer {
+    bool accept = true;
+    std::string name{};
+};
+using ModalStep = std::function<ModalAnswer(const ModalWindowSeen &)>;
+
+// Plays each step on the next modal window that shows, one step a window, from the modal
+// window's own event loop, while the script lives. A window that shows once the steps have
+// run out is cancelled, so that no test hangs on it.
+class ModalScript {
+public:
+    explicit ModalScript(std::vector<ModalStep> steps);
+    ModalScript(const ModalScript &) = delete;
+    ModalScript &operator=(const ModalScript &) = delete;
+    ~ModalScript();
+    // How many steps were played.
+    size_t played() const;
+
+    struct Play;
+
+private:
+    std::unique_ptr<Play> play_;
+};
 
 // Calls a function each time the frame's client area puts freshly drawn pixels on the screen,
 // while the watcher lives.

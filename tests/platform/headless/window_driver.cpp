@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/headless/system.h"
 #include "platform/key_text.h"
 #include "platform/wnd.h"
@@ -26,20 +28,46 @@ void ShowAndExpose(CWnd &frame) {
 }
 
 bool ProcessEventsUntil(const std::function<bool()> &done, std::chrono::milliseconds) {
-    // Without input to come, the loop ends once the queue is empty: nothing else can change.
-    headless::SetInputSource(nullptr);
+    // Once the queue is empty and no script gives input, nothing else can change: the loop ends.
     headless::RunLoop(done);
     return done();
 }
 
-std::vector<std::string> MenuTexts(const CWnd &frame) {
-    std::vector<std::string> texts;
+std::vector<MenuItemSeen> MenuItems(const CWnd &frame) {
+    std::vector<MenuItemSeen> items;
     if (HWND window = frame.GetSafeHwnd()) {
         for (const MenuItemTemplate &item : window->menu) {
-            texts.emplace_back(item.text);
+            // The system's menus hold plain items, which the layer's templates are.
+            items.push_back({.text = item.text});
         }
     }
-    return texts;
+    return items;
+}
+
+std::vector<MenuItemSeen> ContextMenuItems(const CWnd &frame) {
+    std::vector<MenuItemSeen> items;
+    if (HWND window = frame.GetSafeHwnd()) {
+        for (const MenuItemTemplate &item : window->contextMenu) {
+            MenuItemSeen seen{.text = item.text};
+            for (const headless::KeyCommand &key : window->keys) {
+                if (key.id == item.id) {
+                    seen.keys = key.chord;
+                }
+            }
+            items.push_back(seen);
+        }
+    }
+    return items;
+}
+
+std::string ShownTitle(const CWnd &frame) {
+    HWND window = frame.GetSafeHwnd();
+    return window != nullptr ? window->caption : std::string();
+}
+
+bool IsShownOnScreen(const CWnd &frame) {
+    HWND window = frame.GetSafeHwnd();
+    return window != nullptr && window->visible;
 }
 
 void ChooseMenuItem(CWnd &frame, size_t index) {
@@ -86,6 +114,60 @@ std::optional<std::string> ClipboardText() {
 
 std::optional<RasterImage> ClipboardPicture() {
     return headless::TheClipboard().picture;
+}
+
+struct ModalScript::Play {
+    std::vector<ModalStep> steps;
+    size_t next = 0;
+};
+
+ModalScript::ModalScript(std::vector<ModalStep> steps) : play_(std::make_unique<Play>()) {
+    play_->steps = std::move(steps);
+    // Each modal window the layer opens runs its loop until it is answered: the loop asks for
+    // input once it has handled what was queued, and the answer ends the window.
+    headless::SetInputSource([play = play_.get()] {
+        HWND top = headless::TopModalWindow();
+        if (top == nullptr) {
+            return false;
+        }
+        ModalWindowSeen seen{.title = top->caption};
+        if (top->kind == headless::WindowKind::kFileDialog) {
+            seen.kind = ModalWindowSeen::Kind::kFileDialog;
+            seen.text = top->proposed;
+            seen.directory = std::filesystem::current_path().string();
+            seen.filter = top->filter;
+            seen.asksToSave = true;
+            seen.textFocused = true;
+        } else if (top->kind == headless::WindowKind::kMessageBox) {
+            seen.kind = ModalWindowSeen::Kind::kMessageBox;
+            seen.text = top->text;
+        }
+        ModalAnswer answer{.accept = false};
+        if (play->next < play->steps.size()) {
+            answer = play->steps[play->next++](seen);
+        }
+        Input input{.kind = Input::Kind::kDialogKey, .window = top};
+        if (top->kind == headless::WindowKind::kMessageBox) {
+            input.kind = Input::Kind::kClick;
+            input.id = IDOK;
+        } else if (answer.accept && top->kind == headless::WindowKind::kFileDialog) {
+            input.kind = Input::Kind::kChoose;
+            input.text = answer.name.empty() ? top->proposed : answer.name;
+        } else {
+            input.kind = Input::Kind::kDialogKey;
+            input.dialogKey = headless::DialogKey::kEscape;
+        }
+        headless::Queue(std::move(input));
+        return true;
+    });
+}
+
+ModalScript::~ModalScript() {
+    headless::SetInputSource(nullptr);
+}
+
+size_t ModalScript::played() const {
+    return play_->next;
 }
 
 struct PresentWatcher::Watch {};

@@ -9,14 +9,21 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "platform/key_text.h"
@@ -71,14 +78,51 @@ void ShowAndExpose(CWnd &window) {
     });
 }
 
-std::vector<std::string> MenuTexts(const CWnd &frame) {
-    std::vector<std::string> texts;
-    if (QMainWindow *window = FrameOf(frame); window != nullptr && window->menuWidget()) {
-        for (const QAction *action : window->menuBar()->actions()) {
-            texts.push_back(action->text().toStdString());
+namespace {
+
+std::vector<MenuItemSeen> ItemsOf(const QList<QAction *> &actions) {
+    std::vector<MenuItemSeen> items;
+    for (const QAction *action : actions) {
+        if (action->isSeparator()) {
+            continue;
         }
+        items.push_back(
+            {.text = action->text().toStdString(),
+             .keys =
+                 action->shortcut().isEmpty()
+                     ? std::nullopt
+                     : ReadKeyText(
+                           action->shortcut().toString(QKeySequence::PortableText).toStdString()),
+             .opensPopUp = action->menu() != nullptr,
+             .enabled = action->isEnabled(),
+             .checkable = action->isCheckable()});
     }
-    return texts;
+    return items;
+}
+
+}  // namespace
+
+std::vector<MenuItemSeen> MenuItems(const CWnd &frame) {
+    QMainWindow *window = FrameOf(frame);
+    return window != nullptr && window->menuWidget() ? ItemsOf(window->menuBar()->actions())
+                                                     : std::vector<MenuItemSeen>{};
+}
+
+std::vector<MenuItemSeen> ContextMenuItems(const CWnd &frame) {
+    const QtClientArea *client = ClientOf(frame);
+    return client != nullptr && client->contextMenuPolicy() == Qt::ActionsContextMenu
+               ? ItemsOf(client->actions())
+               : std::vector<MenuItemSeen>{};
+}
+
+std::string ShownTitle(const CWnd &frame) {
+    const QWidget *widget = QtWidget(frame);
+    return widget != nullptr ? widget->windowTitle().toStdString() : std::string();
+}
+
+bool IsShownOnScreen(const CWnd &frame) {
+    const QWidget *widget = QtWidget(frame);
+    return widget != nullptr && widget->isVisible();
 }
 
 void ChooseMenuItem(CWnd &frame, size_t index) {
@@ -145,6 +189,68 @@ std::optional<RasterImage> ClipboardPicture() {
         return std::nullopt;
     }
     return RasterOf(image);
+}
+
+// Polls from the event loop of whichever modal window runs, as a user looks at the screen.
+struct ModalScript::Play : QObject {
+    std::vector<ModalStep> steps;
+    size_t next = 0;
+    QPointer<QWidget> last;
+    QTimer timer;
+
+    void Poll() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == last || !modal->isVisible()) {
+            return;
+        }
+        last = modal;
+        ModalWindowSeen seen{.title = modal->windowTitle().toStdString()};
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QLineEdit *name =
+            dialog != nullptr ? dialog->findChild<QLineEdit *>("fileNameEdit") : nullptr;
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (dialog != nullptr) {
+            seen.kind = ModalWindowSeen::Kind::kFileDialog;
+            seen.text = name != nullptr ? name->text().toStdString() : "";
+            seen.directory = dialog->directory().absolutePath().toStdString();
+            seen.filter = dialog->selectedNameFilter().toStdString();
+            seen.asksToSave = dialog->acceptMode() == QFileDialog::AcceptSave;
+            seen.textFocused = name != nullptr && dialog->focusWidget() == name;
+        } else if (box != nullptr) {
+            seen.kind = ModalWindowSeen::Kind::kMessageBox;
+            seen.text = box->text().toStdString();
+        }
+        ModalAnswer answer{.accept = false};
+        if (next < steps.size()) {
+            answer = steps[next++](seen);
+        }
+        if (box != nullptr) {
+            box->accept();
+        } else if (dialog != nullptr && answer.accept) {
+            if (name != nullptr && !answer.name.empty()) {
+                name->setText(QString::fromStdString(answer.name));
+            }
+            static_cast<QDialog *>(dialog)->accept();  // as its Save button does
+        } else if (auto *other = qobject_cast<QDialog *>(modal)) {
+            other->reject();
+        } else {
+            modal->close();
+        }
+    }
+};
+
+ModalScript::ModalScript(std::vector<ModalStep> steps) : play_(std::make_unique<Play>()) {
+    play_->steps = std::move(steps);
+    play_->timer.setInterval(5);
+    QObject::connect(&play_->timer, &QTimer::timeout, play_.get(),
+                     [play = play_.get()] { play->Poll(); });
+    play_->timer.start();
+}
+
+ModalScript::~ModalScript() = default;
+
+size_t ModalScript::played() const {
+    return play_->next;
 }
 
 struct PresentWatcher::Watch {

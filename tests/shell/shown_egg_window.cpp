@@ -1,0 +1,60 @@
+#include "tests/shell/shown_egg_window.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/image_surface.h"
+#include "core/renderer.h"
+#include "core/settings.h"
+#include "platform/client_area.h"
+
+std::vector<Pixel> PixelsOf(const PixelBuffer &pixels) {
+    std::vector<Pixel> rows;
+    for (int32_t y = 0; y < pixels.height; ++y) {
+        rows.insert(rows.end(), &pixels.at(0, y), &pixels.at(0, y) + pixels.width);
+    }
+    return rows;
+}
+
+bool AllBlack(const std::vector<Pixel> &pixels) {
+    return std::all_of(pixels.begin(), pixels.end(), [](Pixel p) { return p == kPixelBlack; });
+}
+
+void WatchedEggWindow::OnDestroy() {
+    fate->titleAtDestroy = GetWindowText();
+    CEggWindow::OnDestroy();
+}
+
+void ShownEggWindow::SetUp() {
+    window_ = new WatchedEggWindow;
+    fate_ = window_->fate;
+    ASSERT_NE(window_->GetSafeHwnd(), nullptr);
+    ShowAndExpose(*window_);
+}
+
+void ShownEggWindow::TearDown() {
+    EggSettings = EggSettingsRecord{};
+    if (!fate_->gone) {
+        window_->DestroyWindow();
+    }
+    ProcessEventsUntil([this] { return fate_->gone; }, std::chrono::seconds(2));
+}
+
+SIZE ShownEggWindow::ClientSize() const {
+    return window_->GetClientArea()->ShownSize();
+}
+
+std::vector<Pixel> ShownEggWindow::KeptPicture() const {
+    return PixelsOf(window_->GetClientArea()->pixels());
+}
+
+std::vector<Pixel> ShownEggWindow::ImageRendererPicture() const {
+    const SIZE size = ClientSize();
+    ImageSurface surface(size.cx, size.cy);
+    DrawEgg(surface, EggSettings);
+    return surface.image().pixels();
+}
+
+bool ShownEggWindow::ClientIsBlack() const {
+    return AllBlack(ScreenOfClient(*window_).pixels()) && AllBlack(KeptPicture());
+}
