@@ -80,6 +80,10 @@ struct ModalAnswer {
 };
 using ModalStep = std::function<ModalAnswer(const ModalWindowSeen &)>;
 
+// Whether the system's file dialog itself refuses a name in a folder that does not exist, so
+// that the window never sees it.
+bool FileDialogRefusesMissingFolders();
+
 // Plays each step on the next modal window that shows, one step a window, from the modal
 // window's own event loop, while the script lives. A window that shows once the steps have
 // run out is cancelled, so that no test hangs on it.
@@ -107,7 +111,8 @@ public:
     PresentWatcher &operator=(const PresentWatcher &) = delete;
     ~PresentWatcher();
 
-private:
     struct Watch;
+
+private:
     std::unique_ptr<Watch> watch_;
 };

@@ -64,13 +64,21 @@ TEST_F(EggWindow, StartsTitledBlackAndWithRoomForTheEgg) {
 }
 
 TEST_F(EggWindow, DrawShowsTheImageRenderersPictureForTheClientSize) {
-    for (const SIZE size : {SIZE{520, 460}, SIZE{401, 301}, SIZE{300, 200}, SIZE{1, 1}}) {
+    for (const SIZE size : {SIZE{520, 460}, SIZE{401, 301}, SIZE{300, 200}}) {
         SCOPED_TRACE(SizeName(size));
         ASSERT_TRUE(ResizeClient(*window_, size));
         Draw();
         EXPECT_EQ(KeptPicture(), ImageRendererPicture());
         EXPECT_EQ(ScreenOfClient(*window_).pixels(), ImageRendererPicture());
     }
+    // As small as the system lets the frame be: each has its own least size.
+    ResizeClient(*window_, SIZE{1, 1});
+    const SIZE least = ClientSize();
+    SCOPED_TRACE(SizeName(least));
+    ASSERT_TRUE(least.cx < 300 || least.cy < 200);
+    Draw();
+    EXPECT_EQ(KeptPicture(), ImageRendererPicture());
+    EXPECT_EQ(ScreenOfClient(*window_).pixels(), ImageRendererPicture());
 }
 
 TEST_F(EggWindow, ALargeDrawOnAnyNumberOfThreadsShowsTheImageRenderersPicture) {

@@ -6,6 +6,7 @@
 #include "core/image_surface.h"
 #include "core/renderer.h"
 #include "core/settings.h"
+#include "platform/app.h"
 #include "platform/client_area.h"
 
 std::vector<Pixel> PixelsOf(const PixelBuffer &pixels) {
@@ -29,12 +30,16 @@ void ShownEggWindow::SetUp() {
     window_ = new WatchedEggWindow;
     fate_ = window_->fate;
     ASSERT_NE(window_->GetSafeHwnd(), nullptr);
+    // The main window, as the program makes it: the clipboard takes data from it.
+    AfxGetApp()->m_pMainWnd = window_;
     ShowAndExpose(*window_);
 }
 
 void ShownEggWindow::TearDown() {
     EggSettings = EggSettingsRecord{};
     if (!fate_->gone) {
+        // Not the main window any more, whose end would end the application's loop.
+        AfxGetApp()->m_pMainWnd = nullptr;
         window_->DestroyWindow();
     }
     ProcessEventsUntil([this] { return fate_->gone; }, std::chrono::seconds(2));

@@ -116,6 +116,10 @@ std::optional<RasterImage> ClipboardPicture() {
     return headless::TheClipboard().picture;
 }
 
+bool FileDialogRefusesMissingFolders() {
+    return false;
+}
+
 struct ModalScript::Play {
     std::vector<ModalStep> steps;
     size_t next = 0;

@@ -192,6 +192,10 @@ std::optional<RasterImage> ClipboardPicture() {
 }
 
 // Polls from the event loop of whichever modal window runs, as a user looks at the screen.
+bool FileDialogRefusesMissingFolders() {
+    return false;
+}
+
 struct ModalScript::Play : QObject {
     std::vector<ModalStep> steps;
     size_t next = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -24,14 +25,16 @@ TEST_F(EggWindowOnQt, TheMenuBarIsTheWindowsOwnAndTheClientShowsTheArrow) {
     EXPECT_EQ(ClientOf(*window_)->cursor().shape(), Qt::ArrowCursor);
 }
 
-TEST_F(EggWindowOnQt, TheFileDialogIsQtsOwn) {
+TEST_F(EggWindowOnQt, TheFileDialogIsQtsOwnAndOpensInTheCurrentFolder) {
     bool seen = false;
     bool native = true;
+    QString folder;
     QTimer poll;
     poll.callOnTimeout([&] {
         if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
             seen = true;
             native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            folder = dialog->directory().absolutePath();
             dialog->reject();
         }
     });
@@ -39,6 +42,7 @@ TEST_F(EggWindowOnQt, TheFileDialogIsQtsOwn) {
     window_->SendMessage(WM_COMMAND, IDM_SAVE_PICTURE, 0);
     ASSERT_TRUE(seen);
     EXPECT_FALSE(native);
+    EXPECT_EQ(folder, QDir::currentPath());
 }
 
 }  // namespace
