@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/colour.h"
+#include "platform/app.h"
 #include "platform/client_dc.h"
+#include "platform/clipboard.h"
 #include "platform/close_request.h"
+#include "platform/file_dialog.h"
 #include "platform/frame_wnd.h"
 #include "platform/gdi.h"
+#include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/window_class.h"
 #include "tests/dialogs/dialog_driver.h"
@@ -187,6 +192,87 @@ TEST_F(ContractInput, ACommandPostedDuringADrawWaitsUntilTheDrawHasEnded) {
 TEST_F(ContractInput, AWindowManagersCloseRequestDestroysTheWindowAndItsObject) {
     RequestClose(*frame_);
     EXPECT_TRUE(ProcessEventsUntil([&] { return *gone_; }));
+}
+
+// The clipboard takes data from the application's main window, as a program's.
+class ContractMainWindow : public ContractInput {
+protected:
+    void SetUp() override {
+        ContractInput::SetUp();
+        AfxGetApp()->m_pMainWnd = frame_;
+    }
+    void TearDown() override {
+        AfxGetApp()->m_pMainWnd = nullptr;
+        ContractInput::TearDown();
+    }
+};
+
+TEST_F(ContractMainWindow, TheClipboardHoldsTheLastTextOrPicturePutThere) {
+    ClearClipboard();
+    CopyTextToClipboard("Orbelin's Egg \xC3\xA9");  // UTF-8 beyond ASCII
+    EXPECT_EQ(ClipboardText(), "Orbelin's Egg \xC3\xA9");
+
+    RasterImage picture(3, 2);
+    const Pixel pixels[] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF123456};
+    for (int i = 0; i < 6; ++i) {
+        picture.buffer().at(i % 3, i / 3) = pixels[i];
+    }
+    CopyPictureToClipboard(picture);
+    const std::optional<RasterImage> pasted = ClipboardPicture();
+    ASSERT_TRUE(pasted.has_value());
+    EXPECT_EQ(pasted->width(), 3);
+    EXPECT_EQ(pasted->height(), 2);
+    EXPECT_EQ(pasted->pixels(), picture.pixels()) << "rows in order, colours as they were";
+    EXPECT_EQ(ClipboardText(), std::nullopt) << "the picture replaced the text";
+}
+
+TEST_F(ContractInput, AMessageBoxShowsItsTextAndTitleUntilItsOKIsClicked) {
+    ModalWindowSeen box;
+    ModalScript script({[&](const ModalWindowSeen &seen) {
+        box = seen;
+        return ModalAnswer{};
+    }});
+    EXPECT_EQ(MessageBoxA(frame_, "Nothing \xC3\xA9 was saved.", "Save", MB_OK | MB_ICONHAND),
+              IDOK);
+    ASSERT_EQ(script.played(), 1u);
+    EXPECT_EQ(box.kind, ModalWindowSeen::Kind::kMessageBox);
+    EXPECT_EQ(box.title, "Save");
+    EXPECT_EQ(box.text, "Nothing \xC3\xA9 was saved.");
+}
+
+TEST_F(ContractInput, TheFileDialogGivesTheAbsoluteNameChosenWithItsSuffixOrNothing) {
+    namespace fs = std::filesystem;
+    const SaveFileRequest request{"Keep", "Pictures (*.png)", "png", "first.png"};
+    const fs::path folder = fs::temp_directory_path();
+    struct Case {
+        ModalAnswer answer;
+        std::optional<fs::path> chosen;
+    };
+    const Case cases[] = {
+        {{.accept = false}, std::nullopt},
+        {{.accept = true, .name = (folder / "second").string()}, folder / "second.png"},
+        {{.accept = true, .name = (folder / "third.png").string()}, folder / "third.png"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer.name);
+        ModalWindowSeen dialog;
+        ModalScript script({[&](const ModalWindowSeen &seen) {
+            dialog = seen;
+            return c.answer;
+        }});
+        const std::optional<std::string> chosen = AskSaveFileName(frame_, request);
+        ASSERT_EQ(script.played(), 1u);
+        EXPECT_EQ(dialog.kind, ModalWindowSeen::Kind::kFileDialog);
+        EXPECT_EQ(dialog.title, "Keep");
+        EXPECT_EQ(dialog.text, "first.png");
+        EXPECT_TRUE(dialog.asksToSave);
+        ASSERT_EQ(chosen.has_value(), c.chosen.has_value());
+        if (chosen) {
+            EXPECT_TRUE(fs::path(*chosen).is_absolute()) << *chosen;
+            EXPECT_EQ(fs::path(*chosen).lexically_normal(), c.chosen->lexically_normal());
+        }
+        EXPECT_FALSE(fs::exists(c.chosen.value_or(folder / "none"))) << "nothing written";
+    }
 }
 
 }  // namespace

@@ -110,43 +110,6 @@ TEST(ContractApp, RunEndsWithTheQuitCodeOnceWhatWasPostedBeforeIsHandled) {
     frame->DestroyWindow();
 }
 
-// And what the interface headers declare for a backend to define, by address and member
-// pointer, for the same reason.
-TEST(Contract, TheBackendDefinesEveryFunctionAndMemberItsHeadersLeaveToIt) {
-    const std::array<const void *, 9> functions{
-        reinterpret_cast<const void *>(&AfxWinTerm),
-        reinterpret_cast<const void *>(
-            static_cast<int (*)(CWnd *, const char *, const char *, UINT)>(&MessageBoxA)),
-        reinterpret_cast<const void *>(&AskSaveFileName),
-        reinterpret_cast<const void *>(&CopyPictureToClipboard),
-        reinterpret_cast<const void *>(&CopyTextToClipboard),
-        reinterpret_cast<const void *>(&CloseRequestWaiting),
-        reinterpret_cast<const void *>(&ReadingPastInput),
-        reinterpret_cast<const void *>(&SetClientCommands),
-        reinterpret_cast<const void *>(static_cast<void (*)(int)>(&PostQuitMessage)),
-    };
-    for (const void *function : functions) {
-        EXPECT_NE(function, nullptr);
-    }
-    const auto run = &CWinApp::Run;
-    const auto show = &CWnd::ShowWindow;
-    const auto destroy = &CWnd::DestroyWindow;
-    const auto send = &CWnd::SendMessage;
-    const auto post = &CWnd::PostMessage;
-    const auto create = &CFrameWnd::Create;
-    const auto clientArea = &CFrameWnd::GetClientArea;
-    const auto doModal = &CModalDialog::DoModal;
-    const auto endDialog = &CModalDialog::EndDialog;
-    const auto setText = &CModalDialog::SetDlgItemTextA;
-    const auto check = &CModalDialog::CheckDlgButton;
-    const auto messageBox = &CModalDialog::MessageBoxExA;
-    const auto item = &CModalDialog::GetDlgItem;
-    EXPECT_TRUE(run != nullptr && show != nullptr && destroy != nullptr && send != nullptr &&
-                post != nullptr && create != nullptr && clientArea != nullptr &&
-                doModal != nullptr && endDialog != nullptr && setText != nullptr &&
-                check != nullptr && messageBox != nullptr && item != nullptr);
-}
-
 class ContractFrame : public testing::Test {
 protected:
     void SetUp() override {
