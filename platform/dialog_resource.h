@@ -19,6 +19,18 @@ struct DialogRect {
     int cy;
 };
 
+// The dialog font's base units in pixels: its average character width, and its height.
+struct DialogBaseUnits {
+    int x;
+    int y;
+};
+
+// a * b / c, rounded half away from zero, as the dialog manager computes.
+int MulDivRounded(int a, int b, int c);
+// A rectangle of dialog units in pixels: x and widths count quarters of the base width, y and
+// heights eighths of the base height.
+DialogRect DialogRectInPixels(const DialogRect &rect, DialogBaseUnits units);
+
 struct DialogControl {
     int id;
     ControlClass controlClass;

@@ -58,7 +58,16 @@ protected:
 private:
     static const CommandMapEntry messageEntries[];
 
-    class Loop;
+    class Loop;  // the backend's running modal loop
+
+    // How the running loop is to end, which EndDialog records in the same way on every backend.
+    struct LoopEnd {
+        int result = -1;
+        bool ended = false;
+    };
+    // The backend's part of EndDialog, once the end is recorded: takes the dialog off the
+    // screen and lets its loop return.
+    void EndLoop();
 
     // The control's window text as 8-bit Latin-1; empty without such a control.
     std::string ControlText(int id) const;
@@ -66,4 +75,5 @@ private:
     int templateId_;
     CWnd *parent_;
     Loop *loop_ = nullptr;  // the running modal loop, null outside DoModal
+    LoopEnd end_;           // of the loop that runs, or of the last one
 };

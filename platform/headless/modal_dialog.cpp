@@ -135,11 +135,8 @@ void Handle(CCmdTarget &target, SystemWindow &dialog, const Input &input) {
 
 }  // namespace
 
-class CModalDialog::Loop {
-public:
-    int result = -1;
-    bool ended = false;
-};
+// Only marks that a loop runs: how it ends is end_.
+class CModalDialog::Loop {};
 
 int CModalDialog::DoModal() {
     const DialogTemplate *dialog = FindDialogTemplate(AfxGetResources().dialogs, templateId_);
@@ -163,29 +160,25 @@ int CModalDialog::DoModal() {
     window->handle = [this, window](const Input &input) { Handle(*this, *window, input); };
 
     Loop loop;
+    end_ = {};
     loop_ = &loop;
     hwnd_ = window;
     OnInitDialog();
-    if (!loop.ended) {
+    if (!end_.ended) {
         window->visible = true;
         window->focus = nullptr;
         window->focus = NextTabStop(*window);
         headless::PushModal(window);
-        headless::RunLoop([&loop] { return loop.ended; });
+        headless::RunLoop([this] { return end_.ended; });
         headless::PopModal(window);
     }
     hwnd_ = nullptr;
     loop_ = nullptr;
     headless::RemoveSystemWindow(window);
-    return loop.result;
+    return end_.result;
 }
 
-void CModalDialog::EndDialog(int result) {
-    if (loop_ == nullptr) {
-        return;
-    }
-    loop_->result = result;
-    loop_->ended = true;
+void CModalDialog::EndLoop() {
     hwnd_->visible = false;
 }
 

@@ -13,18 +13,13 @@
 
 namespace {
 
-// a * b / c, rounded half away from zero, as the dialog manager converts dialog units.
-int MulDiv(int a, int b, int c) {
-    const int64_t product = int64_t{a} * b;
-    return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
-}
-
 PageObject &WithPixelRect(PageObject &object, const DialogRect &rect) {
     const PageClient &client = ThePageClient();
-    return object.Int("x", MulDiv(rect.x, client.baseX, 4))
-        .Int("y", MulDiv(rect.y, client.baseY, 8))
-        .Int("width", MulDiv(rect.cx, client.baseX, 4))
-        .Int("height", MulDiv(rect.cy, client.baseY, 8));
+    const DialogRect pixels = DialogRectInPixels(rect, {client.baseX, client.baseY});
+    return object.Int("x", pixels.x)
+        .Int("y", pixels.y)
+        .Int("width", pixels.cx)
+        .Int("height", pixels.cy);
 }
 
 const char *KindOf(const DialogControl &control) {
@@ -64,8 +59,6 @@ public:
     int serial = 0;
     std::map<int, std::string> texts;  // Latin-1, by control id
     std::map<int, bool> checks;
-    int result = -1;
-    bool ended = false;
     bool shown = false;
 
     const DialogControl *Control(int id) const {
@@ -121,6 +114,7 @@ int CModalDialog::DoModal() {
         return -1;
     }
     Loop loop;
+    end_ = {};
     loop.dialog = dialog;
     loop.serial = NextPageSerial();
     for (const DialogControl &control : dialog->controls) {
@@ -130,11 +124,11 @@ int CModalDialog::DoModal() {
     PageClient &client = ThePageClient();
     ++client.modalLoops;
     OnInitDialog();
-    if (!loop.ended) {
+    if (!end_.ended) {
         PostToPage(loop.OpenMessage(parent_ != nullptr && parent_ == PageWindow()));
         loop.shown = true;
     }
-    while (!loop.ended) {
+    while (!end_.ended) {
         const PageEvent event = WaitForPageEvent();
         if (event.dialog != loop.serial) {
             DispatchWindowEvent(event, false);
@@ -163,15 +157,10 @@ int CModalDialog::DoModal() {
     }
     --client.modalLoops;
     loop_ = nullptr;
-    return loop.result;
+    return end_.result;
 }
 
-void CModalDialog::EndDialog(int result) {
-    if (loop_ == nullptr) {
-        return;
-    }
-    loop_->result = result;
-    loop_->ended = true;
+void CModalDialog::EndLoop() {
     if (loop_->shown) {
         PostToPage(PageMessage("dialogEnd").Int("serial", loop_->serial));
     }

@@ -110,6 +110,28 @@ TEST(ContractApp, RunEndsWithTheQuitCodeOnceWhatWasPostedBeforeIsHandled) {
     frame->DestroyWindow();
 }
 
+// Dialog units come out as the dialog manager's: a quarter of the base width across, an eighth
+// of the base height down, halves rounded away from zero.
+TEST(ContractDialogUnits, ComeOutInPixelsAsTheDialogManagersRoundedHalfAwayFromZero) {
+    struct Case {
+        DialogRect units;
+        DialogRect pixels;
+    };
+    const Case cases[] = {
+        {{10, 20, 50, 14}, {15, 33, 75, 23}},
+        {{-1, -3, 1, 4}, {-2, -5, 2, 7}},
+        {{0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.units.x) + "," + std::to_string(c.units.y));
+        const DialogRect pixels = DialogRectInPixels(c.units, {6, 13});
+        EXPECT_EQ(pixels.x, c.pixels.x);
+        EXPECT_EQ(pixels.y, c.pixels.y);
+        EXPECT_EQ(pixels.cx, c.pixels.cx);
+        EXPECT_EQ(pixels.cy, c.pixels.cy);
+    }
+}
+
 class ContractFrame : public testing::Test {
 protected:
     void SetUp() override {
