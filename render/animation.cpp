@@ -1,25 +1,15 @@
 #include "render/animation.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
-#include <map>
-#include <optional>
 #include <string>
-#include <tuple>
 
 #include "animation/sweep_render.h"
 #include "core/grid_engine.h"
-#include "files/output_set.h"
 #include "os/descriptor.h"
-#include "os/output_file.h"
-#include "render/picture_writers.h"
-#include "render/report.h"
-#include "text/settings_options.h"
+#include "render/render_run.h"
 
 namespace {
 
@@ -83,70 +73,46 @@ private:
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// The frames of the sweep, each handed to the picture's writer and to the statistics' table as
+// it is drawn.
+class AnimationDrawing : public Drawing {
+public:
+    ErrorOr<void> Draw(const RenderOptions &options, RunOutputs &outputs) override {
+        PictureWriter *const writer = outputs.picture();
+        SweepJob job;
+        job.base = options.settings;
+        job.sweep = options.sweep;
+        job.frames = options.frames;
+        job.size = options.size;
+        job.threads = options.threads > 0 ? options.threads : DefaultRenderThreads();
+        job.plain = options.plain;
+        job.fullWalk = options.fullWalk;
+        job.counts = options.stats;
+        job.pictures = writer != nullptr;
+        if (writer != nullptr)
+            job.gif = writer->FramesEncodedAhead();
+
+        const StatsTable table(options.sweep);
+        if (options.stats)
+            table.PrintHeader();
+        FrameProgress progress(options.frames);
+        return RenderSweep(job, [&](const SweepFrame &frame) -> ErrorOr<void> {
+            if (writer != nullptr) {
+                const PictureFrame picture{frame.index,   options.size.width, options.size.height,
+                                           frame.indices, kEggPalette,        frame.encoded};
+                TRY(writer->Add(picture));
+            }
+            if (options.stats)
+                table.Print(frame);
+            progress.Done(frame.index + 1);
+            return {};
+        });
+    }
+};
+
 }  // namespace
 
 int RenderAnimation(const RenderOptions &options) {
-    const std::string output = options.output.value_or("");
-
-    SweepJob job;
-    job.base = options.settings;
-    job.sweep = options.sweep;
-    job.frames = options.frames;
-    job.size = options.size;
-    job.threads = options.threads > 0 ? options.threads : DefaultRenderThreads();
-    job.plain = options.plain;
-    job.fullWalk = options.fullWalk;
-    job.counts = options.stats;
-    job.pictures = !output.empty();
-
-    // Every file is opened or checked before anything is drawn.
-    OutputSet files;
-    std::unique_ptr<PictureWriter> writer;
-    if (!output.empty()) {
-        ErrorOr<PictureOutput> opened = OpenPictureOutput(
-            options.format,
-            {output, options.size, options.frames,
-             options.framesPerSecond.value_or(kDefaultFramesPerSecond), options.stats},
-            files);
-        if (opened.is_error())
-            return FailRun(opened.error());
-        const OutputFile *file = opened.value().file;
-        if (options.stats && file != nullptr && file->destination() &&
-            file->destination() == OutputFile::StandardOutput())
-            return FailRun("--output " + output +
-                           " and --stats would both write to standard output");
-        writer = std::move(opened.value().writer);
-        job.gif = writer->FramesEncodedAhead();
-    }
-
-    const StatsTable table(options.sweep);
-    if (options.stats)
-        table.PrintHeader();
-    FrameProgress progress(options.frames);
-    ErrorOr<void> rendered = RenderSweep(job, [&](const SweepFrame &frame) -> ErrorOr<void> {
-        if (writer) {
-            const PictureFrame picture{frame.index,   options.size.width, options.size.height,
-                                       frame.indices, kEggPalette,        frame.encoded};
-            TRY(writer->Add(picture));
-        }
-        if (options.stats)
-            table.Print(frame);
-        progress.Done(frame.index + 1);
-        return {};
-    });
-    if (rendered.is_error())
-        return FailRun(rendered.error());
-    if (writer) {
-        if (ErrorOr<void> finished = writer->Finish(); finished.is_error())
-            return FailRun(finished.error());
-    }
-    // What goes to standard output, the line that reports the file too, is whole before the
-    // files go in place.
-    if (options.defaultOutput)
-        std::printf("egg-render: wrote %s\n", output.c_str());
-    if (ErrorOr<void> flushed = FlushStandardOutput(); flushed.is_error())
-        return FailRun(CannotWrite("standard output", flushed.error()));
-    if (ErrorOr<void> committed = files.Commit(); committed.is_error())
-        return FailRun(writer ? writer->Told(committed.error()) : committed.error());
-    return 0;
+    AnimationDrawing drawing;
+    return RunRender(options, drawing);
 }

@@ -1,9 +1,7 @@
 #include "render/picture_writers.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 #include "animation/frame_names.h"
@@ -82,34 +80,8 @@ private:
 // place, and a failure replaces none of the old ones.
 class NumberedPngsWriter : public PictureWriter {
 public:
-    NumberedPngsWriter(FrameNamePattern pattern, const PictureTarget &target, OutputSet &files)
-        : pattern_(std::move(pattern)), target_(target), files_(files) {}
-
-    // Checks every frame's file, so that a bad one fails before anything is drawn, and that
-    // no two frames, nor a frame and the statistics, reach one file.
-    ErrorOr<void> Check() const {
-        const std::optional<OutputDestination> standardOutput = OutputFile::StandardOutput();
-        std::map<std::tuple<uint64_t, uint64_t, std::string>, int64_t> reached;
-        for (int64_t frame = 0; frame < target_.frames; ++frame) {
-            const std::string name = pattern_.Name(frame);
-            std::optional<OutputDestination> destination;
-            if (ErrorOr<void> checked = Writing(name, OutputFile::Check(name, &destination));
-                checked.is_error())
-                return Told(checked.error());
-            if (!destination)
-                continue;
-            if (target_.stats && destination == standardOutput)
-                return Error("--output " + target_.name + " (frame " + std::to_string(frame) +
-                             ", " + name + ") and --stats would both write to standard output");
-            const auto [at, added] = reached.try_emplace(
-                {destination->device, destination->inode, destination->name}, frame);
-            if (!added)
-                return Error("--output " + target_.name + ": frames " + std::to_string(at->second) +
-                             " and " + std::to_string(frame) + " (" + pattern_.Name(at->second) +
-                             ", " + name + ") would both write to the same file");
-        }
-        return {};
-    }
+    NumberedPngsWriter(FrameNamePattern pattern, OutputSet &files)
+        : pattern_(std::move(pattern)), files_(files) {}
 
     ErrorOr<void> Add(const PictureFrame &frame) override {
         const std::string name = pattern_.Name(frame.index);
@@ -134,7 +106,6 @@ public:
 
 private:
     FrameNamePattern pattern_;
-    PictureTarget target_;
     OutputSet &files_;
 };
 
@@ -144,10 +115,8 @@ ErrorOr<PictureOutput> OpenPictureOutput(OutputFormat format, const PictureTarge
                                          OutputSet &files) {
     PictureOutput output;
     if (format == OutputFormat::kNumberedPngs) {
-        auto pngs = std::make_unique<NumberedPngsWriter>(*FrameNamePattern::Parse(target.name),
-                                                         target, files);
-        TRY(pngs->Check());
-        output.writer = std::move(pngs);
+        output.writer =
+            std::make_unique<NumberedPngsWriter>(*FrameNamePattern::Parse(target.name), files);
         return output;
     }
     output.file = TRY(files.Open(target.name));

@@ -18,7 +18,6 @@ struct PictureTarget {
     ClientSize size;
     int64_t frames = 0;  // 0 for a still picture
     double framesPerSecond = 0.0;
-    bool stats = false;  // the statistics go to standard output, which no file may then reach
 };
 
 struct PictureOutput {
@@ -26,8 +25,8 @@ struct PictureOutput {
     OutputFile *file = nullptr;  // the one file it writes, where it writes one
 };
 
-// Opens the writer of the format onto its files in files, or checks them where they are
-// opened one a frame: before the render, so that a bad name fails at once. The error is one
-// line that names the fault.
+// Opens the writer of the format onto its file in files, before the render, so that a bad name
+// fails at once; a numbered output opens its files one a frame. The error is one line that
+// names the fault.
 ErrorOr<PictureOutput> OpenPictureOutput(OutputFormat format, const PictureTarget &target,
                                          OutputSet &files);

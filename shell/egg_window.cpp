@@ -9,6 +9,7 @@
 #include "dialogs/parameters_dialog.h"
 #include "formats/png_file.h"
 #include "os/output_file.h"
+#include "os/program_command.h"
 #include "platform/app.h"
 #include "platform/client_commands.h"
 #include "platform/client_picture.h"
@@ -143,7 +144,9 @@ void CEggWindow::OnCopyPicture() {
 
 void CEggWindow::OnCopyRenderCommand() {
     const PictureSettings shown = ShownPicture();
-    CopyTextToClipboard(EggRenderCommand(shown.settings, shown.size));
+    // egg-render is on the PATH only where the user chose so.
+    CopyTextToClipboard(
+        EggRenderCommand(shown.settings, shown.size, SiblingProgramCommand("egg-render")));
 }
 
 BOOL StartMainWindow(CWinApp &app, CEggWindow *window) {

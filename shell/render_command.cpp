@@ -38,8 +38,9 @@ std::string RealArgumentText(double value) {
     return text;
 }
 
-std::string EggRenderCommand(const EggSettingsRecord &settings, ClientSize size) {
-    return "egg-render --resolution " + std::to_string(settings.resolution) + " --radius " +
+std::string EggRenderCommand(const EggSettingsRecord &settings, ClientSize size,
+                             const std::string &program) {
+    return program + " --resolution " + std::to_string(settings.resolution) + " --radius " +
            RealArgumentText(settings.radius) + " --alpha " + RealArgumentText(settings.alpha) +
            " --modulus " + std::to_string(settings.modulus) + " --equation " +
            (settings.equation == EQUATION_SINE ? "sine" : "squares") + " --size " +

@@ -83,15 +83,19 @@ files=$stage/files.nsh
     fi
     echo '!else'
     (cd "$root" && find . -type f | sed 's|^\./||; s|/|\\|g' | sort) |
-        while read -r f; do echo "Delete \"\$INSTDIR\\$f\""; done
+        while read -r f; do echo "!insertmacro \${FILE_ACTION} \"$f\""; done
     echo '!endif'
 } >"$files"
+window=()
+[[ -f $root/egg.exe ]] && window=(-DWINDOW_PROGRAM)
 rm -f "$installer.part"
 # Four numbers, as Windows' version information takes them.
 version4=$version
 while [[ $(tr -cd . <<<"$version4" | wc -c) -lt 3 ]]; do version4+=.0; done
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 makensis -V2 -DVERSION="$version" -DVERSION4="$version4" -DICON="$icon" -DFILES="$files" \
-    -DOUTFILE="$installer.part" \
-    "$(dirname "${BASH_SOURCE[0]}")/installer.nsi" >"$stage/makensis.log" ||
+    -DOUTFILE="$installer.part" -DSETUP_NAME="$(basename "$installer")" \
+    -DVERSION_STRINGS="$here/version-strings.pl" "${window[@]}" \
+    "$here/installer.nsi" >"$stage/makensis.log" ||
     { cat "$stage/makensis.log" >&2; exit 1; }
 mv "$installer.part" "$installer"

@@ -97,9 +97,6 @@ ErrorOr<void> CheckCombination(RenderOptions &options) {
         options.format = TRY(StillFormatOf(*options.output));
     if (options.output && (options.size.width == 0 || options.size.height == 0))
         return Error("--size must be at least 1x1 to write a picture");
-    if (options.output == "-" && (options.trace == "-" || options.stats))
-        return Error(std::string("--output - and ") + (options.stats ? "--stats" : "--trace -") +
-                     " would both write to standard output");
     return {};
 }
 

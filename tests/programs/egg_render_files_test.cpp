@@ -15,15 +15,18 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
 #include "core/image_surface.h"
+#include "core/raster.h"
 #include "core/recording_surface.h"
 #include "core/renderer.h"
 #include "formats/png_file.h"
 #include "tests/programs/render_run.h"
 #include "tests/support/failure_text.h"
+#include "tests/support/png_reader.h"
 
 namespace {
 
@@ -332,41 +335,244 @@ TEST(EggRenderPipe, DevStdoutIsWrittenInPlace) {
     }
 }
 
-// Two outputs onto one file would leave only the one written last, or both mixed.
-TEST_F(EggRender, TwoOutputsOntoOneFileAreRefused) {
-    struct Case {
-        std::vector<std::string> args;
-        const char *message;
+// What a file holds after a run, in a word: "old" (what the case put there), "" (nothing),
+// "picture", "trace" or "stats" (the small egg's), "png" (another whole PNG), "@TARGET" for a
+// link, "folder".
+std::string Kind(const fs::path &path) {
+    const fs::file_status status = fs::symlink_status(path);
+    if (fs::is_symlink(status))
+        return "@" + fs::read_symlink(path).string();
+    if (fs::is_directory(status))
+        return "folder";
+    const std::string bytes = ReadAll(path);
+    static const std::string picture = ExpectedBytes("--output");
+    static const std::string trace = ExpectedBytes("--trace");
+    static const std::string stats =
+        "cells 3600\nred_cells 2170\ngrid_pixels 3079\n"
+        "red_grid_pixels 1855\n";
+    for (const auto &[holds, kind] : {std::pair{std::string("old\n"), "old"},
+                                      {std::string(), ""},
+                                      {picture, "picture"},
+                                      {trace, "trace"},
+                                      {stats, "stats"}}) {
+        if (bytes == holds)
+            return kind;
+    }
+    RasterImage image(1, 1);
+    if (!ReadPngFile(path.string(), image).is_error())
+        return "png";
+    return std::to_string(bytes.size()) + " other bytes";
+}
+
+// One run from sh and what it must leave.
+struct DestinationCase {
+    std::string before;   // sh, in the case's folder
+    std::string command;  // sh there: $EGG is egg-render with the small egg's settings
+    int exitCode;
+    std::string message;  // all of stderr after "egg-render: ", or "" for nothing
+    std::string out;      // what reaches standard output, as Kind tells it
+    std::map<std::string, std::string> after;  // every name in the folder, and its Kind
+};
+
+// Each output has a file of its own, standard output takes at most one of them, and the
+// journal's name is taken by none, however the paths reach them; every refusal names both
+// parts in one line and leaves the folder as it was. The messages and exit codes of these runs
+// are those of egg-render, kept here as its users meet them.
+TEST_F(EggRender, EachOutputHasAPlaceOfItsOwn) {
+    const std::string kStdout = " would both write to standard output\n";
+    const std::string kSameFile = " would both write to the same file\n";
+    const std::string kJournal =
+        ": egg-render keeps the name .egg-placing-journal for its journal of the files it puts "
+        "in place together\n";
+    const std::string kFrames = "$EGG --frames 3 --alpha 2:4 ";
+    const DestinationCase cases[] = {
+        // One file, two outputs.
+        {"",
+         "$EGG --output x.out --trace x.out",
+         2,
+         "--output x.out and --trace x.out" + kSameFile,
+         "",
+         {}},
+        {"",
+         "$EGG --trace x.out --output ./x.out",
+         2,
+         "--output ./x.out and --trace x.out" + kSameFile,
+         "",
+         {}},
+        {"echo old > old.out; ln -s old.out link.out",
+         "$EGG --output old.out --trace link.out",
+         2,
+         "--output old.out and --trace link.out" + kSameFile,
+         "",
+         {{"old.out", "old"}, {"link.out", "@old.out"}}},
+        {"echo old > old.out; ln old.out hard.out",
+         "$EGG --output old.out --trace hard.out",
+         2,
+         "--output old.out and --trace hard.out" + kSameFile,
+         "",
+         {{"old.out", "old"}, {"hard.out", "old"}}},
+
+        // Standard output, by name, by a path that leads there, or as the file the shell
+        // redirected it to: the statistics go there too, and would be lost or mixed.
+        {"", "$EGG --output - --stats", 2, "--output - and --stats" + kStdout, "", {}},
+        {"", "$EGG --output - --stats >&-", 2, "--output - and --stats" + kStdout, "", {}},
+        {"", "$EGG --output - --trace -", 2, "--output - and --trace -" + kStdout, "", {}},
+        {"",
+         "$EGG --output /dev/stdout --trace -",
+         2,
+         "--output /dev/stdout and --trace -" + kStdout,
+         "",
+         {}},
+        {"",
+         "$EGG --output /dev/stdout --trace - --stats",
+         2,
+         "--output /dev/stdout and --trace -" + kStdout,
+         "",
+         {}},
+        {"",
+         "$EGG --output /dev/stdout --stats",
+         2,
+         "--output /dev/stdout and --stats" + kStdout,
+         "",
+         {}},
+        {"", "$EGG --trace - --stats", 2, "--trace - and --stats" + kStdout, "", {}},
+        {"",
+         "$EGG --trace /dev/stdout --stats",
+         2,
+         "--trace /dev/stdout and --stats" + kStdout,
+         "",
+         {}},
+        {"",
+         "$EGG --output tt.png --stats > tt.png",
+         2,
+         "--output tt.png and --stats" + kStdout,
+         "",
+         {{"tt.png", ""}}},
+        {"",
+         "$EGG --trace tt.txt --stats > tt.txt",
+         2,
+         "--trace tt.txt and --stats" + kStdout,
+         "",
+         {{"tt.txt", ""}}},
+        {"echo old > x.png",
+         "$EGG --output x.png --trace tt.txt --stats > tt.txt",
+         2,
+         "--trace tt.txt and --stats" + kStdout,
+         "",
+         {{"x.png", "old"}, {"tt.txt", ""}}},
+        {"",
+         kFrames + "--output a.gif --stats > a.gif",
+         2,
+         "--output a.gif and --stats" + kStdout,
+         "",
+         {{"a.gif", ""}}},
+        {"",
+         kFrames + "--output f%d.png --stats > f2.png",
+         2,
+         "--output f%d.png (frame 2, f2.png) and --stats" + kStdout,
+         "",
+         {{"f2.png", ""}}},
+        {"ln -s /dev/stdout f1.png; ln -s /dev/stdout f2.png",
+         kFrames + "--output f%d.png",
+         2,
+         "--output f%d.png: frames 1 and 2 (f1.png, f2.png)" + kStdout,
+         "",
+         {{"f1.png", "@/dev/stdout"}, {"f2.png", "@/dev/stdout"}}},
+
+        // The journal's name, as given or where a link leads.
+        {"",
+         "$EGG --output x.png --trace .egg-placing-journal",
+         2,
+         "--trace .egg-placing-journal" + kJournal,
+         "",
+         {}},
+        {"",
+         "$EGG --output .egg-placing-journal",
+         2,
+         "--output .egg-placing-journal" + kJournal,
+         "",
+         {}},
+        {"mkdir d",
+         "$EGG --output d/.egg-placing-journal --trace t.txt",
+         2,
+         "--output d/.egg-placing-journal" + kJournal,
+         "",
+         {{"d", "folder"}}},
+        {"ln -s .egg-placing-journal j.txt",
+         "$EGG --output x.png --trace j.txt",
+         2,
+         "--trace j.txt" + kJournal,
+         "",
+         {{"j.txt", "@.egg-placing-journal"}}},
+        {"ln -s .egg-placing-journal f1.png",
+         kFrames + "--output f%d.png",
+         2,
+         "--output f%d.png (frame 1, f1.png)" + kJournal,
+         "",
+         {{"f1.png", "@.egg-placing-journal"}}},
+
+        // One place each, standard output among them.
+        {"echo old > x.png",
+         "$EGG --output x.png --trace t.txt --stats",
+         0,
+         "",
+         "stats",
+         {{"x.png", "picture"}, {"t.txt", "trace"}}},
+        {"", "$EGG --output - --trace t.txt", 0, "", "picture", {{"t.txt", "trace"}}},
+        {"", "$EGG --trace - --output x.png", 0, "", "trace", {{"x.png", "picture"}}},
+        {"", "$EGG --trace /dev/stdout", 0, "", "trace", {}},
+        {"ln -s /dev/stdout f1.png",
+         kFrames + "--output f%d.png",
+         0,
+         "",
+         "png",
+         {{"f0.png", "png"}, {"f1.png", "@/dev/stdout"}, {"f2.png", "png"}}},
+
+        // A picture and a trace that both fail keep both old files; the trace, written out
+        // first, tells.
+        {"echo old > x.png; echo old > t.txt",
+         "ulimit -f 1; $EGG --size 800x800 --output x.png --trace t.txt",
+         2,
+         "cannot write t.txt: File too large\n",
+         "",
+         {{"x.png", "old"}, {"t.txt", "old"}}},
+
+        // Whatever bytes a name or a value holds, the message is one line a terminal shows as
+        // it stands: controls, line breaks and bytes outside UTF-8 come as escapes.
+        {"",
+         "$EGG --output \"$(printf 'a\\302\\233[2J\\302\\205b\\342\\200\\250c\\342\\200\\251d"
+         "\\233\\377\\303\\251\\033.jpg')\"",
+         2,
+         "--output a\\u009b[2J\\u0085b\\u2028c\\u2029d\\x9b\\xff\u00e9\\x1b.jpg: egg-render "
+         "writes .png and .gif pictures, not .jpg\nTry 'egg-render --help'.\n",
+         "",
+         {}},
+        {"",
+         "$EGG --output \"$(printf 'no\\302\\205dir\\342\\200\\250')/x.png\"",
+         2,
+         "cannot write no\\u0085dir\\u2028/x.png: No such file or directory\n",
+         "",
+         {}},
     };
-    const Case cases[] = {
-        {{"--output", "x.out", "--trace", "x.out"},
-         "--output x.out and --trace x.out would both write to the same file"},
-        {{"--trace", "x.out", "--output", "./x.out"},
-         "--output ./x.out and --trace x.out would both write to the same file"},
-        {{"--output", "old.out", "--trace", "link.out"},
-         "--output old.out and --trace link.out would both write to the same file"},
-        {{"--output", "old.out", "--trace", "hard.out"},
-         "--output old.out and --trace hard.out would both write to the same file"},
-        {{"--output", "/dev/stdout", "--trace", "-"},
-         "--output /dev/stdout and --trace - would both write to the same file"},
-        {{"--output", "/dev/stdout", "--stats"},
-         "--output /dev/stdout and --stats would both write to standard output"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.message);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        WriteText(dir_ / "old.out", "old");
-        fs::create_symlink("old.out", dir_ / "link.out");
-        fs::create_hard_link(dir_ / "old.out", dir_ / "hard.out");
-        std::vector<std::string> args = kSmallEgg;
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const Result r = Run(args);
-        EXPECT_EQ(r.exitCode, 2);
-        EXPECT_EQ(r.err, std::string("egg-render: ") + c.message + "\n");
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(ReadAll(dir_ / "old.out"), "old");
-        EXPECT_EQ(Files(), (std::vector<std::string>{"hard.out", "link.out", "old.out"}));
+    const fs::path dir = dir_ / "case", errors = dir_ / "stderr", out = dir_ / "stdout";
+    for (const DestinationCase &c : cases) {
+        SCOPED_TRACE(c.command);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        int status = -1;
+        ReadCommandOutput("cd '" + dir.string() + "' && { " + c.before + "\n:; }", &status);
+        ASSERT_EQ(status, 0);
+        ReadCommandOutput("cd '" + dir.string() + "' && EGG='timeout 60 " + RenderBinary() +
+                              " --resolution 60 --size 90x70' && { " + c.command + "; } >'" +
+                              out.string() + "' 2>'" + errors.string() + "'",
+                          &status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
+        EXPECT_EQ(ReadAll(errors), c.message.empty() ? "" : "egg-render: " + c.message);
+        EXPECT_EQ(Kind(out), c.out);
+        std::map<std::string, std::string> after;
+        for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+            after.emplace(entry.path().filename().string(), Kind(entry.path()));
+        EXPECT_EQ(after, c.after);
     }
 }
 

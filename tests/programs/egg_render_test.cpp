@@ -196,8 +196,6 @@ TEST_F(EggRender, BadInputIsRejectedWithExitCode2AndNoFile) {
         {{"--output", ""}, "--output"},
         {{"--stats=1"}, "--stats takes no value"},
         {{"--plain=yes"}, "--plain takes no value"},
-        {{"--output", "-", "--stats"}, "standard output"},
-        {{"--output", "-", "--trace", "-"}, "standard output"},
     };
     for (const BadInput &c : cases) {
         std::vector<std::string> args = c.args;

@@ -391,6 +391,20 @@ protected:
         return windows;
     }
 
+    // How the copied command names the egg-render.exe beside the tested egg.exe where the PATH
+    // does not lead a console to it (the suite's does not): by its full path, quoted.
+    static std::string QuotedRenderExe() {
+        return "\"" + WindowsPath(fs::path(EGG_EXE).parent_path() / "egg-render.exe") + "\"";
+    }
+
+    // The copied command, which names egg-render.exe so, run by the native egg-render.
+    static RunResult RunCopiedExeCommand(const std::string &command, const fs::path &folder) {
+        const std::string exe = QuotedRenderExe();
+        EXPECT_TRUE(command.starts_with(exe + " ")) << command;
+        return RunCopiedCommand(
+            command.starts_with(exe) ? "egg-render" + command.substr(exe.size()) : command, folder);
+    }
+
     // The drawn picture as egg-render draws it for the client area's size.
     RasterImage DrawAndExpect() {
         ClickDraw();
@@ -416,7 +430,7 @@ TEST_F(PictureOnWine, CtrlSWritesTheFileTheCopiedCommandWrites) {
         << "the file alone, no temporary beside it";
     const std::optional<std::string> command = CopyCommandFromTheMenu();
     ASSERT_TRUE(command) << "no text on the clipboard";
-    const RunResult run = RunCopiedCommand(*command, dir_.path());
+    const RunResult run = RunCopiedExeCommand(*command, dir_.path());
     ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
     EXPECT_TRUE(FileBytes(path) == FileBytes(dir_.path() / "egg.png"))
         << "Save's bytes are not egg-render's";
@@ -429,7 +443,7 @@ TEST_F(PictureOnWine, TheCopiedCommandDrawsThePictureShownOrElseTheNextDraw) {
     ASSERT_NO_FATAL_FAILURE(SetResolutionAndRadius("300", "40"));
     std::optional<std::string> command = CopyCommandFromTheMenu();
     ASSERT_TRUE(command) << "no text on the clipboard";
-    RunResult run = RunCopiedCommand(*command, dir_.path());
+    RunResult run = RunCopiedExeCommand(*command, dir_.path());
     ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
     RasterImage copied(0, 0);
     EXPECT_EQ(FailureOf(ReadPngFile((dir_.path() / "egg.png").string(), copied)), "");
@@ -439,7 +453,7 @@ TEST_F(PictureOnWine, TheCopiedCommandDrawsThePictureShownOrElseTheNextDraw) {
     fs::remove(dir_.path() / "egg.png");
     command = CopyCommandFromTheMenu(*command);
     ASSERT_TRUE(command) << "no text on the clipboard";
-    run = RunCopiedCommand(*command, dir_.path());
+    run = RunCopiedExeCommand(*command, dir_.path());
     ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
     RasterImage next(0, 0);
     EXPECT_EQ(FailureOf(ReadPngFile((dir_.path() / "egg.png").string(), next)), "");
@@ -468,12 +482,52 @@ TEST_F(PictureOnWine, TheContextMenuCopiesTheRenderCommand) {
     const RasterImage expected = DrawAndExpect();
     const std::optional<std::string> command = CopyCommandFromTheMenu();
     ASSERT_TRUE(command) << "no text on the clipboard";
-    EXPECT_EQ(*command,
-              "egg-render --resolution 450 --radius 61.5 --alpha 5.25 --modulus 3 "
-              "--equation squares --size " +
-                  std::to_string(expected.width()) + "x" + std::to_string(expected.height()) +
-                  " --output egg.png");
+    EXPECT_EQ(*command, QuotedRenderExe() +
+                            " --resolution 450 --radius 61.5 --alpha 5.25 --modulus 3 "
+                            "--equation squares --size " +
+                            std::to_string(expected.width()) + "x" +
+                            std::to_string(expected.height()) + " --output egg.png");
 }
+
+// The command begins with egg-render's bare name only where a console's PATH search finds
+// this folder's egg-render.exe first; the PATH's folders come before the default one through
+// Wine's WINEPATH.
+struct PathCase {
+    const char *name;
+    bool anotherFirst;  // a folder with an egg-render.exe of its own before the program's
+    bool bare;          // whether the command starts with the bare name
+};
+const PathCase kPathCases[] = {
+    {"ProgramsFolderOnThePath", false, true},
+    {"AnotherEggRenderFirst", true, false},
+};
+
+class CopiedCommandOnPath : public PictureOnWine, public testing::WithParamInterface<PathCase> {
+protected:
+    CopiedCommandOnPath() { std::ofstream(other_.path() / "egg-render.exe") << "another program"; }
+    std::vector<EnvChange> ProgramEnvironment() const override {
+        std::vector<EnvChange> env = PictureOnWine::ProgramEnvironment();
+        std::string path = WindowsPath(fs::path(EGG_EXE).parent_path());
+        if (GetParam().anotherFirst)
+            path = WindowsPath(other_.path()) + ";" + path;
+        env.push_back({"WINEPATH", path});
+        return env;
+    }
+
+    ScratchFolder other_{"egg-exe-other-"};
+};
+
+TEST_P(CopiedCommandOnPath, NamesEggRenderAsAConsoleFindsIt) {
+    const std::optional<std::string> command = CopyCommandFromTheMenu();
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    const std::string first = GetParam().bare ? "egg-render" : QuotedRenderExe();
+    EXPECT_TRUE(command->starts_with(first + " --resolution 450 ")) << *command;
+}
+
+INSTANTIATE_TEST_SUITE_P(EggExe, CopiedCommandOnPath, testing::ValuesIn(kPathCases),
+                         [](const testing::TestParamInfo<PathCase> &info) {
+                             return info.param.name;
+                         });
 
 // Started where it was installed, as a shortcut or Explorer starts it, the program must not
 // propose that folder: a user may not write there. Save opens in the Pictures folder, and

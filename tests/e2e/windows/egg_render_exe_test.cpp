@@ -266,6 +266,36 @@ TEST_F(EggRenderExe, ReplacesAnExistingFileWholeAndLeavesNothingElse) {
     EXPECT_NE(twice.err.find("same file"), std::string::npos) << twice.err;
 }
 
+// Outputs that would share a place are refused as on Linux: the journal's name in any case
+// (the file systems take it for the same file), standard output once, and a message that stays
+// one line whatever the name holds.
+TEST_F(EggRenderExe, RefusesOutputsThatWouldShareAPlaceInOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;  // after "egg-render: ", {folder} as in the arguments
+    };
+    const Case cases[] = {
+        {{"--output", "{folder}x.png", "--trace", "{folder}.EGG-Placing-Journal"},
+         "--trace {folder}.EGG-Placing-Journal: egg-render keeps the name .egg-placing-journal "
+         "for its journal of the files it puts in place together\n"},
+        {{"--output", "{folder}x.png", "--trace", "-", "--stats"},
+         "--trace - and --stats would both write to standard output\n"},
+        {{"--output", "{folder}a\u0085b\u2028c.jpg"},
+         "--output {folder}a\\u0085b\\u2028c.jpg: egg-render writes .png and .gif pictures, not "
+         ".jpg\nTry 'egg-render --help'.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        const RunResult run = Windows(c.args);
+        std::string message = "egg-render: " + c.message;
+        Substitute(message, WindowsPath(dir_ / "windows") + "\\");
+        EXPECT_EQ(run.status.code, 2) << Describe(run);
+        EXPECT_EQ(run.err, message);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Names(dir_ / "windows"), std::vector<std::string>{});
+    }
+}
+
 TEST_F(EggRenderExe, WritesANameBeyondAscii) {
     // The arguments reach the program in UTF-8 and the file system through the wide API:
     // the ANSI code page would turn these into question marks.

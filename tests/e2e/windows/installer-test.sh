@@ -6,15 +6,15 @@
 # user's file in that folder stays. Into a folder whose parents did not exist, with
 # egg-render on the PATH: the uninstaller removes the folders it made and gives the PATH back
 # as it was, also after an install over the first.
-#   installer-test.sh SETUP.exe SHORTCUT_INFO.exe VERSION
+# The installed README.txt is the user's (README of the packaging); the uninstaller has
+# setup.exe's manifest and version texts of its own.
+#   installer-test.sh SETUP.exe SHORTCUT_INFO.exe VERSION README.txt
 #                                        (WINEPREFIX: the suite's running Wine session)
 set -euo pipefail
 
-setup=$1 shortcut_info=$2 version=$3
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+setup=$1 shortcut_info=$2 version=$3 readme=$4
+source "$(dirname "${BASH_SOURCE[0]}")/installer-lib.sh"
 unset DISPLAY WAYLAND_DISPLAY
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\OrbelinsEgg'
-environment_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
 name=egg-installer-test-$$
 folder=$WINEPREFIX/drive_c/$name
 nested=$WINEPREFIX/drive_c/$name-nested
@@ -29,13 +29,6 @@ cleanup() {
     rm -rf "$logs" "$folder" "$nested"
 }
 trap cleanup EXIT
-fail() { echo "$*" >&2; exit 1; }
-
-# One value of a registry key, as reg prints it: its type and its data after.
-registry() {
-    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
-        sed -n "s/^    $2    \(REG_[A-Z_]*\)    \(.*\)$/\1 \2/p"
-}
 shortcut=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Orbelin\'s\ Egg.lnk
 
 # Wine's services keep the standard output they start with: files, never a pipe.
@@ -47,6 +40,24 @@ done
 timeout 120 wine "C:\\$name\\egg-render.exe" --version >"$logs/version.out" 2>&1 ||
     fail "the installed egg-render.exe failed: $(cat "$logs/version.out")"
 grep -q '^egg-render ' "$logs/version.out" || fail "no version in: $(cat "$logs/version.out")"
+
+# The README for users, with Windows line ends so that Notepad shows its lines.
+sed 's/$/\r/' "$readme" | cmp -s - "$folder/README.txt" ||
+    fail "the installed README.txt is not the user's README"
+# The uninstaller as Explorer and the loader read it: setup.exe's manifest, its own texts.
+manifest() { wrestool -x --raw --type=24 --name=1 "$1"; }
+[[ -n $(manifest "$setup") && $(manifest "$folder/uninstall.exe") == "$(manifest "$setup")" ]] ||
+    fail "the uninstaller's manifest is not setup.exe's"
+version_text() {
+    x86_64-w64-mingw32-windres -i "$1" -O rc | sed -n "s/^ *VALUE \"$2\", \"\(.*\)\"\$/\1/p"
+}
+for key_expected in "FileDescription:Orbelin's Egg $version Uninstaller" \
+    "OriginalFilename:uninstall.exe" "ProductName:Orbelin's Egg" "FileVersion:$version"; do
+    got=$(version_text "$folder/uninstall.exe" "${key_expected%%:*}")
+    [[ $got == "${key_expected#*:}" ]] || fail "the uninstaller's ${key_expected%%:*} is '$got'"
+done
+[[ $(version_text "$setup" FileDescription) == "Orbelin's Egg $version Setup" ]] ||
+    fail "setup.exe's FileDescription is '$(version_text "$setup" FileDescription)'"
 
 # The shortcut as the shell reads it: the window, started in the installation's folder.
 [[ -f $shortcut ]] || fail "no Start-menu shortcut"
@@ -104,7 +115,12 @@ timeout 120 wine "$setup" /S "/D=C:\\$name-nested\\made\\egg" >"$logs/install.ou
 # Run as a user runs it: it copies itself away, so that it can remove itself, and ends later.
 timeout 120 wine "C:\\$name-nested\\made\\egg\\uninstall.exe" /S >"$logs/uninstall.out" 2>&1 ||
     fail "the silent uninstall failed: $(cat "$logs/uninstall.out")"
-for ((i = 0; i < 600 && $(find "$nested" -mindepth 1 | wc -l) > 0; i++)); do sleep 0.1; done
+# Its last step is to remove the Uninstall entry: the next install must not meet it still at work.
+for ((i = 0; i < 600; i++)); do
+    [[ $(find "$nested" -mindepth 1 | wc -l) == 0 && -z $(registry "$uninstall_key" DisplayName) ]] &&
+        break
+    sleep 0.1
+done
 left=$(cd "$nested" && find . -mindepth 1 | sort | tr '\n' ' ')
 [[ -z $left ]] || fail "after the uninstall the folder above holds: $left"
 [[ $(registry "$environment_key" Path) == "REG_EXPAND_SZ $path_before" ]] ||

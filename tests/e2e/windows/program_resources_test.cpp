@@ -1,12 +1,13 @@
 // The resources of both Windows programs and of their installer as Explorer, shortcuts and the
 // loader find them, read back with the cross tools: the egg icon in every size, drawn as the
-// renderer draws it now; the version information; and the programs' manifest, which parses and
-// asks for what they need.
+// renderer draws it now; the version information; and the manifests, which parse and ask for
+// what each needs.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QImage>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -30,7 +31,6 @@ std::string Describe(const RunResult &run) {
 struct Executable {
     const char *test;  // the tests' name for it
     const char *path;  // in the Windows build
-    bool program;      // one of ours, rather than the installer NSIS made
 };
 
 class WindowsResources : public testing::TestWithParam<Executable> {
@@ -101,9 +101,7 @@ TEST_P(WindowsResources, TheVersionInformationNamesProductCompanyAndVersion) {
     EXPECT_EQ(values["CompanyName"], "Quellbrook");
     EXPECT_EQ(values["ProductVersion"], EGG_VERSION);
     EXPECT_EQ(values["FileVersion"], EGG_VERSION);
-    if (GetParam().program) {
-        EXPECT_EQ(values["OriginalFilename"], fs::path(GetParam().path).filename().string());
-    }
+    EXPECT_EQ(values["OriginalFilename"], fs::path(GetParam().path).filename().string());
     EXPECT_FALSE(values["FileDescription"].empty());
     // The numbers Explorer shows: the project's version, padded to four.
     std::string numbers = EGG_VERSION;
@@ -117,17 +115,24 @@ TEST_P(WindowsResources, TheVersionInformationNamesProductCompanyAndVersion) {
 
 // The manifest's settings, element by element, each under its namespace: a setting in the
 // wrong one is ignored by the loader without a word.
-// NSIS gives the installer a manifest of its own.
-class ProgramManifest : public WindowsResources {};
-
-TEST_P(ProgramManifest, ParsesAndAsksForWhatTheProgramNeeds) {
-    const std::string manifest = Resource("24", "1");
-    ASSERT_FALSE(manifest.empty()) << "no manifest";
-    QXmlStreamReader xml(QByteArray::fromStdString(manifest));
+struct Manifest {
     std::map<std::string, std::vector<std::string>> texts;  // namespace + " " + name
     std::vector<std::string> supported;
     bool commonControls6 = false;
     std::string level;
+};
+
+constexpr const char *k2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings";
+constexpr const char *k2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings";
+constexpr const char *k2019 = "http://schemas.microsoft.com/SMI/2019/WindowsSettings";
+// Windows 10 and 11, 8.1, 8 and 7.
+const std::vector<std::string> kWindows7To11{
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"};
+
+Manifest ParseManifest(const std::string &manifest) {
+    Manifest parsed;
+    QXmlStreamReader xml(QByteArray::fromStdString(manifest));
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
@@ -137,40 +142,65 @@ TEST_P(ProgramManifest, ParsesAndAsksForWhatTheProgramNeeds) {
         const QXmlStreamAttributes attributes = xml.attributes();
         if (xml.name() == u"assemblyIdentity" &&
             attributes.value("name") == u"Microsoft.Windows.Common-Controls")
-            commonControls6 = attributes.value("version") == u"6.0.0.0" &&
-                              attributes.value("publicKeyToken") == u"6595b64144ccf1df";
+            parsed.commonControls6 = attributes.value("version") == u"6.0.0.0" &&
+                                     attributes.value("publicKeyToken") == u"6595b64144ccf1df";
         if (key == "urn:schemas-microsoft-com:compatibility.v1 supportedOS")
-            supported.push_back(attributes.value("Id").toString().toStdString());
+            parsed.supported.push_back(attributes.value("Id").toString().toStdString());
         if (key == "urn:schemas-microsoft-com:asm.v3 requestedExecutionLevel")
-            level = attributes.value("level").toString().toStdString();
+            parsed.level = attributes.value("level").toString().toStdString();
         if (xml.name() == u"dpiAware" || xml.name() == u"dpiAwareness" ||
             xml.name() == u"longPathAware" || xml.name() == u"activeCodePage")
-            texts[key].push_back(xml.readElementText().toStdString());
+            parsed.texts[key].push_back(xml.readElementText().toStdString());
     }
-    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_TRUE(commonControls6) << "no dependency on the common controls of version 6";
-    EXPECT_EQ(level, "asInvoker");
-    using Texts = std::vector<std::string>;
-    const std::string k2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings";
-    const std::string k2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings";
-    const std::string k2019 = "http://schemas.microsoft.com/SMI/2019/WindowsSettings";
-    EXPECT_EQ(texts[k2016 + " dpiAwareness"], Texts{"PerMonitorV2, PerMonitor"});
-    EXPECT_EQ(texts[k2005 + " dpiAware"], Texts{"true/pm"}) << "the fallback before 1607";
-    EXPECT_EQ(texts[k2016 + " longPathAware"], Texts{"true"});
-    EXPECT_EQ(texts[k2019 + " activeCodePage"], Texts{"UTF-8"});
-    // Windows 10 and 11, 8.1, 8 and 7.
-    EXPECT_EQ(supported, (std::vector<std::string>{"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
-                                                   "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
-                                                   "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
-                                                   "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"}));
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return parsed;
 }
 
+class ProgramManifest : public WindowsResources {};
+
+TEST_P(ProgramManifest, ParsesAndAsksForWhatTheProgramNeeds) {
+    const std::string manifest = Resource("24", "1");
+    ASSERT_FALSE(manifest.empty()) << "no manifest";
+    Manifest parsed = ParseManifest(manifest);
+    EXPECT_TRUE(parsed.commonControls6) << "no dependency on the common controls of version 6";
+    EXPECT_EQ(parsed.level, "asInvoker");
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(parsed.texts[std::string(k2016) + " dpiAwareness"],
+              Texts{"PerMonitorV2, PerMonitor"});
+    EXPECT_EQ(parsed.texts[std::string(k2005) + " dpiAware"], Texts{"true/pm"})
+        << "the fallback before 1607";
+    EXPECT_EQ(parsed.texts[std::string(k2016) + " longPathAware"], Texts{"true"});
+    EXPECT_EQ(parsed.texts[std::string(k2019) + " activeCodePage"], Texts{"UTF-8"});
+    EXPECT_EQ(parsed.supported, kWindows7To11);
+}
+
+#ifdef EGG_INSTALLER
+// The installer's, which NSIS writes and the uninstaller shares: themed controls, and sharp at
+// every scale (NSIS's pages scale with the system's DPI, per monitor from Windows 10 1703).
+TEST(InstallerManifest, AsksForThemedControlsAndDpiAwareness) {
+    const RunResult run = RunProcess({EGG_WRESTOOL, "-x", "--raw", "--type=24", "--name=1",
+                                      std::string(EGG_WINDOWS_BUILD) + "/" + EGG_INSTALLER},
+                                     {}, 60s);
+    ASSERT_EQ(run.status.code, 0) << Describe(run);
+    Manifest parsed = ParseManifest(run.out);
+    EXPECT_TRUE(parsed.commonControls6) << "no dependency on the common controls of version 6";
+    EXPECT_EQ(parsed.level, "requireAdministrator");
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(parsed.texts[std::string(k2016) + " dpiAwareness"], Texts{"PerMonitorV2,System"});
+    EXPECT_EQ(parsed.texts[std::string(k2005) + " dpiAware"], Texts{"true"});
+    for (const std::string &id : kWindows7To11)
+        EXPECT_NE(std::find(parsed.supported.begin(), parsed.supported.end(), id),
+                  parsed.supported.end())
+            << id;
+}
+#endif
+
 const Executable kPrograms[] = {
-    {"Egg", "bin/egg.exe", true},
-    {"EggRender", "bin/egg-render.exe", true},
+    {"Egg", "bin/egg.exe"},
+    {"EggRender", "bin/egg-render.exe"},
 };
 #ifdef EGG_INSTALLER
-const Executable kInstaller[] = {{"Installer", EGG_INSTALLER, false}};
+const Executable kInstaller[] = {{"Installer", EGG_INSTALLER}};
 #endif
 
 std::string TestName(const testing::TestParamInfo<Executable> &info) {

@@ -1,6 +1,7 @@
 // A test tool for the Windows programs under Wine: prints the text of the top-level window
 // with the given caption and of each of its child windows, one line each in UTF-8, as the
-// system holds them, so that a test reads what a message box says rather than its pixels.
+// system holds them and an edit field its contents, so that a test reads what a message box
+// or a page says rather than its pixels.
 // Exit code 1 when no such window exists.
 #include <windows.h>
 
@@ -11,17 +12,27 @@
 
 namespace {
 
-std::string Utf8TextOf(HWND window) {
-    wchar_t text[4096];
-    const int length = GetWindowTextW(window, text, int(std::size(text)));
+std::string Utf8(const wchar_t *text, int length) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
     std::string utf8(size_t(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
     return utf8;
 }
 
+std::string Utf8TextOf(HWND window) {
+    wchar_t text[4096];
+    return Utf8(text, GetWindowTextW(window, text, int(std::size(text))));
+}
+
+// GetWindowText gives another program's controls only the text the system keeps, never an
+// edit field's: WM_GETTEXT asks the control itself.
 BOOL CALLBACK PrintChild(HWND child, LPARAM) {
-    std::printf("%s\n", Utf8TextOf(child).c_str());
+    wchar_t text[4096];
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutW(child, WM_GETTEXT, std::size(text), LPARAM(text), SMTO_ABORTIFHUNG,
+                            10000, &length) == 0)
+        length = 0;
+    std::printf("%s\n", Utf8(text, int(length)).c_str());
     return TRUE;
 }
 
