@@ -50,6 +50,9 @@ constexpr DialogTemplate kDialogs[] = {
      {10, 10, 120, 70},
      kTextControls}};
 
+// The one application of the run, which the main starts.
+CWinApp contractApp("contract");
+
 const bool kResourcesInForce = (AfxSetResources({kMenus, kDialogs}), true);
 
 const char *BlackClass() {

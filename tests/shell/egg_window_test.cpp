@@ -149,7 +149,7 @@ TEST_F(EggWindow, ACommandPostedDuringADrawWaitsUntilTheDrawHasEnded) {
     EXPECT_EQ(window_->GetWindowText(), FINISHED_CAPTION);
     EXPECT_EQ(ClipboardText(), std::nullopt) << "the command ran within the draw";
     ProcessEventsUntil([] { return ClipboardText().has_value(); });
-    EXPECT_TRUE(ClipboardText().value_or("").starts_with("egg-render --resolution 1000"));
+    EXPECT_TRUE(ClipboardText().value_or("").starts_with(RenderProgram() + " --resolution 1000"));
 }
 
 // A draw's cost has no bound, so a close request does not wait for its end: the draw stops

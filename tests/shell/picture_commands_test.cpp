@@ -138,9 +138,9 @@ TEST_F(PictureCommands, CopyPutsThePictureAndTheCommandOnTheClipboard) {
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(picture->pixels(), DrawnPicture());
     window_->SendMessage(WM_COMMAND, IDM_COPY_COMMAND, 0);
-    EXPECT_EQ(ClipboardText(),
-              "egg-render --resolution 720 --radius 5 --alpha 2.718281828 --modulus 2 "
-              "--equation sine --size 120x90 --output egg.png");
+    EXPECT_EQ(ClipboardText(), RenderProgram() +
+                                   " --resolution 720 --radius 5 --alpha 2.718281828 --modulus 2 "
+                                   "--equation sine --size 120x90 --output egg.png");
 }
 
 // The command is for the picture the user sees: settings changed since its DRAW do not count
@@ -150,12 +150,12 @@ TEST_F(PictureCommands, TheCopiedCommandNamesThePictureShownOrElseTheNextDraw) {
         window_->SendMessage(WM_COMMAND, IDM_COPY_COMMAND, 0);
         return ClipboardText().value_or("");
     };
-    const std::string kDrawn =
-        "egg-render --resolution 720 --radius 5 --alpha 2.718281828 "
-        "--modulus 2 --equation sine --size 120x90 --output egg.png";
-    const std::string kNext =
-        "egg-render --resolution 300 --radius 7 --alpha 3.5 --modulus 5 "
-        "--equation squares --size ";
+    const std::string kDrawn = RenderProgram() +
+                               " --resolution 720 --radius 5 --alpha 2.718281828 "
+                               "--modulus 2 --equation sine --size 120x90 --output egg.png";
+    const std::string kNext = RenderProgram() +
+                              " --resolution 300 --radius 7 --alpha 3.5 --modulus 5 "
+                              "--equation squares --size ";
     // As the two dialogs store them.
     EggSettings.resolution = 300;
     EggSettings.radius = 7;
@@ -209,7 +209,7 @@ TEST_F(PictureCommands, KeysAndTheContextMenuReachTheCommandsButNotTheMenuBar) {
     ClearClipboard();
     ChooseContextMenuItem(*window_, IDM_COPY_COMMAND);
     ProcessEventsUntil([] { return ClipboardText().has_value(); });
-    EXPECT_TRUE(ClipboardText().value_or("").starts_with("egg-render --resolution 720"));
+    EXPECT_TRUE(ClipboardText().value_or("").starts_with(RenderProgram() + " --resolution 720"));
 
     // Ctrl+S opens the file dialog.
     ModalScript script({[](const ModalWindowSeen &seen) {

@@ -6,6 +6,7 @@
 #include "core/image_surface.h"
 #include "core/renderer.h"
 #include "core/settings.h"
+#include "os/program_command.h"
 #include "platform/app.h"
 #include "platform/client_area.h"
 
@@ -19,6 +20,10 @@ std::vector<Pixel> PixelsOf(const PixelBuffer &pixels) {
 
 bool AllBlack(const std::vector<Pixel> &pixels) {
     return std::all_of(pixels.begin(), pixels.end(), [](Pixel p) { return p == kPixelBlack; });
+}
+
+std::string RenderProgram() {
+    return SiblingProgramCommand("egg-render");
 }
 
 void WatchedEggWindow::OnDestroy() {

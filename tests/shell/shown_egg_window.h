@@ -17,6 +17,9 @@
 // The pixels of a picture, row by row, for comparisons.
 std::vector<Pixel> PixelsOf(const PixelBuffer &pixels);
 bool AllBlack(const std::vector<Pixel> &pixels);
+// The copied egg-render command's first word, as the window names egg-render beside it: how
+// it is found is the program command's rule, tested with it.
+std::string RenderProgram();
 
 class WatchedEggWindow : public CEggWindow {
 public:

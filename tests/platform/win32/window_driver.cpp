@@ -13,6 +13,7 @@
 #include "platform/win32/client_area.h"
 #include "platform/win32/text.h"
 #include "platform/wnd.h"
+#include "tests/platform/win32/modal_windows.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ constexpr int kFileNameCombo = 0x047C;     // the file dialog's name field (cmb1
 constexpr int kFileNameEdit = 0x0480;      // and its older form (edt1)
 constexpr int kFileTypeCombo = 0x0470;     // its name filters (cmb1)
 constexpr LPARAM kDriverKey = 0x02000000;  // a bit the system leaves unused in key messages
-
-std::string WindowText(HWND window) {
-    std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
-    return Utf8FromWide(text);
-}
 
 // Takes one message the way the application's loop does: a key of the frame's commands
 // becomes its command.
@@ -145,27 +140,6 @@ HMENU ContextMenuOf(const CWnd &frame) {
     return client != nullptr && client->contextMenu() != nullptr
                ? GetSubMenu(client->contextMenu(), 0)
                : nullptr;
-}
-
-bool IsDialogWindow(HWND window) {
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    return std::wstring_view(name) == L"#32770";
-}
-
-// The one visible, enabled dialog window of this thread.
-HWND TopModalWindow() {
-    HWND top = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM found) -> BOOL {
-            if (IsDialogWindow(window) && IsWindowVisible(window) && IsWindowEnabled(window)) {
-                *reinterpret_cast<HWND *>(found) = window;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&top));
-    return top;
 }
 
 }  // namespace

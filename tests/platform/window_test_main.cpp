@@ -1,5 +1,6 @@
-// The main of the shell's tests: the backend's window system made ready for a test run, then
-// the program's application started as the program starts it, for the whole run.
+// The main of the test binaries that show windows (the contract suite, the shell's tests): the
+// backend's window system made ready for a test run, then the binary's one application started
+// for the whole run, the way a program starts it.
 #include <gtest/gtest.h>
 
 #include "platform/app.h"
