@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/client_area.h"
+#include "platform/win32/command_keys.h"
 #include "platform/win32/text.h"
 #include "platform/wnd.h"
 #include "tests/platform/win32/modal_windows.h"
@@ -23,20 +24,12 @@ constexpr int kFileNameEdit = 0x0480;      // and its older form (edt1)
 constexpr int kFileTypeCombo = 0x0470;     // its name filters (cmb1)
 constexpr LPARAM kDriverKey = 0x02000000;  // a bit the system leaves unused in key messages
 
-// Takes one message the way the application's loop does: a key of the frame's commands
-// becomes its command.
+// Takes one message the way the application's loop does.
 void TakeMessage(MSG &message) {
-    if (message.hwnd != nullptr) {
-        HWND top = GetAncestor(message.hwnd, GA_ROOT);
-        const CWnd *window = CWnd::FromHandlePermanent(top);
-        const Win32ClientArea *client = window != nullptr ? Win32ClientOf(*window) : nullptr;
-        if (client != nullptr && client->keys() != nullptr &&
-            TranslateAcceleratorW(top, client->keys(), &message) != 0) {
-            return;
-        }
+    if (!TranslateCommandKey(message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
     }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
 }
 
 // The modifiers of the keys this driver posts, held down while the loop takes each key.
