@@ -143,6 +143,7 @@ inline constexpr WORD MF_END = 0x0080;  // the last item of a menu
 
 // Message-box types: buttons in the low four bits, icon in the next four.
 inline constexpr UINT MB_OK = 0x00;
+inline constexpr UINT MB_OKCANCEL = 0x01;
 inline constexpr UINT MB_ICONHAND = 0x10;
 inline constexpr UINT MB_ICONQUESTION = 0x20;
 inline constexpr UINT MB_ICONEXCLAMATION = 0x30;

@@ -46,15 +46,23 @@ CEggWindow::CEggWindow() {
 
 namespace {
 
-// What the last DRAW left on the screen, and what it was drawn from. Whatever wipes the
-// picture or draws over it (a resize, a repaint) leaves other pixels: the picture is still
-// the one shown while the client area holds exactly these.
+// What the last DRAW left on the screen, what it was drawn from, and whether it ran to its
+// end. Whatever wipes the picture or draws over it (a resize, a repaint) leaves other pixels:
+// the picture is still the one shown while the client area holds exactly these.
 struct DrawnPicture {
     const CEggWindow *window;
     PictureSettings from;
     std::vector<Pixel> pixels;
+    bool finished;
 };
 std::optional<DrawnPicture> lastDrawn;
+
+// What the picture commands ask before they take a picture whose draw was stopped: the page's
+// words for such a picture, and what the command would do with it.
+constexpr const char *kUnfinishedSave =
+    "The draw was stopped: the picture is unfinished. Save it as it is?";
+constexpr const char *kUnfinishedCopy =
+    "The draw was stopped: the picture is unfinished. Copy it as it is?";
 
 ClientSize ClientSizeOf(CWnd &window) {
     RECT client{};
@@ -76,26 +84,46 @@ void CEggWindow::OnDrawEgg() {
 bool CEggWindow::DrawShownPicture(DrawingSurface &surface, const WindowSurface &window) {
     const PictureSettings from{EggSettings, ClientSizeOf(*this)};
     lastDrawn.reset();
-    DrawEgg(surface, EggSettings, 0, window.cancellation());
-    if (window.abandoned()) {
-        return false;
-    }
+    DrawPicture(surface, window.cancellation());
+    const bool finished = !window.abandoned();
     const RasterImage drawn = GetClientPicture(*this);
     if (drawn.width() == from.size.width && drawn.height() == from.size.height) {
-        lastDrawn = DrawnPicture{this, from, drawn.pixels()};
+        lastDrawn = DrawnPicture{this, from, drawn.pixels(), finished};
     }
-    return true;
+    return finished;
 }
 
+void CEggWindow::DrawPicture(DrawingSurface &surface, const Cancellation &cancel) {
+    DrawEgg(surface, EggSettings, 0, cancel);
+}
+
+namespace {
+
+// The last DRAW's record while the window still shows its picture, else null.
+const DrawnPicture *ShownDrawnPicture(CEggWindow &window) {
+    if (!lastDrawn || lastDrawn->window != &window) {
+        return nullptr;
+    }
+    const RasterImage shown = GetClientPicture(window);
+    if (shown.width() != lastDrawn->from.size.width ||
+        shown.height() != lastDrawn->from.size.height || shown.pixels() != lastDrawn->pixels) {
+        return nullptr;
+    }
+    return &*lastDrawn;
+}
+
+}  // namespace
+
 PictureSettings CEggWindow::ShownPicture() {
-    if (lastDrawn && lastDrawn->window == this) {
-        const RasterImage shown = GetClientPicture(*this);
-        if (shown.width() == lastDrawn->from.size.width &&
-            shown.height() == lastDrawn->from.size.height && shown.pixels() == lastDrawn->pixels) {
-            return lastDrawn->from;
-        }
+    if (const DrawnPicture *shown = ShownDrawnPicture(*this)) {
+        return shown->from;
     }
     return {EggSettings, ClientSizeOf(*this)};
+}
+
+bool CEggWindow::ShowsUnfinishedPicture() {
+    const DrawnPicture *shown = ShownDrawnPicture(*this);
+    return shown != nullptr && !shown->finished;
 }
 
 void CEggWindow::OnParameters() {
@@ -124,8 +152,12 @@ ErrorOr<void> WritePictureFile(const RasterImage &picture, const std::string &pa
 }  // namespace
 
 void CEggWindow::OnSavePicture() {
-    // The picture as it is when asked for, whatever the dialog's time over the window brings.
+    // The picture as it is when asked for, whatever the dialogs' time over the window brings.
     const RasterImage picture = GetClientPicture(*this);
+    if (ShowsUnfinishedPicture() && MessageBoxA(this, kUnfinishedSave, "Save Picture",
+                                                MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
+        return;
+    }
     const std::optional<std::string> path =
         AskSaveFileName(this, {"Save Picture", "PNG images (*.png)", "png", "egg.png"});
     if (!path) {
@@ -139,7 +171,12 @@ void CEggWindow::OnSavePicture() {
 }
 
 void CEggWindow::OnCopyPicture() {
-    CopyPictureToClipboard(GetClientPicture(*this));
+    const RasterImage picture = GetClientPicture(*this);
+    if (ShowsUnfinishedPicture() && MessageBoxA(this, kUnfinishedCopy, "Copy Picture",
+                                                MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
+        return;
+    }
+    CopyPictureToClipboard(picture);
 }
 
 void CEggWindow::OnCopyRenderCommand() {

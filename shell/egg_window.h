@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "core/cancellation.h"
 #include "core/drawing_surface.h"
 #include "core/settings.h"
 #include "platform/frame_wnd.h"
@@ -32,7 +33,8 @@ public:
     void OnParameters();
     void OnEquation();
     // Asks for a file name and writes the client area's picture there as a PNG; a failure is
-    // told in a message box that names the file and the fault.
+    // told in a message box that names the file and the fault. An unfinished picture (its draw
+    // was stopped) is saved, or copied, only once the user has said so to a question first.
     void OnSavePicture();
     void OnCopyPicture();
     // Copies the egg-render command of ShownPicture.
@@ -42,12 +44,19 @@ public:
     // with no drawn picture there (before the first DRAW, or once a resize wiped it), what the
     // next DRAW would draw from.
     PictureSettings ShownPicture();
+    // Whether the picture on the screen is one whose draw was stopped before its end, and
+    // nothing has changed it since.
+    bool ShowsUnfinishedPicture();
 
 protected:
     // DRAW's work: draws the egg with the current settings onto surface, the window's own or
     // one that passes everything on to it, and keeps the picture as the one shown. False when
-    // a close request ended the draw early (the window's cancellation), with no picture kept.
+    // a close request ended the draw early (the window's cancellation): what was drawn by then
+    // stays, kept as an unfinished picture.
     bool DrawShownPicture(DrawingSurface &surface, const WindowSurface &window);
+    // The draw itself, the engine's: a window of a test may hand out pixels at a pace of its
+    // own.
+    virtual void DrawPicture(DrawingSurface &surface, const Cancellation &cancel);
 
 private:
     static const std::array<CommandMapEntry, 6> messageEntries;

@@ -28,7 +28,7 @@ void WindowSurface::SelectWhitePen() {
 void WindowSurface::GridProgress() {
     if (dc_)
         dc_->ShowIfDue();
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = now_();
     if (now - lastCloseCheck_ < kCloseCheckInterval || cancellation_.requested())
         return;
     lastCloseCheck_ = now;

@@ -13,7 +13,10 @@ class CWnd;
 
 class WindowSurface final : public DrawingSurface {
 public:
-    explicit WindowSurface(CWnd &window) : window_(window) {}
+    // now reads the clock that paces the showing of the picture and the looking for a close
+    // request; tests hand in one of their own.
+    explicit WindowSurface(CWnd &window, CClientDC::ClockReading now = &CClientDC::Clock::now)
+        : window_(window), now_(now) {}
 
     void SetCaption(const char *text) override;
     ClientSize GetClientSize() override;
@@ -57,7 +60,7 @@ public:
             dc_->EndPixelsFromAnyThread();
     }
 
-    void OpenDrawingContext() override { dc_.emplace(&window_); }
+    void OpenDrawingContext() override { dc_.emplace(&window_, now_); }
     void CloseDrawingContext() override { dc_.reset(); }
 
     // Requested once a close request waits; the draw then ends early.
@@ -69,7 +72,8 @@ private:
     static constexpr std::chrono::milliseconds kCloseCheckInterval{10};
 
     CWnd &window_;
+    CClientDC::ClockReading now_;
     Cancellation cancellation_;
-    std::chrono::steady_clock::time_point lastCloseCheck_{};
+    CClientDC::Clock::time_point lastCloseCheck_{};
     std::optional<CClientDC> dc_;
 };

@@ -46,7 +46,9 @@ const kEggMessages = {
     dialogEnd: {serial: 'int'},
     controlText: {serial: 'int', id: 'int', text: 'string'},
     check: {serial: 'int', id: 'int', checked: 'bool'},
-    messageBox: {serial: 'int', text: 'string', caption: 'string', icon: 'string'},
+    // `cancel`: the box has a Cancel button beside OK, and closing it cancels; OK then comes
+    // as the command IDOK (1) from the box, all else as its close.
+    messageBox: {serial: 'int', text: 'string', caption: 'string', icon: 'string', cancel: 'bool'},
     // A file the program wrote for the user, as the browser's download.
     download: {name: 'string', mediaType: 'string', bytes: true},
     // The picture for the clipboard, as RGBA bytes; the page encodes it as the browser wants.
@@ -57,8 +59,9 @@ const kEggMessages = {
     link: {query: 'string', width: 'int', height: 'int'},
     // A DRAW begins with these settings.
     drawing: {query: 'string'},
-    // How far the DRAW's grid has come.
-    progress: {percent: 'int'},
+    // How far the DRAW's grid has come: the percentage of its cells decided, as text ("37",
+    // "99.999999981"), which the page shows as it stands.
+    progress: {percent: 'string'},
     // The DRAW is over; `stopped`: it ended early, as the user asked.
     drawEnd: {stopped: 'bool'},
     // The worker loaded the program in this form (its folder under program/).

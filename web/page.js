@@ -493,6 +493,8 @@ function closeDialog(serial) {
 }
 
 const kIcons = {stop: '\u00d7', question: '?', warning: '!', information: 'i'};
+// The command that OK of a message box with Cancel sends.
+const kIdOk = 1;
 
 function onMessageBox(message) {
     const serial = message.serial;
@@ -525,8 +527,18 @@ function onMessageBox(message) {
     const ok = document.createElement('button');
     ok.type = 'button';
     ok.textContent = 'OK';
-    ok.addEventListener('click', done);
+    ok.addEventListener('click', message.cancel ? () => {
+        closeDialog(serial);
+        send('command', {id: kIdOk, dialog: serial});
+    } : done);
     buttons.appendChild(ok);
+    if (message.cancel) {
+        const cancel = document.createElement('button');
+        cancel.type = 'button';
+        cancel.textContent = 'Cancel';
+        cancel.addEventListener('click', done);
+        buttons.appendChild(cancel);
+    }
     element.append(titleBar(message.caption, `message-${serial}-caption`, done), body, buttons);
     element.addEventListener('cancel', event => {
         event.preventDefault();

@@ -26,10 +26,13 @@ QMessageBox::Icon MessageBoxIconOf(UINT type) {
 
 int MessageBoxA(CWnd *owner, const char *text, const char *caption, UINT type) {
     QWidget *parent = owner != nullptr ? QtWidget(*owner) : nullptr;
+    const bool cancels = (type & 0x0F) == MB_OKCANCEL;
     QMessageBox box(MessageBoxIconOf(type), QString::fromUtf8(caption), QString::fromUtf8(text),
-                    QMessageBox::Ok, parent);
+                    cancels ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-    box.exec();
-    return IDOK;
+    // OK is the default button, as the first one is on Windows; Esc and the close button cancel.
+    box.setDefaultButton(QMessageBox::Ok);
+    const int chosen = box.exec();
+    return cancels && chosen != QMessageBox::Ok ? IDCANCEL : IDOK;
 }

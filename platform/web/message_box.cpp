@@ -1,5 +1,5 @@
-// Message boxes on the page: an HTML dialog with the text, the caption and one OK button,
-// over everything else on the page until it is closed.
+// Message boxes on the page: an HTML dialog with the text, the caption and one OK button (or
+// OK and Cancel), over everything else on the page until it is closed.
 #include "platform/message_box.h"
 
 #include "platform/web/page_client.h"
@@ -26,20 +26,28 @@ const char *IconOf(UINT type) {
 
 int MessageBoxA(CWnd *, const char *text, const char *caption, UINT type) {
     const int serial = NextPageSerial();
+    const bool cancels = (type & 0x0F) == MB_OKCANCEL;
     PostToPage(PageMessage("messageBox")
                    .Int("serial", serial)
                    .Text("text", text != nullptr ? text : "")
                    .Text("caption", caption != nullptr ? caption : "")
-                   .Text("icon", IconOf(type)));
+                   .Text("icon", IconOf(type))
+                   .Bool("cancel", cancels));
     PageClient &client = ThePageClient();
     ++client.modalLoops;
+    int chosen = IDOK;
     for (;;) {
         const PageEvent event = WaitForPageEvent();
+        // OK of a box with Cancel comes as its command; Cancel, Esc and the close button close.
+        if (event.dialog == serial && event.kind == PageEventKind::kCommand && event.id == IDOK) {
+            break;
+        }
         if (event.dialog == serial && event.kind == PageEventKind::kClose) {
+            chosen = cancels ? IDCANCEL : IDOK;
             break;
         }
         DispatchWindowEvent(event, false);
     }
     --client.modalLoops;
-    return IDOK;
+    return chosen;
 }

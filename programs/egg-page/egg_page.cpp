@@ -21,6 +21,7 @@
 #include "res/picture_commands.h"
 #include "res/program_resources.h"
 #include "res/resource_ids.h"
+#include "shell/draw_progress.h"
 #include "shell/egg_window.h"
 #include "shell/render_command.h"
 #include "shell/window_surface.h"
@@ -77,9 +78,10 @@ std::string Quoted(const std::string &value) {
     return "\"" + value.substr(0, kQuotedLength) + "\u2026\"";
 }
 
-// Tells the page how far a draw's grid has come, in whole percent of its cells, at most every
-// kProgressInterval: a surface beside the window's in a tee, which counts the grid's pixels as
-// they pass on every thread (in 64 bits: a large grid has more than 32 bits count) and
+// Tells the page how far a draw's grid has come, as the share of its cells decided (see
+// DecidedPercentText), at most every kProgressInterval: a surface beside the window's in a
+// tee, which counts the grid's cells as the full walk plays them on every thread (in 64 bits: a
+// large grid has more than 32 bits count), or as the fast draw says it has decided them, and
 // reports from the drawing thread only, where the page can be reached.
 class GridProgressReport final : public DrawingSurface {
 public:
@@ -92,17 +94,17 @@ public:
     void LineTo(int32_t, int32_t) override {}
     void SetPixel(int32_t, int32_t, COLORREF) override {}
     void SetPixels(const PixelRun &run) override {
-        pixels_.fetch_add(run.Calls(), std::memory_order_relaxed);
+        played_.fetch_add(run.Calls(), std::memory_order_relaxed);
     }
     bool TakesPixelsInAnyOrder() const override { return true; }
-    // It keeps no pixel: beside the window, the fast draw may play each hit pixel once, and the
-    // report then counts those.
+    // It keeps no pixel: beside the window, the fast draw may play each hit pixel once, and
+    // tells the cells it has decided.
     bool KeepsOnlyClientPixels() const override { return true; }
 
-    void GridCellsDone(uint64_t cells) override { pixels_.store(cells, std::memory_order_relaxed); }
+    void GridCellsDone(uint64_t cells) override { decided_ = cells; }
     void BeginGrid(uint64_t cells) override {
         cells_ = cells;
-        Report(0);
+        Report();
     }
     void GridProgress() override {
         const auto now = std::chrono::steady_clock::now();
@@ -110,23 +112,28 @@ public:
             return;
         }
         lastReport_ = now;
-        const double done = double(pixels_.load(std::memory_order_relaxed));
-        Report(int(std::min(99.0, 100.0 * done / double(cells_))));
+        Report();
     }
 
 private:
     static constexpr std::chrono::milliseconds kProgressInterval{250};
 
-    void Report(int percent) {
-        if (percent != reported_) {
-            reported_ = percent;
-            PostToPage(PageMessage("progress").Int("percent", percent));
+    void Report() {
+        // The fast draw plays each hit pixel once, far fewer than the cells it decides; the
+        // walk decides each cell as it plays it.
+        const uint64_t done = std::max(decided_, played_.load(std::memory_order_relaxed));
+        std::string text = DecidedPercentText(std::min(done, cells_), cells_);
+        // "100" is for the end, which the page shows by the draw's end instead.
+        if (text != reported_ && text != "100") {
+            PostToPage(PageMessage("progress").Text("percent", text));
+            reported_ = std::move(text);
         }
     }
 
-    std::atomic<uint64_t> pixels_{0};
+    std::atomic<uint64_t> played_{0};
+    uint64_t decided_ = 0;  // on the drawing thread, as the fast draw tells it
     uint64_t cells_ = 0;
-    int reported_ = -1;
+    std::string reported_;
     std::chrono::steady_clock::time_point lastReport_{};
 };
 

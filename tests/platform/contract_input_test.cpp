@@ -226,18 +226,31 @@ TEST_F(ContractMainWindow, TheClipboardHoldsTheLastTextOrPicturePutThere) {
     EXPECT_EQ(ClipboardText(), std::nullopt) << "the picture replaced the text";
 }
 
-TEST_F(ContractInput, AMessageBoxShowsItsTextAndTitleUntilItsOKIsClicked) {
-    ModalWindowSeen box;
-    ModalScript script({[&](const ModalWindowSeen &seen) {
-        box = seen;
-        return ModalAnswer{};
-    }});
-    EXPECT_EQ(MessageBoxA(frame_, "Nothing \xC3\xA9 was saved.", "Save", MB_OK | MB_ICONHAND),
-              IDOK);
-    ASSERT_EQ(script.played(), 1u);
-    EXPECT_EQ(box.kind, ModalWindowSeen::Kind::kMessageBox);
-    EXPECT_EQ(box.title, "Save");
-    EXPECT_EQ(box.text, "Nothing \xC3\xA9 was saved.");
+TEST_F(ContractInput, AMessageBoxShowsItsTextAndTitleUntilOneOfItsButtonsIsClicked) {
+    struct Case {
+        UINT type;
+        bool accept;
+        int result;
+    };
+    const Case cases[] = {
+        {MB_OK | MB_ICONHAND, true, IDOK},
+        {MB_OK | MB_ICONHAND, false, IDOK},  // OK is its one button
+        {MB_OKCANCEL | MB_ICONEXCLAMATION, true, IDOK},
+        {MB_OKCANCEL | MB_ICONEXCLAMATION, false, IDCANCEL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.accept ? " OK" : " Cancel"));
+        ModalWindowSeen box;
+        ModalScript script({[&](const ModalWindowSeen &seen) {
+            box = seen;
+            return ModalAnswer{.accept = c.accept};
+        }});
+        EXPECT_EQ(MessageBoxA(frame_, "Nothing \xC3\xA9 was saved.", "Save", c.type), c.result);
+        ASSERT_EQ(script.played(), 1u);
+        EXPECT_EQ(box.kind, ModalWindowSeen::Kind::kMessageBox);
+        EXPECT_EQ(box.title, "Save");
+        EXPECT_EQ(box.text, "Nothing \xC3\xA9 was saved.");
+    }
 }
 
 TEST_F(ContractInput, TheFileDialogGivesTheAbsoluteNameChosenWithItsSuffixOrNothing) {

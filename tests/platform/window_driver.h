@@ -73,7 +73,8 @@ struct ModalWindowSeen {
 };
 
 // What the user does with a modal window: a file dialog gets the name typed over the proposed
-// one, unless empty, then Save, or is cancelled; a message box gets its OK either way.
+// one, unless empty, then Save, or is cancelled; a message box gets its OK, or its Cancel where
+// it has one.
 struct ModalAnswer {
     bool accept = true;
     std::string name{};

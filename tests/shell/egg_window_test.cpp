@@ -13,13 +13,23 @@
 #include "shell/egg_window.h"
 #include "shell/window_surface.h"
 #include "tests/shell/shown_egg_window.h"
+#include "tests/shell/slowed_draw.h"
 #include "tests/support/case_name.h"
 
 namespace {
 
 constexpr int kEggExtent = 373;  // the default egg, outline and grid, in pixels across
 
-using EggWindow = ShownEggWindow;
+class EggWindow : public ShownEggWindow {
+protected:
+    // Puts a window whose DRAW hands the grid over a run at a time, slowly, in the place of the
+    // one the test began with.
+    void UseSlowedWindow() {
+        auto *slowed = new Watched<SlowDrawWindow>;
+        slowed->pace = std::chrono::milliseconds(11);
+        Use(slowed);
+    }
+};
 
 std::string SizeName(SIZE size) {
     return std::to_string(size.cx) + "x" + std::to_string(size.cy);
@@ -118,11 +128,9 @@ TEST_F(EggWindow, ADrawOfTheDensestGridEndsAtOnceWithEggRendersPicture) {
 }
 
 TEST_F(EggWindow, ALongDrawShowsTheBusyCaptionAndThePictureAsItGrows) {
-    // Long enough for several repaints on a fast machine (the densest grid of a sphere just
-    // around the eye, whose wrapped points take the fast draw seconds); how often they come is
-    // the drawing context's rule, tested there with a clock of the test's own.
-    EggSettings.resolution = 2147483647;
-    EggSettings.radius = 150.0001;
+    // Long enough for several repaints (a run of the grid every 11 ms, on one thread); how often
+    // they come is the drawing context's rule, tested there with a clock of the test's own.
+    UseSlowedWindow();
     std::vector<std::string> captions;
     const PresentWatcher watcher(*window_, [&] { captions.push_back(window_->GetWindowText()); });
     Draw();
@@ -155,9 +163,8 @@ TEST_F(EggWindow, ACommandPostedDuringADrawWaitsUntilTheDrawHasEnded) {
 // A draw's cost has no bound, so a close request does not wait for its end: the draw stops
 // where it is, and the window goes as soon as it has returned.
 TEST_F(EggWindow, ACloseRequestDuringADrawAbandonsItAndTheWindowGoes) {
-    // Seconds of work, were it drawn to the end.
-    EggSettings.resolution = 2147483647;
-    EggSettings.radius = 150.0001;
+    // A run of the grid every 11 ms, past the interval at which the draw looks for a close.
+    UseSlowedWindow();
     bool posted = false;
     const PresentWatcher watcher(*window_, [&] {
         if (!posted && window_->GetWindowText() == BUSY_CAPTION) {

@@ -26,28 +26,34 @@ std::string RenderProgram() {
     return SiblingProgramCommand("egg-render");
 }
 
-void WatchedEggWindow::OnDestroy() {
-    fate->titleAtDestroy = GetWindowText();
-    CEggWindow::OnDestroy();
+void ShownEggWindow::SetUp() {
+    auto *window = new WatchedEggWindow;
+    window_ = window;
+    fate_ = window->fate;
+    Show();
 }
 
-void ShownEggWindow::SetUp() {
-    window_ = new WatchedEggWindow;
-    fate_ = window_->fate;
+void ShownEggWindow::TearDown() {
+    EggSettings = EggSettingsRecord{};
+    EndWindow();
+}
+
+void ShownEggWindow::Show() {
     ASSERT_NE(window_->GetSafeHwnd(), nullptr);
     // The main window, as the program makes it: the clipboard takes data from it.
     AfxGetApp()->m_pMainWnd = window_;
     ShowAndExpose(*window_);
 }
 
-void ShownEggWindow::TearDown() {
-    EggSettings = EggSettingsRecord{};
-    if (!fate_->gone) {
+void ShownEggWindow::EndWindow() {
+    if (window_ != nullptr && !fate_->gone) {
         // Not the main window any more, whose end would end the application's loop.
         AfxGetApp()->m_pMainWnd = nullptr;
         window_->DestroyWindow();
     }
-    ProcessEventsUntil([this] { return fate_->gone; }, std::chrono::seconds(2));
+    if (fate_ != nullptr) {
+        ProcessEventsUntil([this] { return fate_->gone; }, std::chrono::seconds(2));
+    }
 }
 
 SIZE ShownEggWindow::ClientSize() const {

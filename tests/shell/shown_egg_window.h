@@ -21,24 +21,43 @@ bool AllBlack(const std::vector<Pixel> &pixels);
 // it is found is the program command's rule, tested with it.
 std::string RenderProgram();
 
-class WatchedEggWindow : public CEggWindow {
-public:
-    // Outlives the window, which deletes itself once its system window has gone.
-    struct Fate {
-        bool gone = false;
-        std::string titleAtDestroy;
-    };
-
-    ~WatchedEggWindow() override { fate->gone = true; }
-    void OnDestroy() override;
-
-    std::shared_ptr<Fate> fate = std::make_shared<Fate>();
+// Outlives a window, which deletes itself once its system window has gone.
+struct WindowFate {
+    bool gone = false;
+    std::string titleAtDestroy;
 };
+
+// A window of the shell that tells when its object has gone, and the title it had as its
+// system window went.
+template <typename Window>
+class Watched : public Window {
+public:
+    ~Watched() override { fate->gone = true; }
+
+    std::shared_ptr<WindowFate> fate = std::make_shared<WindowFate>();
+
+protected:
+    void OnDestroy() override {
+        fate->titleAtDestroy = this->GetWindowText();
+        Window::OnDestroy();
+    }
+};
+
+using WatchedEggWindow = Watched<CEggWindow>;
 
 class ShownEggWindow : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // Shows this window as the main window in the place of the one there is.
+    template <typename Window>
+    void Use(Watched<Window> *window) {
+        EndWindow();
+        window_ = window;
+        fate_ = window->fate;
+        Show();
+    }
 
     // The command as the menu bar sends it, handled before this returns.
     void Draw() { window_->SendMessage(WM_COMMAND, IDM_DRAW, 0); }
@@ -51,6 +70,10 @@ protected:
     // Both the screen and the kept picture are black.
     bool ClientIsBlack() const;
 
-    WatchedEggWindow *window_ = nullptr;
-    std::shared_ptr<WatchedEggWindow::Fate> fate_;
+    CEggWindow *window_ = nullptr;
+    std::shared_ptr<WindowFate> fate_;
+
+private:
+    void Show();
+    void EndWindow();
 };

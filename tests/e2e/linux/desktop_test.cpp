@@ -23,10 +23,19 @@ protected:
     Desktop desktop() const override { return GetParam(); }
 };
 
-// The densest grid of a sphere just around the eye: its wrapped points take the fast draw
-// seconds, and the close request ends it at once.
-TEST_P(OnDesktop, CloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
-    SetResolutionAndRadius("2147483647", "150.0001");
+// The program with its draw slowed down to seconds (a few pixels, then a pause), whatever the
+// engine's speed.
+class OnDesktopDrawing : public OnDesktop {
+protected:
+    std::vector<std::string> ProgramCommand() const override {
+        std::vector<std::string> command = OnDesktop::ProgramCommand();
+        command.front() = EGG_SLOWED_BINARY;
+        return command;
+    }
+};
+
+// A draw that takes seconds: the close request ends it at once.
+TEST_P(OnDesktopDrawing, CloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
     ClickDraw();
     ASSERT_TRUE(WaitUntil(30s, [&] { return tool_.WindowName(window_) == kBusy; }))
         << "the draw did not start";
@@ -43,8 +52,7 @@ TEST_P(OnDesktop, CloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
 }
 
 // While the window looks out for a close request, a click waits for the draw's end as before.
-TEST_P(OnDesktop, AClickDuringADrawWaitsForItsEnd) {
-    SetResolutionAndRadius("2147483647", "150.00003");  // a few seconds of the fast draw
+TEST_P(OnDesktopDrawing, AClickDuringADrawWaitsForItsEnd) {
     ClickDraw();
     ASSERT_TRUE(WaitUntil(30s, [&] { return tool_.WindowName(window_) == kBusy; }))
         << "the draw did not start";
@@ -230,5 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogFrame,
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop, testing::Values(Desktop::kBare, Desktop::kOpenbox),
                          DesktopName);
+INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktopDrawing,
+                         testing::Values(Desktop::kBare, Desktop::kOpenbox), DesktopName);
 
 }  // namespace

@@ -61,9 +61,18 @@ struct DestroyCase {
     const char *resolution;  // null: no draw runs
     const char *radius = "23";
     bool dialog = false;  // the Parameters dialog is open
+    bool slowed = false;  // the program's draw slowed down to seconds, whatever the engine's speed
 };
 
-class DestroyedFromOutside : public EggOnX, public testing::WithParamInterface<DestroyCase> {};
+class DestroyedFromOutside : public EggOnX, public testing::WithParamInterface<DestroyCase> {
+protected:
+    std::vector<std::string> ProgramCommand() const override {
+        std::vector<std::string> command = EggOnX::ProgramCommand();
+        if (GetParam().slowed)
+            command.front() = EGG_SLOWED_BINARY;
+        return command;
+    }
+};
 
 TEST_P(DestroyedFromOutside, TheProgramEndsWithZeroAsIfClosed) {
     if (const char *resolution = GetParam().resolution) {
@@ -93,9 +102,7 @@ TEST_P(DestroyedFromOutside, TheProgramEndsWithZeroAsIfClosed) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DestroyedFromOutside,
                          testing::Values(DestroyCase{"Idle", nullptr},
-                                         // Seconds of the fast draw: the densest grid of a
-                                         // sphere just around the eye.
-                                         DestroyCase{"MidDraw", "2147483647", "150.0001"},
+                                         DestroyCase{"MidDraw", "720", "23", false, true},
                                          DestroyCase{"UnderDialog", nullptr, "23", true}),
                          [](const testing::TestParamInfo<DestroyCase> &info) {
                              return info.param.name;

@@ -92,3 +92,37 @@ export async function waitForCaption(page, text) {
 export async function clickCommand(page, text) {
     await page.locator('#menu button', {hasText: text}).click();
 }
+
+// Paces the page's draws from the program's worker, where the program looks for a Stop every
+// few milliseconds of a draw: each look waits lookMs first, and the holdAt-th look of the page
+// waits until the test releases it. On a page without threads nothing draws meanwhile, so a
+// draw lasts as long as the test wants, whatever the engine's speed.
+export async function paceDraws(page, {lookMs = 0, holdAt = 0} = {}) {
+    const [worker] = page.workers();
+    await worker.evaluate(({lookMs, holdAt}) => {
+        const look = eggPort.stopWaiting;
+        self.paced = {looks: 0, release: null};
+        eggPort.stopWaiting = async () => {
+            if (lookMs > 0) {
+                await new Promise(resolve => setTimeout(resolve, lookMs));
+            }
+            if (++paced.looks === holdAt) {
+                await new Promise(resolve => paced.release = resolve);
+            }
+            return look();
+        };
+    }, {lookMs, holdAt});
+    return {
+        // Until the draw waits at the hold.
+        async reached() {
+            const end = Date.now() + kDeadline;
+            while (!await worker.evaluate(() => paced.release !== null)) {
+                if (Date.now() > end) {
+                    throw new Error('the draw never reached the hold');
+                }
+                await new Promise(resolve => setTimeout(resolve, 20));
+            }
+        },
+        release: () => worker.evaluate(() => paced.release()),
+    };
+}

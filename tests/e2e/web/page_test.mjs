@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {after, before, describe, test} from 'node:test';
 
-import {clickCommand, kBusy, kDeadline, kFinished, kTitle, openPage, startSession,
+import {clickCommand, kBusy, kDeadline, kFinished, kTitle, openPage, paceDraws, startSession,
         waitForCaption} from './harness.mjs';
 import {canvasAgainstPng, canvasSize, dialog, eggRenderPng, expectEggRenderPicture, field, kIds,
         linkSettings, notBlackPixels, openDialog, pollPage, storedSettings} from './pictures.mjs';
@@ -76,9 +76,10 @@ describe('DRAW', () => {
     });
 
     test('a long draw shows the busy caption and the picture growing, and input waits', async () => {
-        // The densest grid of a sphere just around the eye: the pixels its wrapped points land
-        // on take the fast draw seconds to decide.
-        const page = await openPage(session, '?resolution=2147483647&radius=150.0001');
+        // One thread, held at a look for a Stop part way through: a draw lasts until the test
+        // lets it go on, whatever the engine's speed.
+        const single = await startSession(site, {isolated: false});
+        const page = await openPage(single);
         // What the page shows while the draw goes on, and the caption when each dialog came.
         await page.evaluate(busy => {
             window.seen = {busyFrames: 0, busyFramesWithRed: 0, dialogCaptions: []};
@@ -105,20 +106,36 @@ describe('DRAW', () => {
                 }
             }).observe(document.body, {childList: true});
         }, kBusy);
+        const box = await openDialog(page, 'Parameters', 'Parameters');
+        // The densest grid of the default egg that the full walk plays cell by cell.
+        await field(box, kIds.resolution).fill('2900');
+        await field(box, kIds.resolution).press('Enter');
+        await box.waitFor({state: 'detached', timeout: kDeadline});
+        // Past the first show of the picture: looks come every 10 ms, shows every 30 ms.
+        const hold = await paceDraws(page, {holdAt: 5});
+        await page.evaluate(() => seen.dialogCaptions = []);
         await clickCommand(page, 'DRAW');
-        await waitForCaption(page, kBusy);
+        await hold.reached();
         assert.equal(await page.locator('h1').textContent(), kBusy);
+        const held = await page.evaluate(() => ({...seen}));
+        assert.ok(held.busyFramesWithRed > 0, `the grid showed while the draw went on (${JSON.stringify(held)})`);
+        const {width, height} = await canvasSize(page);
+        const whole = eggRenderPng({resolution: 2900}, width, height);
+        assert.ok((await canvasAgainstPng(page, whole)).differ > 0,
+                  'the picture is not finished while the draw is held');
         // The page's own thread answers while the draw goes on, and a command given now
         // waits for the draw to end, as in the window.
         await clickCommand(page, 'Equasion');
+        await page.waitForTimeout(200);
+        assert.equal(await dialog(page, 'Choose Equasion').count(), 0, 'the dialog came within the draw');
+        await hold.release();
         await waitForCaption(page, kFinished);
         await dialog(page, 'Choose Equasion').waitFor({timeout: kDeadline});
-        const seen = await page.evaluate(() => window.seen);
-        assert.deepEqual(seen.dialogCaptions, [kFinished], 'the dialog came after the draw');
-        assert.ok(seen.busyFramesWithRed > 0,
-                  `the grid showed while the draw went on (${JSON.stringify(seen)})`);
+        assert.deepEqual(await page.evaluate(() => seen.dialogCaptions), [kFinished],
+                         'the dialog came after the draw');
+        await expectEggRenderPicture(page, {resolution: 2900});
         await page.keyboard.press('Escape');
-        await page.close();
+        await single.close();
     });
 });
 

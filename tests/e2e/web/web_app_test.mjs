@@ -5,16 +5,16 @@
 //
 // EGG_WEB_SITE names the built site, EGG_RENDER the egg-render program.
 import assert from 'node:assert/strict';
-import {cpSync, mkdtempSync, rmSync} from 'node:fs';
+import {cpSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
-import {clickCommand, kBusy, kDeadline, kFinished, openPage, startSession,
+import {clickCommand, kBusy, kDeadline, kFinished, openPage, paceDraws, startSession,
         waitForCaption} from './harness.mjs';
-import {canvasSize, dialog, expectEggRenderPicture, field, kIds, notBlackPixels, openDialog,
-        pollPage} from './pictures.mjs';
+import {canvasAgainstPng, canvasSize, dialog, eggRenderPng, expectEggRenderPicture, field, kIds,
+        notBlackPixels, openDialog, pollPage} from './pictures.mjs';
 
 const site = process.env.EGG_WEB_SITE;
 assert.ok(site && process.env.EGG_RENDER, 'EGG_WEB_SITE and EGG_RENDER must be set');
@@ -58,20 +58,23 @@ describe('the picture stays', () => {
 
 describe('Stop', () => {
     for (const how of ['the Stop button', 'Escape']) {
-        test(`by ${how}, during a draw that would not end, and the menu works after`, async () => {
-            // The densest grid of a sphere just around the eye: the fast draw takes seconds.
-            const page = await openPage(session, '?resolution=2147483647&radius=150.0001');
+        test(`by ${how}, during a draw held for as long as it takes, and the menu works after`, async () => {
+            const page = await openPage(session);
+            const hold = await paceDraws(page, {holdAt: 1});
+            await clickCommand(page, 'DRAW');
+            await hold.reached();
             await waitForCaption(page, kBusy);
             const stop = page.locator('#stop');
             await stop.waitFor({state: 'visible', timeout: kDeadline});
             // The caption bar shows how far the draw has come: its share of the grid and time.
-            await page.waitForFunction(() => /^\d\d?% 0:01$/.test(document.getElementById('progress').textContent),
+            await page.waitForFunction(() => /^\d\d?(\.\d+)?% 0:01$/.test(document.getElementById('progress').textContent),
                                        null, {timeout: kDeadline});
             if (how === 'Escape') {
                 await page.keyboard.press('Escape');
             } else {
                 await stop.click();
             }
+            await hold.release();
             await stop.waitFor({state: 'hidden', timeout: kDeadline});
             assert.match(await page.locator('#notice .text').textContent(), /stopped/);
             // The menu takes commands again: the settings changed and a new DRAW drawn.
@@ -81,15 +84,89 @@ describe('Stop', () => {
             await box.waitFor({state: 'detached', timeout: kDeadline});
             await clickCommand(page, 'DRAW');
             await waitForCaption(page, kFinished);
-            await expectEggRenderPicture(page, {resolution: 200, radius: 150.0001});
+            await expectEggRenderPicture(page, {resolution: 200});
             assert.deepEqual(page.problems, []);
             await page.close();
         });
     }
 });
 
+test('a stopped draw keeps what it drew, and Save and Copy of it ask first', async () => {
+    const single = await startSession(site, {isolated: false});
+    const page = await openPage(single);
+    const box = await openDialog(page, 'Parameters', 'Parameters');
+    // A grid the full walk plays on the one thread, looking for a Stop every few milliseconds.
+    await field(box, kIds.resolution).fill('2500');
+    await field(box, kIds.resolution).press('Enter');
+    await box.waitFor({state: 'detached', timeout: kDeadline});
+    const hold = await paceDraws(page, {holdAt: 2});
+    await clickCommand(page, 'DRAW');
+    await hold.reached();
+    await page.locator('#stop').click();
+    await hold.release();
+    await page.locator('#stop').waitFor({state: 'hidden', timeout: kDeadline});
+    assert.equal(await page.locator('#notice .text').textContent(),
+                 'The draw was stopped: the picture is unfinished.');
+    assert.equal(await page.locator('h1').textContent(), kBusy);
+    const {width, height} = await canvasSize(page);
+    const drawn = await notBlackPixels(page);
+    const finished = eggRenderPng({resolution: 2500}, width, height);
+    assert.ok(drawn > 0, 'the grid drawn before the Stop is on the canvas');
+    assert.ok((await canvasAgainstPng(page, finished)).differ > 0, 'the picture is unfinished');
+
+    const question = page.locator('dialog.egg.message[open]');
+    const asks = async (command, caption, verb) => {
+        await page.locator('#tools button', {hasText: command}).click();
+        await question.waitFor({timeout: kDeadline});
+        assert.equal(await question.getAttribute('aria-label'), caption);
+        assert.equal(await question.locator('.text').textContent(),
+                     `The draw was stopped: the picture is unfinished. ${verb} it as it is?`);
+        assert.deepEqual(await question.locator('.buttons button').allTextContents(), ['OK', 'Cancel']);
+    };
+    // Cancel, and Escape as the close of the box, save nothing.
+    let downloads = 0;
+    page.on('download', () => downloads++);
+    await asks('Save Picture', 'Save Picture', 'Save');
+    await question.locator('button', {hasText: 'Cancel'}).click();
+    await question.waitFor({state: 'detached', timeout: kDeadline});
+    await asks('Save Picture', 'Save Picture', 'Save');
+    await page.keyboard.press('Escape');
+    await question.waitFor({state: 'detached', timeout: kDeadline});
+    // OK saves the picture as it is; Enter presses OK, which has the focus.
+    await asks('Save Picture', 'Save Picture', 'Save');
+    const download = page.waitForEvent('download', {timeout: kDeadline});
+    await page.keyboard.press('Enter');
+    const saved = readFileSync(await (await download).path());
+    assert.equal(downloads, 1, 'one download, from OK only');
+    assert.deepEqual(await canvasAgainstPng(page, saved), {differ: 0, first: null});
+
+    await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+    await asks('Copy Picture', 'Copy Picture', 'Copy');
+    await question.locator('button', {hasText: 'Cancel'}).click();
+    await question.waitFor({state: 'detached', timeout: kDeadline});
+    await page.waitForTimeout(200);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'nothing yet');
+    await asks('Copy Picture', 'Copy Picture', 'Copy');
+    await question.locator('button', {hasText: 'OK'}).click();
+    await page.waitForFunction(async () => (await navigator.clipboard.read())[0]?.types.includes('image/png'),
+                               null, {timeout: kDeadline, polling: 100});
+
+    // A DRAW to the end replaces it: Save asks nothing.
+    await clickCommand(page, 'DRAW');
+    await waitForCaption(page, kFinished);
+    const whole = page.waitForEvent('download', {timeout: kDeadline});
+    await page.locator('#tools button', {hasText: 'Save Picture'}).click();
+    assert.ok(readFileSync(await (await whole).path()).equals(finished));
+    assert.equal(await question.count(), 0);
+    assert.deepEqual(page.problems, []);
+    await single.close();
+});
+
 test('the caption bar counts how much of the grid a draw has done', async () => {
-    const page = await openPage(session);
+    // One thread, each look for a Stop a while longer: a walk of seconds, whatever the engine's
+    // speed.
+    const single = await startSession(site, {isolated: false});
+    const page = await openPage(single);
     await page.evaluate(() => {
         window.percents = [];
         worker.addEventListener('message', event => {
@@ -99,22 +176,27 @@ test('the caption bar counts how much of the grid a draw has done', async () => 
         });
     });
     const box = await openDialog(page, 'Parameters', 'Parameters');
-    // The densest grid of a sphere just around the eye: the fast draw takes seconds, and
-    // counts the cells it has decided.
-    await field(box, kIds.resolution).fill('2147483647');
-    await field(box, kIds.radius).fill('150.0001');
+    // A sphere larger than the canvas, on a grid the full walk plays cell by cell.
+    await field(box, kIds.resolution).fill('4000');
+    await field(box, kIds.radius).fill('100');
     await field(box, kIds.resolution).press('Enter');
     await box.waitFor({state: 'detached', timeout: kDeadline});
+    await paceDraws(page, {lookMs: 60});
     await clickCommand(page, 'DRAW');
-    await page.waitForFunction(() => /^[1-9]\d?% \d+:\d\d$/.test(document.getElementById('progress').textContent),
+    await page.waitForFunction(() => /^[1-9]\d?(\.\d+)?% \d+:\d\d$/.test(document.getElementById('progress').textContent),
                                null, {timeout: kDeadline});
     await waitForCaption(page, kFinished);
     const percents = await page.evaluate(() => percents);
-    assert.equal(percents[0], 0);
-    assert.ok(percents.every((p, i) => i === 0 || p > percents[i - 1]) && percents.at(-1) <= 99,
+    assert.equal(percents[0], '0');
+    assert.ok(percents.length >= 3, `reports while the draw went on: ${percents}`);
+    // Each report further on and below 100; past 90, with the decimals that show what is left.
+    const values = percents.map(Number);
+    assert.ok(values.every((p, i) => i === 0 || p > values[i - 1]) && values.at(-1) < 100,
               `each report further on: ${percents}`);
+    assert.ok(percents.every(p => Number(p) < 90 ? /^\d\d?$/.test(p) : /^9\d(\.\d+)?$/.test(p)),
+              `whole percents below 90: ${percents}`);
     assert.equal(await page.locator('#progress').isVisible(), false, 'gone once the draw ends');
-    await page.close();
+    await single.close();
 });
 
 describe('loaded once, then offline', () => {

@@ -140,16 +140,21 @@ TEST_F(EggExe, ResizeBlanksTheClientAreaAndTheNextDrawFitsTheNewSize) {
     EXPECT_EQ(tool_.WindowName(window_), kFinished);
 }
 
-// A draw long enough for the screen to be read several times while it goes on, and short
-// enough for a click to wait for its end: the densest grid of a sphere just around the eye,
-// whose wrapped points take the fast draw a few seconds.
-constexpr const char *kLongResolution = "2147483647";
-constexpr const char *kLongRadius = "150.00003";
+// egg.exe with its draw slowed down (a few pixels, then a pause): long enough for the screen to
+// be read several times while it goes on, and short enough for a click to wait for its end,
+// whatever the engine's speed.
+class EggExeDrawing : public EggExe {
+protected:
+    std::vector<std::string> ProgramCommand() const override {
+        std::vector<std::string> argv = EggExe::ProgramCommand();
+        argv[1] = EGG_SLOWED_EXE;
+        return argv;
+    }
+};
 
 // While a long draw goes on, the caption says so and the picture shows its red cells before
 // the end; a click on the menu bar waits and acts once the draw is done.
-TEST_F(EggExe, ALongDrawShowsThePictureGrowingAndInputWaits) {
-    SetResolutionAndRadius(kLongResolution, kLongRadius);
+TEST_F(EggExeDrawing, ALongDrawShowsThePictureGrowingAndInputWaits) {
     ClickDraw();
     ASSERT_TRUE(WaitUntil(60s, [&] { return tool_.WindowName(window_) == kBusy; }))
         << "the busy caption never showed";
@@ -172,14 +177,11 @@ TEST_F(EggExe, ALongDrawShowsThePictureGrowingAndInputWaits) {
     EXPECT_EQ(tool_.WindowName(window_), kFinished) << "the dialog opened before the draw ended";
     tool_.Key("Escape");
     EXPECT_TRUE(WaitUntilClosed(equation)) << "Esc did not close the dialog";
-    EXPECT_EQ(WaitForEgg({"--resolution", kLongResolution, "--radius", kLongRadius, "--alpha",
-                          "2.7182818"}),
-              "");
+    EXPECT_EQ(WaitForEgg(), "");
 }
 
 // A draw of seconds, which the close request ends at once.
-TEST_F(EggExe, ACloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
-    SetResolutionAndRadius(kLongResolution, "150.0001");
+TEST_F(EggExeDrawing, ACloseRequestDuringAnEndlessDrawEndsTheProgramWithZero) {
     ClickDraw();
     ASSERT_TRUE(WaitUntil(60s, [&] { return tool_.WindowName(window_) == kBusy; }))
         << "the busy caption never showed";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/headless/system.h"
@@ -152,8 +153,10 @@ ModalScript::ModalScript(std::vector<ModalStep> steps) : play_(std::make_unique<
         }
         Input input{.kind = Input::Kind::kDialogKey, .window = top};
         if (top->kind == headless::WindowKind::kMessageBox) {
+            const bool cancels = std::ranges::any_of(
+                top->controls, [](const auto &control) { return control->id == IDCANCEL; });
             input.kind = Input::Kind::kClick;
-            input.id = IDOK;
+            input.id = answer.accept || !cancels ? IDOK : IDCANCEL;
         } else if (answer.accept && top->kind == headless::WindowKind::kFileDialog) {
             input.kind = Input::Kind::kChoose;
             input.text = answer.name.empty() ? top->proposed : answer.name;

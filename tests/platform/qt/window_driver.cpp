@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -229,7 +230,15 @@ struct ModalScript::Play : QObject {
             answer = steps[next++](seen);
         }
         if (box != nullptr) {
-            box->accept();
+            QAbstractButton *cancel = box->button(QMessageBox::Cancel);
+            QAbstractButton *ok = box->button(QMessageBox::Ok);
+            if (!answer.accept && cancel != nullptr) {
+                cancel->click();
+            } else if (ok != nullptr) {
+                ok->click();
+            } else {
+                box->accept();
+            }
         } else if (dialog != nullptr && answer.accept) {
             if (name != nullptr && !answer.name.empty()) {
                 name->setText(QString::fromStdString(answer.name));

@@ -370,8 +370,12 @@ void CALLBACK Poll(HWND, UINT, UINT_PTR, DWORD) {
     if (seen.kind == ModalWindowSeen::Kind::kFileDialog && answer.accept && !answer.name.empty()) {
         SetWindowTextW(name, WideFromUtf8(answer.name).c_str());
     }
+    const bool boxCancels =
+        seen.kind == ModalWindowSeen::Kind::kMessageBox && GetDlgItem(modal, IDCANCEL) != nullptr;
     const int button =
-        seen.kind == ModalWindowSeen::Kind::kMessageBox || answer.accept ? IDOK : IDCANCEL;
+        answer.accept || (seen.kind == ModalWindowSeen::Kind::kMessageBox && !boxCancels)
+            ? IDOK
+            : IDCANCEL;
     PostMessageW(modal, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                  LPARAM(GetDlgItem(modal, button)));
 }
