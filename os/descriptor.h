@@ -17,3 +17,5 @@ void HoldClosedStandardDescriptors();
 
 // Whether standard error is a terminal, where progress is worth showing.
 bool StandardErrorIsTerminal();
+// Whether fd is a terminal (a console on Windows), which shows bytes as text.
+bool IsTerminal(int fd);

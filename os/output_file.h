@@ -9,14 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "base/error_or.h"
+#include "os/file_system.h"
 
 // The file that an output writes, alike for every path that reaches it: an existing file or
 // node itself, or for a new file its folder and name.
@@ -45,13 +43,15 @@ public:
     // freeze while it waits.
     enum class Waiting { kForAReader, kNever };
 
+    // The name of a named temporary beside target, for what it is ("partial" while it is
+    // written, "whole" once it is); a clash costs another call. Without one, a random name.
+    using TemporaryNamer = std::string (*)(const std::string &target, const char *what);
+
     // Opens path for writing ("-" is standard output), before anything is written, so that a
-    // bad path fails at once. The first opening or check of a file in a folder first finishes
-    // what an interrupted CommitTogether left there: its files go in place where all of them
-    // are whole, and are removed otherwise.
+    // bad path fails at once.
     ErrorOr<void> Open(const std::string &path,
                        Temporary temporary = Temporary::kUnnamedWherePossible,
-                       Waiting waiting = Waiting::kForAReader);
+                       Waiting waiting = Waiting::kForAReader, TemporaryNamer namer = nullptr);
     // Whether Open would succeed on path, creating nothing and opening no device or FIFO: for
     // the files of an output that are opened one after another, checked before any is written.
     // destination, when given, gets what the path writes, or nullopt when the system cannot
@@ -69,8 +69,8 @@ public:
     // Puts what was written in place for good: Finish, Place and SyncFolder in turn.
     ErrorOr<void> Commit();
     // The steps of Commit, for several files put in place together. Finish makes the written
-    // file durable (a device, a FIFO or a terminal needs nothing); files may be finished on
-    // several threads at once.
+    // file durable, with the mode, owner and access list it is to keep (a device, a FIFO or a
+    // terminal needs nothing); files may be finished on several threads at once.
     ErrorOr<void> Finish();
     // Puts the finished file in place, where a signal cannot come between its steps.
     ErrorOr<void> Place();
@@ -78,17 +78,22 @@ public:
     // does it for all of them.
     ErrorOr<void> SyncFolder();
 
-    // Commits files together: finishes them several at a time, for the file system to commit
-    // them together, and puts them in place as one, where no signal comes between the steps.
-    // Where several files are replaced, a journal of them is made durable beside them with
-    // their data, before the first rename, so that a kill or a power cut halfway leaves what
-    // the next opening of a file in that folder finishes (see Open). On failure, *failed is the
-    // index of the file it concerns and *placedAny whether any file was put in place.
-    static ErrorOr<void> CommitTogether(std::span<OutputFile *const> files, size_t *failed,
-                                        bool *placedAny);
-    // Where Open and Check say what they did on finding a journal that an interrupted
-    // CommitTogether left: one line, without the program's name; standard error by default.
-    static void SetRecoveryReport(void (*report)(const std::string &line));
+    // For putting several files in place as one: a regular file's temporary, which a rename
+    // puts in place as name() in folder(). Where the system has no such temporary (a device, a
+    // descriptor, or a system that places files otherwise), false, and Place does it all.
+    bool HasTemporary() const;
+    const std::shared_ptr<Folder> &folder() const;
+    const std::string &name() const;
+    // The folder as the opened path names it, for messages.
+    const std::string &shownFolder() const;
+    // The temporary's name in folder(), given one first where it had none; once Finish is done.
+    ErrorOr<std::string> NameTemporary();
+    // The temporary as it is now.
+    ErrorOr<FileStatus> TemporaryStatus() const;
+    // Renames the named temporary over name(); the caller holds the signals.
+    ErrorOr<void> PlaceTemporary();
+    // From now on the temporary is another's to place or to remove: a journal names it.
+    void LeaveTemporary();
 
     // For the many files of one output: once a named temporary is written, starts its data on
     // the way to the disk and closes its descriptor, which Finish opens again. No file then
@@ -96,19 +101,6 @@ public:
     ErrorOr<void> Close();
 
 private:
-    // A task of FinishAll beside the files, and the file its failure is told of.
-    struct FinishTask {
-        size_t file;
-        std::function<ErrorOr<void>()> run;
-    };
-    // Finishes every file, and runs the tasks, several at a time; the failure is the first in
-    // the order of the files.
-    static ErrorOr<void> FinishAll(std::span<OutputFile *const> files, size_t *failed,
-                                   const std::vector<FinishTask> &tasks = {});
-    // Places each file and then syncs their folders, where no signal comes between them.
-    static ErrorOr<void> PlaceEach(std::span<OutputFile *const> files, size_t *failed,
-                                   bool *placedAny);
-
     struct State;
     std::unique_ptr<State> state_;
 };

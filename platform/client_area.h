@@ -34,6 +34,11 @@ public:
     // Puts freshly drawn pixels of the picture on the screen, before returning.
     virtual void Present(const PixelRect &rect) = 0;
 
+    // Shows the window busy, with the system's wait cursor, or no longer: from the opening of
+    // the first drawing context to the closing of the last, while the draw keeps the window
+    // from its input. A backend whose page shows the draw its own way shows nothing here.
+    virtual void ShowBusy(bool /*busy*/) {}
+
 protected:
     // Owned by the backend's frame, never deleted through this interface.
     ~ClientArea() = default;
@@ -44,8 +49,16 @@ protected:
 template <typename Picture, typename Release = KeepNothingElse>
 class ClientAreaWithContexts : public ClientArea {
 public:
-    void ContextOpened(OpenContext *context) override { openContexts_.Opened(context); }
-    void ContextClosed(OpenContext *context) override { openContexts_.Closed(context); }
+    void ContextOpened(OpenContext *context) override {
+        if (openContexts_.empty())
+            ShowBusy(true);
+        openContexts_.Opened(context);
+    }
+    void ContextClosed(OpenContext *context) override {
+        openContexts_.Closed(context);
+        if (openContexts_.empty())
+            ShowBusy(false);
+    }
     void FlushOpenContexts() override { openContexts_.FlushAll(); }
 
 protected:

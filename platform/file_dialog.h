@@ -7,9 +7,13 @@
 class CWnd;
 
 struct SaveFileRequest {
-    const char *caption;   // the dialog's title
-    const char *filter;    // a name filter such as "PNG images (*.png)"
-    const char *suffix;    // added to a typed name without one, such as "png"
+    const char *caption;  // the dialog's title
+    // Name filters such as "PNG images (*.png)", several separated by ";;", the first chosen at
+    // first; each names a type the dialog offers.
+    const char *filter;
+    // Added to a typed name without one, such as "png": the chosen filter's first extension, or
+    // this where the filter has none.
+    const char *suffix;
     const char *proposed;  // the file name proposed in the folder the dialog opens in
 };
 

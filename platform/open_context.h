@@ -44,6 +44,7 @@ public:
         else
             retired_.push_back(std::move(picture));
     }
+    bool empty() const { return contexts_.empty(); }
     void FlushAll() const {
         for (OpenContext *context : contexts_) {
             context->Flush();

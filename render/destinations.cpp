@@ -51,7 +51,7 @@ bool IsJournalName(const std::filesystem::path &path) {
     for (char &c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
 #endif
-    return text == kPlacingJournalName;
+    return IsPlacingJournalName(text);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "animation/frame_names.h"
 #include "core/egg_palette.h"
 #include "formats/gif_file.h"
+#include "formats/gif_picture.h"
 #include "formats/png_encoder.h"
 #include "formats/png_used_colours.h"
 #include "render/report.h"
@@ -42,36 +43,32 @@ private:
     int fd_;
 };
 
-// A GIF that loops forever, of one frame for a still picture (in the picture's own palette),
-// or of the frames of an animation, encoded ahead in the egg's palette.
+// A GIF that loops forever, of one frame for a still picture (in the picture's own palette,
+// as the window saves it), or of the frames of an animation, encoded ahead in the egg's palette.
 class GifWriter : public PictureWriter {
 public:
-    GifWriter(std::string name, int fd, double framesPerSecond,
-              std::optional<GifAnimationShape> ahead)
-        : name_(std::move(name)),
-          fd_(fd),
-          framesPerSecond_(framesPerSecond),
-          ahead_(std::move(ahead)) {
+    GifWriter(std::string name, int fd, std::optional<GifAnimationShape> ahead)
+        : name_(std::move(name)), fd_(fd), ahead_(std::move(ahead)) {
         if (ahead_)
             gif_.emplace(fd_, *ahead_);
     }
 
     ErrorOr<void> Add(const PictureFrame &frame) override {
-        if (!gif_) {
-            GifAnimationShape shape{frame.width, frame.height, {}, framesPerSecond_};
-            shape.palette.assign(frame.palette.begin(), frame.palette.end());
-            gif_.emplace(fd_, std::move(shape));
-        }
-        return Writing(
-            name_, ahead_ ? gif_->AddEncodedFrame(frame.encoded) : gif_->AddFrame(frame.indices));
+        if (!gif_)
+            return Writing(name_,
+                           WriteGif(frame.width, frame.height, frame.palette, frame.indices, fd_));
+        return Writing(name_, gif_->AddEncodedFrame(frame.encoded));
     }
-    ErrorOr<void> Finish() override { return Writing(name_, gif_->Finish()); }
+    ErrorOr<void> Finish() override {
+        if (!gif_)
+            return {};  // the still picture's file is whole once added
+        return Writing(name_, gif_->Finish());
+    }
     std::optional<GifAnimationShape> FramesEncodedAhead() const override { return ahead_; }
 
 private:
     std::string name_;
     int fd_;
-    double framesPerSecond_;
     std::optional<GifAnimationShape> ahead_;
     std::optional<GifAnimationWriter> gif_;
 };
@@ -128,7 +125,6 @@ ErrorOr<PictureOutput> OpenPictureOutput(OutputFormat format, const PictureTarge
     if (target.frames > 0)
         ahead = GifAnimationShape{target.size.width, target.size.height, kEggPalette,
                                   target.framesPerSecond};
-    output.writer =
-        std::make_unique<GifWriter>(target.name, output.file->fd(), target.framesPerSecond, ahead);
+    output.writer = std::make_unique<GifWriter>(target.name, output.file->fd(), ahead);
     return output;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "animation/frame_names.h"
+#include "os/descriptor.h"
 #include "render/destinations.h"
 #include "render/picture_writers.h"
 #include "render/report.h"
@@ -28,6 +29,11 @@ ErrorOr<void> RunOutputs::Open(const RenderOptions &options) {
                                    options.framesPerSecond.value_or(kDefaultFramesPerSecond)},
                                   files_));
         writer_ = std::move(output.writer);
+        // A terminal would show the picture's bytes as a screenful of noise.
+        if (output.file != nullptr && IsTerminal(output.file->fd()))
+            return Error("--output " + *options.output +
+                         " is a terminal, which cannot show a picture: name a file with "
+                         "--output FILE, or send standard output to one (> file)");
         if (numbered)
             TRY(CheckFrames(picture, options.frames, destinations));
         else

@@ -7,8 +7,6 @@
 #include "core/settings.h"
 #include "dialogs/equation_dialog.h"
 #include "dialogs/parameters_dialog.h"
-#include "formats/png_file.h"
-#include "os/output_file.h"
 #include "os/program_command.h"
 #include "platform/app.h"
 #include "platform/client_commands.h"
@@ -21,6 +19,7 @@
 #include "res/picture_commands.h"
 #include "res/resource_ids.h"
 #include "shell/egg_icon.h"
+#include "shell/picture_file.h"
 #include "shell/render_command.h"
 #include "shell/window_surface.h"
 
@@ -136,21 +135,6 @@ void CEggWindow::OnEquation() {
     dialog.DoModal();
 }
 
-namespace {
-
-// The picture as a PNG of the fewest colours, as egg-render writes it, so that a drawn picture
-// saved is egg-render's file of "Copy egg-render Command" byte for byte; by the rule for every
-// output file: whole or not at all. A FIFO that no one reads fails at once, for the window not
-// to freeze waiting.
-ErrorOr<void> WritePictureFile(const RasterImage &picture, const std::string &path) {
-    OutputFile file;
-    TRY(file.Open(path, OutputFile::Temporary::kUnnamedWherePossible, OutputFile::Waiting::kNever));
-    TRY(WritePng(picture, file.fd()));
-    return file.Commit();
-}
-
-}  // namespace
-
 void CEggWindow::OnSavePicture() {
     // The picture as it is when asked for, whatever the dialogs' time over the window brings.
     const RasterImage picture = GetClientPicture(*this);
@@ -159,7 +143,7 @@ void CEggWindow::OnSavePicture() {
         return;
     }
     const std::optional<std::string> path =
-        AskSaveFileName(this, {"Save Picture", "PNG images (*.png)", "png", "egg.png"});
+        AskSaveFileName(this, {"Save Picture", kPictureFileFilter, kPictureFileSuffix, "egg.png"});
     if (!path) {
         return;
     }

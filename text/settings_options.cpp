@@ -87,6 +87,14 @@ ErrorOr<void> ParseCommandLine(const std::vector<std::string> &arguments,
     return {};
 }
 
+bool AsksForHelp(const std::vector<std::string> &arguments) {
+    for (const std::string &argument : arguments) {
+        if (argument == "--help" || argument == "-h")
+            return true;
+    }
+    return false;
+}
+
 ErrorOr<void> FlushStandardOutput() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         return Error(std::strerror(errno));

@@ -33,10 +33,19 @@ inline constexpr const char *kSettingsHelp =
     "  --modulus M      a cell is red when its value is a multiple of M (default 2)\n"
     "  --equation E     sine: Alpha*(sin(x) + sin(y)), squares: Alpha*((x*x) + (y*y))\n";
 
+// The lines of help of the options both programs take besides the settings.
+inline constexpr const char *kHelpAndVersionHelp =
+    "  -h, --help       print this help and exit, whatever else the line holds\n"
+    "  --version        print the version and exit\n";
+
 // Reads the arguments (those after the program's name) by the options, in order. The error is
 // one line that names the fault.
 ErrorOr<void> ParseCommandLine(const std::vector<std::string> &arguments,
                                const std::vector<CommandOption> &options);
+
+// Whether any argument is --help or -h: asking for the help wins over every fault of the
+// others, whose options the help explains.
+bool AsksForHelp(const std::vector<std::string> &arguments);
 
 // Writes out what the program printed on standard output. The error is the system's reason it
 // could not be written (a full disk, a closed descriptor).

@@ -49,6 +49,10 @@ const kEggMessages = {
     // `cancel`: the box has a Cancel button beside OK, and closing it cancels; OK then comes
     // as the command IDOK (1) from the box, all else as its close.
     messageBox: {serial: 'int', text: 'string', caption: 'string', icon: 'string', cancel: 'bool'},
+    // Where to save is the browser's; the page asks for the type of file ({name, extension}
+    // each), and answers with a command of IDOK whose one text is the extension chosen, or
+    // with a close.
+    saveAs: {serial: 'int', caption: 'string', types: 'list'},
     // A file the program wrote for the user, as the browser's download.
     download: {name: 'string', mediaType: 'string', bytes: true},
     // The picture for the clipboard, as RGBA bytes; the page encodes it as the browser wants.

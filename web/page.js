@@ -246,6 +246,7 @@ function onDrawing(message) {
     progress.hidden = false;
     stopButton.hidden = false;
     stopButton.disabled = false;
+    canvas.classList.add('drawing');
 }
 
 function onDrawEnd(message) {
@@ -253,6 +254,7 @@ function onDrawEnd(message) {
         clearInterval(drawing.clock);
     }
     drawing = null;
+    canvas.classList.remove('drawing');
     progress.hidden = true;
     stopButton.hidden = true;
     if (message.stopped) {
@@ -396,12 +398,18 @@ function flowsOnThisScreen(width) {
     return width + 16 > window.innerWidth || matchMedia('(pointer: coarse)').matches;
 }
 
+// A dialog element of the program's, named by its caption.
+function dialogElement(serial, className, caption) {
+    const element = document.createElement('dialog');
+    element.className = className;
+    element.dataset.serial = serial;
+    element.setAttribute('aria-label', caption);
+    return element;
+}
+
 function onDialog(message) {
     const serial = message.serial;
-    const element = document.createElement('dialog');
-    element.className = 'egg';
-    element.dataset.serial = serial;
-    element.setAttribute('aria-label', message.caption);
+    const element = dialogElement(serial, 'egg', message.caption);
     const flowing = flowsOnThisScreen(message.width);
     element.classList.toggle('flow', flowing);
     const body = document.createElement('div');
@@ -492,6 +500,16 @@ function closeDialog(serial) {
     }
 }
 
+// Shows a box modal, centred over the page as a box over its owner.
+function showBox(serial, element) {
+    document.body.appendChild(element);
+    openDialogs.set(serial, {element});
+    element.showModal();
+    const rect = element.getBoundingClientRect();
+    element.style.left = `${Math.max(0, (window.innerWidth - rect.width) / 2)}px`;
+    element.style.top = `${Math.max(0, (window.innerHeight - rect.height) / 3)}px`;
+}
+
 const kIcons = {stop: '\u00d7', question: '?', warning: '!', information: 'i'};
 // The command that OK of a message box with Cancel sends.
 const kIdOk = 1;
@@ -544,14 +562,57 @@ function onMessageBox(message) {
         event.preventDefault();
         done();
     });
-    document.body.appendChild(element);
-    openDialogs.set(serial, {element});
-    element.showModal();
-    // Centred over the page, as a box over its owner.
-    const rect = element.getBoundingClientRect();
-    element.style.left = `${Math.max(0, (window.innerWidth - rect.width) / 2)}px`;
-    element.style.top = `${Math.max(0, (window.innerHeight - rect.height) / 3)}px`;
+    showBox(serial, element);
     ok.focus();
+}
+
+// The type of file a save writes: a list of the types offered, Save and Cancel.
+function onSaveAs(message) {
+    const serial = message.serial;
+    const element = dialogElement(serial, 'egg message save', message.caption);
+    const cancel = () => {
+        closeDialog(serial);
+        send('close', {id: serial, dialog: serial});
+    };
+    const body = document.createElement('label');
+    body.className = 'body';
+    body.append('Save as type ');
+    const select = document.createElement('select');
+    for (const type of message.types) {
+        const option = document.createElement('option');
+        option.value = type.extension;
+        option.textContent = type.name;
+        select.appendChild(option);
+    }
+    body.appendChild(select);
+    const buttons = document.createElement('div');
+    buttons.className = 'buttons';
+    const button = (text, onClick) => {
+        const element = document.createElement('button');
+        element.type = 'button';
+        element.textContent = text;
+        element.addEventListener('click', onClick);
+        buttons.appendChild(element);
+        return element;
+    };
+    const save = button('Save', () => {
+        closeDialog(serial);
+        send('command', {id: kIdOk, dialog: serial, texts: [[0, select.value]]});
+    });
+    button('Cancel', cancel);
+    element.append(titleBar(message.caption, `save-${serial}-caption`, cancel), body, buttons);
+    element.addEventListener('cancel', event => {
+        event.preventDefault();
+        cancel();
+    });
+    select.addEventListener('keydown', event => {
+        if (event.key === 'Enter') {
+            event.preventDefault();
+            save.click();
+        }
+    });
+    showBox(serial, element);
+    select.focus();
 }
 
 // ---- What the picture commands hand over ----
@@ -624,6 +685,7 @@ const handlers = {
     controlText: onControlText,
     check: onCheck,
     messageBox: onMessageBox,
+    saveAs: onSaveAs,
     download: onDownload,
     clipboardImage: onClipboardImage,
     clipboardText: message => toClipboard(() => navigator.clipboard.writeText(message.text), 'text'),

@@ -9,6 +9,10 @@ void WriteText(std::FILE *stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+void WriteText(std::FILE *stream, std::string_view text, std::string_view) {
+    WriteText(stream, text);
+}
+
 void PrintText(std::FILE *stream, const char *format, ...) {
     std::va_list arguments;
     va_start(arguments, format);

@@ -22,7 +22,11 @@ ErrorOr<void> WriteAll(int fd, std::span<const uint8_t> bytes) {
 }
 
 bool StandardErrorIsTerminal() {
-    return isatty(STDERR_FILENO) != 0;
+    return IsTerminal(STDERR_FILENO);
+}
+
+bool IsTerminal(int fd) {
+    return isatty(fd) != 0;
 }
 
 void HoldClosedStandardDescriptors() {

@@ -47,7 +47,7 @@ OutputFile::~OutputFile() {
     }
 }
 
-ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting) {
+ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting, TemporaryNamer) {
     TRY(Check(path));
     const size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -138,12 +138,7 @@ ErrorOr<void> OutputFile::Close() {
     return {};
 }
 
-ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const>, size_t *failed,
-                                         bool *placedAny) {
+bool OutputFile::HasTemporary() const {
     // The page saves one file at a time; nothing here puts several in place as one.
-    *failed = 0;
-    *placedAny = false;
-    return Error("a web page puts no files in place together");
+    return false;
 }
-
-void OutputFile::SetRecoveryReport(void (*)(const std::string &)) {}

@@ -77,6 +77,10 @@ bool WriteConsoleText(HANDLE console, std::string_view text) {
 }  // namespace
 
 void WriteText(std::FILE *stream, std::string_view text) {
+    WriteText(stream, text, text);
+}
+
+void WriteText(std::FILE *stream, std::string_view text, std::string_view inABox) {
     const HANDLE handle = HandleOf(stream);
     if (handle != nullptr && IsConsole(handle)) {
         // What the stream buffered goes first, so that the text stays in order.
@@ -92,7 +96,7 @@ void WriteText(std::FILE *stream, std::string_view text) {
     // else in a message box, an error's with the error's icon.
     if (HANDLE console = ParentConsole(); console != nullptr && WriteConsoleText(console, text))
         return;
-    std::string_view shown = text;
+    std::string_view shown = inABox;
     while (!shown.empty() && shown.back() == '\n')
         shown.remove_suffix(1);
     MessageBoxW(nullptr, WideFromUtf8(shown).c_str(), ProgramName().c_str(),

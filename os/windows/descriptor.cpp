@@ -46,6 +46,12 @@ bool StandardErrorIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+// _isatty says yes for every character device, NUL among them; only a console shows text.
+bool IsTerminal(int fd) {
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
+}
+
 void HoldClosedStandardDescriptors() {
     // Windows gives a process without a stream an invalid handle, never one that a file
     // opened later takes.

@@ -1,14 +1,19 @@
 #include "os/output_file.h"
 
+// clang-format off
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <aclapi.h>
+// clang-format on
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <cwctype>
+#include <map>
+#include <mutex>
 
 #include "os/signals.h"
 #include "os/windows/temporaries.h"
@@ -138,11 +143,110 @@ HANDLE HandleOf(int fd) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
+// The folder that path (with its closing separator) names, shared by every file in it: a
+// thousand frames hold one handle of it, and flush it once for all of them.
+ErrorOr<std::shared_ptr<Folder>> ShareFolder(const std::wstring &path) {
+    ErrorOr<std::shared_ptr<Folder>> opened = Folder::Open(Utf8FromWide(path));
+    if (opened.is_error())
+        return opened;
+    static std::mutex lock;
+    static std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<Folder>> open;
+    const std::pair key{opened.value()->device(), opened.value()->inode()};
+    const std::lock_guard guard(lock);
+    if (std::shared_ptr<Folder> shared = open[key].lock())
+        return shared;
+    std::erase_if(open, [](const auto &entry) { return entry.second.expired(); });
+    open[key] = opened.value();
+    return opened;
+}
+
+// The folder part of path as the user wrote it, for messages: "." for a bare name.
+std::string ShownFolder(const std::string &path) {
+    const size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
+    return path.substr(0, slash == 0 || (slash == 2 && path[1] == ':') ? slash + 1 : slash);
+}
+
+// Whether an access list is the file's own rather than only what it inherits from its folder,
+// which the temporary beside it inherits too.
+bool OwnAccessList(PSECURITY_DESCRIPTOR descriptor, PACL dacl) {
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    if ((control & SE_DACL_PROTECTED) != 0 || dacl == nullptr)
+        return true;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        ACE_HEADER *ace = nullptr;
+        if (GetAce(dacl, i, reinterpret_cast<void **>(&ace)) && !(ace->AceFlags & INHERITED_ACE))
+            return true;
+    }
+    return false;
+}
+
+bool SameAccessList(HANDLE file, PACL dacl) {
+    PACL own = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &own,
+                        nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const bool same = own != nullptr && dacl != nullptr && own->AclSize == dacl->AclSize &&
+                      std::memcmp(own, dacl, dacl->AclSize) == 0;
+    LocalFree(descriptor);
+    return same;
+}
+
+// Gives the temporary what the file it replaces keeps beyond its bytes, as ReplaceFile would:
+// an access list of its own, and its creation time. Done before the temporary is flushed, so
+// that it is durable with the data, before any journal names the temporary.
+ErrorOr<void> CarryOver(const std::wstring &replaced, HANDLE temporary) {
+    HANDLE old = CreateFileW(replaced.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE)
+        return {};  // gone meanwhile: nothing to keep
+    FILETIME created{}, accessed{}, written{};
+    if (GetFileTime(old, &created, &accessed, &written))
+        SetFileTime(temporary, &created, nullptr, nullptr);
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD error = GetSecurityInfo(old, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  &dacl, nullptr, &descriptor);
+    CloseHandle(old);
+    if (error != ERROR_SUCCESS)
+        return Reason(error);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    // Wine shows a Unix file's mode as an access list; one the temporary has already is left
+    // as it is.
+    if (OwnAccessList(descriptor, dacl) && !SameAccessList(temporary, dacl))
+        error = SetSecurityInfo(
+            temporary, SE_FILE_OBJECT,
+            DACL_SECURITY_INFORMATION |
+                ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION),
+            nullptr, nullptr, dacl, nullptr);
+    LocalFree(descriptor);
+    if (error != ERROR_SUCCESS)
+        return Reason(error);
+    return {};
+}
+
 // An existing regular file, opened for writing only to learn whether the user may write it (a
 // read-only file stays as it is) and what it is; INVALID_HANDLE_VALUE with the system's error.
 HANDLE OpenExisting(const std::wstring &path) {
-    return CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Windows refuses to open a read-only file for writing; Wine running as root opens it all
+    // the same, and a rename would replace it.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        CloseHandle(handle);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return handle;
 }
 
 }  // namespace
@@ -160,6 +264,10 @@ struct OutputFile::State {
     bool finished = false;
     RegisteredTemporary *entry = nullptr;
     std::optional<OutputDestination> destination;
+    std::shared_ptr<Folder> folder;  // kNamed, kPlaced: the file's folder
+    std::string name;                // kNamed, kPlaced: the file's name in it
+    std::string temporaryName;       // kNamed: the temporary's name in it
+    std::string shownFolder;         // the folder as the path names it, for messages
 };
 
 void OutputFile::State::Release() {
@@ -170,11 +278,15 @@ void OutputFile::State::Release() {
         DeleteFileW(temporary.c_str());
     temporary.clear();
     UnregisterTemporary(entry);
+    temporaryName.clear();
     target.clear();
     replacing = false;
     finished = false;
     kind = Kind::kClosed;
     destination.reset();
+    folder.reset();
+    name.clear();
+    shownFolder.clear();
 }
 
 OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
@@ -229,7 +341,7 @@ ErrorOr<void> OutputFile::Check(const std::string &path,
     return {};
 }
 
-ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting) {
+ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting, TemporaryNamer namer) {
     State &s = *state_;
     s.Release();
     if (path == "-") {
@@ -286,15 +398,27 @@ ErrorOr<void> OutputFile::Open(const std::string &path, Temporary, Waiting) {
         CloseHandle(folderHandle);
     }
     s.target = folder + name;
+    ErrorOr<std::shared_ptr<Folder>> shared = ShareFolder(folder);
+    if (shared.is_error()) {
+        s.Release();
+        return shared.error();
+    }
+    s.folder = shared.release_value();
+    s.name = Utf8FromWide(name);
+    s.shownFolder = ShownFolder(path);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::wstring temporary = folder + TemporaryName(name);
+        const std::wstring temporaryName =
+            namer != nullptr ? WideFromUtf8(namer(s.name, "partial")) : TemporaryName(name);
+        const std::wstring temporary = folder + temporaryName;
         s.entry = RegisterTemporary(temporary);
-        // Shared for deletion, so that Ctrl+C can remove it while it is open.
-        HANDLE handle =
-            CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                        nullptr, CREATE_NEW, kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept, nullptr);
+        // Shared for deletion, so that Ctrl+C can remove it while it is open; the access list
+        // of a replaced file is written to it once it is whole.
+        HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | WRITE_DAC,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             s.temporary = temporary;
+            s.temporaryName = Utf8FromWide(temporaryName);
             s.fd = DescriptorOf(handle);
             s.kind = State::Kind::kNamed;
             return {};
@@ -340,15 +464,20 @@ ErrorOr<void> OutputFile::Finish() {
             // The bytes reach the disk before the name does. A closed temporary is opened
             // again for that.
             HANDLE handle = s.fd >= 0 ? HandleOf(s.fd)
-                                      : CreateFileW(s.temporary.c_str(), GENERIC_WRITE,
+                                      : CreateFileW(s.temporary.c_str(), GENERIC_WRITE | WRITE_DAC,
                                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (handle == INVALID_HANDLE_VALUE)
                 return LastReason();
-            const bool flushed = FlushFileBuffers(handle) != 0;
+            ErrorOr<void> carried = s.replacing ? CarryOver(s.target, handle) : ErrorOr<void>();
+            // FlushFileBuffers writes the file's data and what NTFS keeps about it (its size,
+            // times and security) and has the disk flush its cache.
+            const bool flushed = !carried.is_error() && FlushFileBuffers(handle) != 0;
             const DWORD error = GetLastError();
             const bool closed = s.fd >= 0 ? _close(s.fd) == 0 : CloseHandle(handle) != 0;
             s.fd = -1;
+            if (carried.is_error())
+                return carried.error();
             if (!flushed)
                 return Reason(error);
             if (!closed)
@@ -378,43 +507,69 @@ ErrorOr<void> OutputFile::Place() {
         return {};
     TRY(Finish());
     const HeldSignals held;
-    if (s.replacing) {
-        // The replaced file's security, attributes and creation time pass to the new one.
-        if (!ReplaceFileW(s.target.c_str(), s.temporary.c_str(), nullptr,
-                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-            return LastReason();
-    } else if (!MoveFileExW(s.temporary.c_str(), s.target.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return LastReason();
-    }
-    s.temporary.clear();
-    UnregisterTemporary(s.entry);
-    s.kind = State::Kind::kPlaced;
-    return {};
+    return PlaceTemporary();
 }
 
 ErrorOr<void> OutputFile::SyncFolder() {
     State &s = *state_;
-    // MoveFileEx wrote the new name through; a replaced file is flushed again by its handle,
-    // which commits its new name with it.
-    if (s.kind != State::Kind::kPlaced || !s.replacing)
+    if (!s.folder || !s.folder->placed.exchange(false))
         return {};
-    s.replacing = false;
-    HANDLE placed = CreateFileW(s.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (placed == INVALID_HANDLE_VALUE)
-        return {};  // put in place all the same; what the system cannot open it cannot flush
-    FlushFileBuffers(placed);
-    CloseHandle(placed);
+    return SyncNames(*s.folder);
+}
+
+bool OutputFile::HasTemporary() const {
+    return state_->kind == State::Kind::kNamed;
+}
+
+const std::shared_ptr<Folder> &OutputFile::folder() const {
+    return state_->folder;
+}
+
+const std::string &OutputFile::name() const {
+    return state_->name;
+}
+
+const std::string &OutputFile::shownFolder() const {
+    return state_->shownFolder;
+}
+
+ErrorOr<std::string> OutputFile::NameTemporary() {
+    const State &s = *state_;
+    if (s.kind != State::Kind::kNamed)
+        return CrtReason(EBADF);
+    return s.temporaryName;
+}
+
+ErrorOr<FileStatus> OutputFile::TemporaryStatus() const {
+    const State &s = *state_;
+    if (s.kind != State::Kind::kNamed)
+        return CrtReason(EBADF);
+    ErrorOr<std::optional<FileStatus>> status = StatAt(*s.folder, s.temporaryName);
+    if (status.is_error())
+        return status.error();
+    if (!status.value())
+        return Reason(ERROR_FILE_NOT_FOUND);
+    return *status.value();
+}
+
+ErrorOr<void> OutputFile::PlaceTemporary() {
+    State &s = *state_;
+    if (s.kind != State::Kind::kNamed)
+        return CrtReason(EBADF);
+    TRY(Finish());
+    // One rename by handle replaces the old file within the file system as one change; its
+    // access list and creation time were given to the temporary as it was finished.
+    TRY(RenameAt(*s.folder, s.temporaryName, *s.folder, s.name));
+    s.temporary.clear();
+    s.temporaryName.clear();
+    UnregisterTemporary(s.entry);
+    s.kind = State::Kind::kPlaced;
+    s.folder->placed = true;
     return {};
 }
 
-ErrorOr<void> OutputFile::CommitTogether(std::span<OutputFile *const> files, size_t *failed,
-                                         bool *placedAny) {
-    *placedAny = false;
-    TRY(FinishAll(files, failed));
-    // Each name is written through as it is placed.
-    return PlaceEach(files, failed, placedAny);
+void OutputFile::LeaveTemporary() {
+    State &s = *state_;
+    s.temporary.clear();
+    UnregisterTemporary(s.entry);
 }
-
-void OutputFile::SetRecoveryReport(void (*)(const std::string &)) {}

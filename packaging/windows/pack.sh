@@ -18,7 +18,7 @@ mkdir -p "$root"
 # Windows' own DLLs that the programs may import.
 system_dlls=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll
     oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll winmm.dll ws2_32.dll
-    ucrtbase.dll bcrypt.dll imm32.dll version.dll dwmapi.dll "
+    ucrtbase.dll bcrypt.dll imm32.dll version.dll dwmapi.dll ntdll.dll "
 # One space between names, so that the one ending a line above matches too.
 system_dlls=" $(echo $system_dlls) "
 search=(/usr/$host/lib /usr/lib/gcc/$host/*-posix "$deps/bin")

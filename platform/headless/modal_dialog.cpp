@@ -100,11 +100,20 @@ void Handle(CCmdTarget &target, SystemWindow &dialog, const Input &input) {
                 control->controlClass == ControlClass::kEdit) {
                 dialog.focus = control;
                 control->caption = input.text;
+                control->selected = false;
             }
             return;
         case Input::Kind::kFocus:
             if (control != nullptr && TakesFocus(*control)) {
                 dialog.focus = control;
+                control->selected = true;
+            }
+            return;
+        case Input::Kind::kChars:
+            if (SystemWindow *field = dialog.focus;
+                field != nullptr && field->controlClass == ControlClass::kEdit) {
+                field->caption = field->selected ? input.text : field->caption + input.text;
+                field->selected = false;
             }
             return;
         case Input::Kind::kDialogKey:
@@ -122,6 +131,9 @@ void Handle(CCmdTarget &target, SystemWindow &dialog, const Input &input) {
                     return;
                 case DialogKey::kTab:
                     dialog.focus = NextTabStop(dialog);
+                    if (dialog.focus != nullptr) {
+                        dialog.focus->selected = true;
+                    }
                     return;
             }
             return;
@@ -168,6 +180,9 @@ int CModalDialog::DoModal() {
         window->visible = true;
         window->focus = nullptr;
         window->focus = NextTabStop(*window);
+        if (window->focus != nullptr) {
+            window->focus->selected = true;
+        }
         headless::PushModal(window);
         headless::RunLoop([this] { return end_.ended; });
         headless::PopModal(window);

@@ -47,6 +47,7 @@ struct Input {
         kFocus,           // id: the focus moved to a control, as Tab would
         kDialogKey,       // dialogKey: to the focused control of a dialog or box
         kChoose,          // text: a file dialog's answer, the name typed then Save
+        kChars,           // text: typed into a dialog's focused field, over its selection
     };
     Kind kind;
     HWND window = nullptr;
@@ -87,6 +88,9 @@ struct SystemWindow {
     DWORD style = 0;
     bool checked = false;
     bool enabled = true;
+    // An edit field's text is all selected, as it is once the focus comes to it by Tab or at
+    // the dialog's opening: what is typed replaces it.
+    bool selected = false;
 
     // A message box: its text beside the caption, and its type (MB_ICON...).
     std::string text;

@@ -42,6 +42,7 @@ QtClientArea::QtClientArea(const WindowClass &windowClass, QSize defaultSize, QW
     setAttribute(Qt::WA_NoSystemBackground);
     for (const CursorShape &entry : cursorShapes) {
         if (windowClass.cursor != nullptr && windowClass.cursor->id == entry.id) {
+            classCursor_ = entry.shape;
             setCursor(entry.shape);
         }
     }
@@ -100,6 +101,23 @@ void QtClientArea::PaintPendingNow() {
         repaint(invalid_);
     }
     invalid_ = QRegion();
+}
+
+void QtClientArea::ShowBusy(bool busy) {
+    // The frame's cursor, which its menu bar takes, and the client area's own. Not the
+    // application's override cursor: while one is set, a click that waited for the draw to
+    // end is lost.
+    if (busy) {
+        window()->setCursor(Qt::WaitCursor);
+        setCursor(Qt::WaitCursor);
+        return;
+    }
+    window()->unsetCursor();
+    if (classCursor_) {
+        setCursor(*classCursor_);
+    } else {
+        unsetCursor();
+    }
 }
 
 void QtClientArea::Present(const QRect &rect) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+#include <optional>
 
 #include "platform/client_area.h"
 #include "platform/window_class.h"
@@ -24,6 +25,8 @@ public:
         Present(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
     }
     void Present(const QRect &rect);
+    // The wait cursor over the frame and the client area.
+    void ShowBusy(bool busy) override;
 
     QSize sizeHint() const override { return defaultSize_; }
     // Gives the picture the size the client area shows at, keeping what fits where the class
@@ -43,6 +46,7 @@ private:
     UINT classStyle_;
     const GdiObject *background_;
     QSize defaultSize_;
+    std::optional<Qt::CursorShape> classCursor_;  // the class's cursor, where it has one
     QSize shownSize_{0, 0};
     QImage image_;
     PixelBuffer pixels_;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include "platform/qt/widget_handle.h"
 #include "platform/wnd.h"
@@ -17,6 +18,13 @@ std::optional<std::string> AskSaveFileName(CWnd *owner, const SaveFileRequest &r
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QString::fromUtf8(request.filter));
     dialog.setDefaultSuffix(QString::fromUtf8(request.suffix));
+    // A typed name without an extension takes the chosen type's, as on Windows.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &f) {
+        static const QRegularExpression kFirstExtension(R"(\(\*\.([^ )]+))");
+        const QRegularExpressionMatch match = kFirstExtension.match(f);
+        if (match.hasMatch())
+            dialog.setDefaultSuffix(match.captured(1));
+    });
     dialog.setDirectory(QDir::current());
     dialog.selectFile(QString::fromUtf8(request.proposed));
     dialog.setWindowModality(Qt::WindowModal);

@@ -95,6 +95,32 @@ QWidget *CreateButton(const DialogControl &control, QWidget *parent) {
     }
 }
 
+// An edit field that the dialog gives the keyboard to holds its text selected, as in a
+// classic dialog, so that typing replaces the value: at the dialog's opening and on every
+// focus the dialog moves (Tab, a mnemonic, the program's own), but not on a click, which
+// places the caret, nor on the return from a popup or another window.
+class DialogEdit final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override {
+        QLineEdit::focusInEvent(event);
+        const Qt::FocusReason reason = event->reason();
+        const bool byTheDialog = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                 reason == Qt::ShortcutFocusReason ||
+                                 reason == Qt::OtherFocusReason ||
+                                 (reason == Qt::ActiveWindowFocusReason && !focusedBefore_);
+        focusedBefore_ = true;
+        if (byTheDialog) {
+            selectAll();
+        }
+    }
+
+private:
+    bool focusedBefore_ = false;
+};
+
 QWidget *CreateControl(const DialogControl &control, QWidget *parent) {
     switch (control.controlClass) {
         case ControlClass::kStatic: {
@@ -105,7 +131,7 @@ QWidget *CreateControl(const DialogControl &control, QWidget *parent) {
             return label;
         }
         case ControlClass::kEdit: {
-            auto *edit = new QLineEdit(FromAnsi(control.text), parent);
+            auto *edit = new DialogEdit(FromAnsi(control.text), parent);
             edit->setFrame((control.style & WS_BORDER) != 0);
             return edit;
         }

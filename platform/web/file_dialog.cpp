@@ -1,11 +1,14 @@
-// Saving on the page: a page cannot name a place among the user's files, so what the program
-// saves is written into the module's own memory file system, under a folder of its own for
-// each save, and handed to the browser as a download once the command is done; the browser
-// puts it where the user keeps downloads.
+// Saving on the page: a page cannot name a place among the user's files, so the page asks only
+// for the type of file, among those the request offers, and what the program saves is written
+// into the module's own memory file system, under a folder of its own for each save, as the
+// proposed name with the type's extension. It is handed to the browser as a download once the
+// command is done; the browser puts it where the user keeps downloads.
 #include "platform/file_dialog.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -38,7 +41,80 @@ std::string MediaType(std::string_view suffix) {
 
 }  // namespace
 
+namespace {
+
+struct FileType {
+    std::string name;       // "PNG images (*.png)"
+    std::string extension;  // "png"
+};
+
+// The types of name filters such as "PNG images (*.png);;GIF images (*.gif)": each name, and
+// the extension of its first pattern.
+std::vector<FileType> TypesOf(std::string_view filters) {
+    std::vector<FileType> types;
+    while (!filters.empty()) {
+        const size_t end = filters.find(";;");
+        const std::string_view filter = filters.substr(0, end);
+        filters = end == std::string_view::npos ? std::string_view() : filters.substr(end + 2);
+        const size_t star = filter.find("(*.");
+        if (star == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view rest = filter.substr(star + 3);
+        types.push_back(
+            {std::string(filter), std::string(rest.substr(0, rest.find_first_of(" );")))});
+    }
+    return types;
+}
+
+// The extension the user chose in the page's dialog, or nothing when they cancelled it.
+std::optional<std::string> AskType(const char *caption, const std::vector<FileType> &types) {
+    const int serial = NextPageSerial();
+    std::vector<PageObject> offered;
+    for (const FileType &type : types) {
+        PageObject entry;
+        entry.Text("name", type.name).Text("extension", type.extension);
+        offered.push_back(entry);
+    }
+    PostToPage(PageMessage("saveAs")
+                   .Int("serial", serial)
+                   .Text("caption", caption != nullptr ? caption : "")
+                   .Objects("types", offered));
+    PageClient &client = ThePageClient();
+    ++client.modalLoops;
+    std::optional<std::string> chosen;
+    for (;;) {
+        const PageEvent event = WaitForPageEvent();
+        if (event.dialog == serial && event.kind == PageEventKind::kCommand) {
+            for (const FileType &type : types) {
+                if (event.id == IDOK && !event.texts.empty() &&
+                    event.texts.front().second == type.extension) {
+                    chosen = type.extension;
+                }
+            }
+            break;
+        }
+        if (event.dialog == serial && event.kind == PageEventKind::kClose) {
+            break;
+        }
+        DispatchWindowEvent(event, false);
+    }
+    --client.modalLoops;
+    return chosen;
+}
+
+}  // namespace
+
 std::optional<std::string> AskSaveFileName(CWnd *, const SaveFileRequest &request) {
+    const std::vector<FileType> types = TypesOf(request.filter != nullptr ? request.filter : "");
+    std::string name = request.proposed != nullptr ? request.proposed : "";
+    if (!types.empty()) {
+        const std::optional<std::string> extension = AskType(request.caption, types);
+        if (!extension) {
+            return std::nullopt;
+        }
+        name = std::filesystem::path(name).replace_extension(*extension).string();
+    }
     static int saves = 0;
     const std::filesystem::path folder =
         std::filesystem::path("/downloads") / std::to_string(++saves);
@@ -47,8 +123,8 @@ std::optional<std::string> AskSaveFileName(CWnd *, const SaveFileRequest &reques
     if (error) {
         return std::nullopt;
     }
-    const std::string name = request.proposed;
-    Pending().push_back({folder, name, MediaType(request.suffix)});
+    const std::string extension = std::filesystem::path(name).extension().string();
+    Pending().push_back({folder, name, MediaType(extension.empty() ? "" : extension.substr(1))});
     return (folder / name).string();
 }
 

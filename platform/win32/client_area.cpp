@@ -161,6 +161,28 @@ void Win32ClientArea::Present(const PixelRect &rect) {
     RedrawWindow(window_, &part, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
+void Win32ClientArea::ShowBusy(bool busy) {
+    busy_ = busy;
+    if (busy) {
+        SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        return;
+    }
+    // The cursor of whatever lies under the pointer, as a move of the pointer would set it.
+    POINT at{};
+    if (window_ != nullptr && GetCursorPos(&at) && WindowFromPoint(at) == window_) {
+        const LRESULT hit = SendMessageW(window_, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+        SendMessageW(window_, WM_SETCURSOR, WPARAM(window_), MAKELPARAM(hit, WM_MOUSEMOVE));
+    }
+}
+
+bool Win32ClientArea::OnSetCursor() const {
+    if (!busy_) {
+        return false;
+    }
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    return true;
+}
+
 void Win32ClientArea::OnPaint() {
     HRGN update = CreateRectRgn(0, 0, 0, 0);
     GetUpdateRgn(window_, update, FALSE);

@@ -34,6 +34,10 @@ public:
     void Invalidate(const RECT *rect, bool erase) override;
     void PaintPendingNow() override;
     void Present(const PixelRect &rect) override;
+    // The wait cursor over the window while busy, which WM_SETCURSOR keeps.
+    void ShowBusy(bool busy) override;
+    // Answers WM_SETCURSOR; false leaves it to the system's default.
+    bool OnSetCursor() const;
 
     // The window's messages that concern its client area.
     void OnPaint();
@@ -66,6 +70,7 @@ private:
     Picture picture_;
     HRGN toErase_;
     bool minimised_ = false;
+    bool busy_ = false;
     HACCEL keys_ = nullptr;
     HMENU contextMenu_ = nullptr;
 };

@@ -37,23 +37,33 @@ std::wstring FolderOf(const std::wstring &path) {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
-// The dialog's filter from a name filter such as "PNG images (*.png)": the name, then the
-// patterns in its parentheses, each part ending in a zero, and a zero after the last.
-std::wstring FilterOf(const char *filter) {
-    const std::string text = filter != nullptr ? filter : "";
-    const size_t open = text.rfind('(');
-    const size_t close = text.rfind(')');
-    std::string patterns = "*.*";
-    if (open != std::string::npos && close != std::string::npos && open < close) {
-        patterns = text.substr(open + 1, close - open - 1);
-        for (char &c : patterns) {
-            c = c == ' ' ? ';' : c;
+// The dialog's filter from name filters such as "PNG images (*.png);;GIF images (*.gif)": for
+// each, the name, then the patterns in its parentheses, each part ending in a zero, and a zero
+// after the last.
+std::wstring FilterOf(const char *filters) {
+    std::wstring result;
+    std::string rest = filters != nullptr ? filters : "";
+    while (!rest.empty()) {
+        const size_t end = rest.find(";;");
+        const std::string text = rest.substr(0, end);
+        rest = end == std::string::npos ? std::string() : rest.substr(end + 2);
+        const size_t open = text.rfind('(');
+        const size_t close = text.rfind(')');
+        std::string patterns = "*.*";
+        if (open != std::string::npos && close != std::string::npos && open < close) {
+            patterns = text.substr(open + 1, close - open - 1);
+            for (char &c : patterns) {
+                c = c == ' ' ? ';' : c;
+            }
         }
+        result += WideFromUtf8(text);
+        result.push_back(L'\0');
+        result += WideFromUtf8(patterns);
+        result.push_back(L'\0');
     }
-    std::wstring result = WideFromUtf8(text);
-    result.push_back(L'\0');
-    result += WideFromUtf8(patterns);
-    result.push_back(L'\0');
+    if (result.empty()) {
+        result = std::wstring(L"All files\0*.*\0", 14);
+    }
     return result;
 }
 
@@ -78,6 +88,7 @@ std::optional<std::string> AskSaveFileName(CWnd *owner, const SaveFileRequest &r
     dialog.nMaxFile = DWORD(path.size());
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.lpstrTitle = caption.c_str();
+    // The system adds the chosen filter's extension to a name typed without one.
     dialog.lpstrDefExt = suffix.empty() ? nullptr : suffix.c_str();
     // The dialog asks before an existing file is picked, and leaves the current folder as it was.
     dialog.Flags =

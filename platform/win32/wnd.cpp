@@ -87,6 +87,11 @@ LRESULT Dispatch(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
                 client->OnSize(LOWORD(lParam), HIWORD(lParam), wParam == SIZE_MINIMIZED);
             }
             break;
+        case WM_SETCURSOR:
+            if (client != nullptr && client->OnSetCursor()) {
+                return TRUE;
+            }
+            break;
         case WM_CONTEXTMENU:
             if (client != nullptr &&
                 client->OpenContextMenu({short(LOWORD(lParam)), short(HIWORD(lParam))})) {

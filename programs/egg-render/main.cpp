@@ -10,10 +10,10 @@
 #include <system_error>
 
 #include "core/vector_isa.h"
+#include "files/output_set.h"
 #include "os/arguments.h"
 #include "os/console_text.h"
 #include "os/descriptor.h"
-#include "os/output_file.h"
 #include "programs/egg-render/options.h"
 #include "render/animation.h"
 #include "render/picture.h"
@@ -26,15 +26,16 @@ constexpr const char *kUsageStart = "usage: egg-render ";
 constexpr const char *kUsageRest =
     "\n"
     "                  [--size WxH] [--output FILE.png|FILE.gif|-] [--trace FILE|-] [--stats]\n"
-    "                  [--threads N] [--full-walk] [--plain] [--help] [--version]\n"
+    "                  [--threads N] [--full-walk] [--plain] [-h|--help] [--version]\n"
     "       egg-render --frames N [--fps F] [the options above, with --resolution, --radius,\n"
     "                  --alpha and --modulus as FROM:TO] [--output FILE.gif|NAME%03d.png]\n";
 
 constexpr const char *kHelpIntro = "Draws Orbelin's egg without a window.\n\n";
 constexpr const char *kHelpRest =
     "  --size WxH       client size in pixels (default 400x400, at most 16384 each way)\n"
-    "  --output FILE|-  write the picture as a PNG ('-' is stdout), or as a GIF for a name\n"
-    "                   ending in .gif; names of other picture formats are refused\n"
+    "  --output FILE|-  write the picture as a PNG ('-' is stdout, when it is not a terminal),\n"
+    "                   or as a GIF for a name ending in .gif; names of other picture\n"
+    "                   formats are refused\n"
     "  --trace FILE|-   write every drawing operation, one a line ('-' is stdout)\n"
     "  --stats          print cells, red_cells, grid_pixels and red_grid_pixels\n"
     "  --threads N      compute on N threads (default: all cores)\n"
@@ -46,7 +47,8 @@ constexpr const char *kHelpRest =
     "  --frames N       draw an animation of N frames; each of --resolution, --radius,\n"
     "                   --alpha and --modulus may then be FROM:TO, moving evenly from\n"
     "                   FROM in the first frame to TO in the last\n"
-    "  --fps F          frames a second of the animated GIF (default 25, at most 50)\n"
+    "  --fps F          frames a second of the animated GIF (default 25, at most 50)\n";
+constexpr const char *kHelpNotes =
     "\n"
     "With no --output, --trace or --stats the picture goes to egg.png. A file is replaced\n"
     "only once it is written whole; devices, FIFOs and standard output are written in place.\n"
@@ -82,16 +84,16 @@ ErrorOr<void> ChooseVectorIsa() {
 
 void PrintHelp() {
     std::printf("%s%s%s%s%s", kUsageStart, kSettingsUsage, kUsageRest, kHelpIntro, kSettingsHelp);
-    std::fputs(kHelpRest, stdout);
+    std::printf("%s%s%s", kHelpRest, kHelpAndVersionHelp, kHelpNotes);
 }
 
 int Main(int argc, char **argv) {
-    if (ErrorOr<void> chosen = ChooseVectorIsa(); chosen.is_error())
-        return FailWithHint(chosen.error().message());
     RenderOptions options;
     if (ErrorOr<void> parsed = ParseRenderOptions(ProgramArguments(argc, argv), options);
         parsed.is_error())
         return FailWithHint(parsed.error().message());
+    if (ErrorOr<void> chosen = ChooseVectorIsa(); chosen.is_error())
+        return FailWithHint(chosen.error().message());
     if (options.help || options.version) {
         if (options.help)
             PrintHelp();
@@ -116,7 +118,7 @@ void ReportRecovery(const std::string &line) {
 // are gone and the old files untouched, with one line that says what ran out.
 int main(int argc, char **argv) {
     HoldClosedStandardDescriptors();
-    OutputFile::SetRecoveryReport(ReportRecovery);
+    OutputSet::SetRecoveryReport(ReportRecovery);
     try {
         return Main(argc, argv);
     } catch (const std::bad_alloc &) {

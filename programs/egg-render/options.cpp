@@ -116,6 +116,10 @@ bool ParseSizeArgument(const std::string &text, ClientSize &size) {
 
 ErrorOr<void> ParseRenderOptions(const std::vector<std::string> &arguments,
                                  RenderOptions &options) {
+    if (AsksForHelp(arguments)) {
+        options.help = true;
+        return {};
+    }
     std::vector<CommandOption> table = SettingsOptions(options.settings);
     table.insert(table.end(),
                  {
@@ -151,7 +155,6 @@ ErrorOr<void> ParseRenderOptions(const std::vector<std::string> &arguments,
                           return true;
                       }},
                      Flag("--help", &options.help),
-                     Flag("-h", &options.help),
                      Flag("--version", &options.version),
                  });
     std::string refusedSweep;

@@ -11,7 +11,7 @@
 // Fills options from argv and checks that they fit together; the error is one line that names
 // the fault. With none of --output, --trace and --stats, output is egg.png,
 // or egg.gif for an animation.
-// --help and --version stop the checks.
+// --help (or -h) anywhere wins over every fault; it and --version stop the checks.
 ErrorOr<void> ParseRenderOptions(const std::vector<std::string> &arguments, RenderOptions &options);
 
 // "WxH" with each side from 0 to kMaxRenderSide; false on any other text.

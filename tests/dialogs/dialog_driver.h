@@ -32,7 +32,11 @@ enum class Key { kReturn, kEscape, kSpace, kTab };
 // A user's actions on the topmost modal window, its controls named by id.
 Step TypeInto(int id, std::string text);  // clicks into the field, selects all, types
 Step Click(int id);
-Step FocusOn(int id);      // as the Tab key would
+Step FocusOn(int id);             // as the Tab key would
+Step TypeKeys(std::string text);  // into the focused control, as it stands
+// Waits until the topmost modal window has the keyboard, as a desktop gives it to a window
+// that opens.
+Step AwaitKeyboard();
 Step PressKey(Key key);    // to the focused control
 Step CloseFromTitleBar();  // the close request a window manager sends
 // Expects the error box with this text over the dialog, then clicks its OK.

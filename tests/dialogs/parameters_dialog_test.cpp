@@ -206,6 +206,28 @@ INSTANTIATE_TEST_SUITE_P(
                {720, 2, 5.0, kReadAlpha}}),
     CaseName());
 
+// The field the dialog gives the keyboard, at its opening and by Tab, holds its text selected:
+// typing replaces the value instead of adding to it.
+TEST_F(ParametersDialogTest, TypingIntoTheFieldTheDialogFocusedReplacesItsValue) {
+    CParametersDialog dialog(IDD_PARAMETERS, nullptr);
+    int first = 0, second = 0;
+    RunModal(dialog, {
+                         AwaitKeyboard(),
+                         [&] { first = FocusedControl(dialog); },
+                         TypeKeys("360"),
+                         PressKey(Key::kTab),
+                         [&] { second = FocusedControl(dialog); },
+                         TypeKeys("7"),
+                         [&] {
+                             ASSERT_NE(first, 0) << "no field has the keyboard at the opening";
+                             ASSERT_NE(second, 0) << "Tab left no field with the keyboard";
+                             EXPECT_EQ(TextOf(dialog, first), "360");
+                             EXPECT_EQ(TextOf(dialog, second), "7");
+                         },
+                         PressKey(Key::kEscape),
+                     });
+}
+
 TEST_F(ParametersDialogTest, EveryOkReadsAllFourFieldsAgain) {
     CParametersDialog dialog(IDD_PARAMETERS, nullptr);
     const int result = RunModal(dialog, {

@@ -272,9 +272,9 @@ std::vector<OutputCase> Cases() {
                      "egg-render: --output a.gif and --stats would both write to standard output\n",
                      {{"out", {Holds::What::kText, ""}}}});
 
-    // A journal of files put in place together that is not whole was cut short before it was
-    // synced, so before any of its files was replaced: it goes.
-    cases.push_back({"an incomplete journal in the folder",
+    // A file named like a journal that this user's runs did not make whole is never theirs
+    // to remove, whatever it holds.
+    cases.push_back({"a file of the user's own named like a journal",
                      [](const fs::path &dir) {
                          WriteText(dir / ".egg-placing-journal", "egg placing journal 1\n2\n");
                          WriteText(dir / "f0.png", "old\n");
@@ -282,9 +282,8 @@ std::vector<OutputCase> Cases() {
                      },
                      "$EGG $SMALL --output f0.png",
                      0,
-                     "egg-render: an interrupted run left an incomplete journal in ., from before "
-                     "it replaced any file; removed it\n",
-                     {{"f0.png", {Holds::What::kPicture}}}});
+                     "",
+                     {{".egg-placing-journal", kOld}, {"f0.png", {Holds::What::kPicture}}}});
 
     // A message stays one line whatever a value or a name holds.
     cases.push_back({"a value with a newline",
@@ -528,6 +527,27 @@ TEST_F(Outputs, ASignalDuringTheFramesLeavesTheOldFramesOrTheNewOnes) {
     }
 }
 
+// A link that makes two frames one file, put there while the frames are drawn, fails the
+// sequence before any frame is replaced.
+TEST_F(Outputs, ALinkMadeWhileTheFramesAreDrawnMakesNoFrameLandOnAnother) {
+    WriteOldFrames(dir_, "", 0, 99);
+    const pid_t pid = StartRender({"--frames", "100", "--radius", "10:40", "--resolution", "2000",
+                                   "--threads", "1", "--output", "f%02d.png"},
+                                  dir_);
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (Temporaries(dir_).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    fs::create_symlink("f00.png", dir_ / "f99.png");
+    EXPECT_EQ(WaitForRender(pid), 2);
+    EXPECT_EQ(ReadAll(dir_ / ".stderr"),
+              "egg-render: cannot write f99.png: now the same file as f00.png; no frame was "
+              "replaced\n");
+    for (int i = 0; i < 99; ++i)
+        EXPECT_EQ(ReadAll(dir_ / FrameName("", i)), "old frame " + std::to_string(i));
+    EXPECT_EQ(Temporaries(dir_), std::vector<std::string>{});
+}
+
 // 300 frames of the small egg, the run that writes them over old ones.
 const std::vector<std::string> kThreeHundredFrames = {
     "--resolution", "60",      "--size", "90x70",    "--frames",
@@ -548,9 +568,11 @@ protected:
             frames_.push_back(ReadAll(reference / FrameName("", i, 3)));
     }
 
-    // A folder with the 300 old frames, in which the run is killed once count of its frames
-    // are in place; returns how many of them are new then.
-    int KillWhilePlacing(const fs::path &dir, size_t count) {
+    // A folder with the 300 old frames, in which the run is killed once count names that
+    // match pattern have arrived (its frames in place, by default); returns how many of them
+    // are new then.
+    int KillWhilePlacing(const fs::path &dir, size_t count,
+                         const char *pattern = "f[0-9][0-9][0-9].png") {
         fs::remove_all(dir);
         fs::create_directories(dir);
         for (int i = 0; i < 300; ++i)
@@ -558,7 +580,7 @@ protected:
         ArrivalWatch watch(dir);
         const pid_t pid = StartRender(kThreeHundredFrames, dir);
         EXPECT_GT(pid, 0);
-        watch.WaitFor(count, "f[0-9][0-9][0-9].png", pid);
+        watch.WaitFor(count, pattern, pid);
         kill(pid, SIGKILL);
         WaitForRender(pid);
         return NewFrames(dir);
@@ -610,7 +632,8 @@ TEST_F(FramesInPlace, AJournalOfFilesNotAllWholeIsRolledBack) {
         std::erase_if(left, [](const std::string &name) {
             return fnmatch(".f[0-9][0-9][0-9].png.egg-partial-*", name.c_str(), 0) != 0;
         });
-        if (left.empty() || !fs::exists(dir / ".egg-placing-journal"))
+        if (left.empty() ||
+            !fs::exists(dir / (".egg-placing-journal-" + std::to_string(geteuid()))))
             continue;  // the kill came once all were in place
         fs::resize_file(dir / left.front(), 10);
         const Result next = ::Run(kNextRunThere, dir);
@@ -625,6 +648,101 @@ TEST_F(FramesInPlace, AJournalOfFilesNotAllWholeIsRolledBack) {
         return;
     }
     GTEST_SKIP() << "no kill came before the last frame was in place";
+}
+
+// A kill once the journal is there, at each moment until the frames are in place: the next
+// run finishes the set with the old frames' mode, since the journal is made only once every
+// frame is whole with its mode.
+TEST_F(FramesInPlace, AKillOnceTheJournalIsThereLeavesTheFramesTheirMode) {
+    const fs::path dir = dir_ / "case";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        KillWhilePlacing(dir, 1, ".egg-placing-journal*");
+        const Result next = ::Run(kNextRunThere, dir);
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        const int news = NewFrames(dir);
+        EXPECT_TRUE(news == 0 || news == 300) << news << " new frames";
+        for (int i = 0; i < 300; ++i) {
+            struct stat status {};
+            lstat((dir / FrameName("", i, 3)).c_str(), &status);
+            EXPECT_EQ(status.st_mode & 07777, 0644u) << FrameName("", i, 3);
+        }
+        EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+    }
+}
+
+// A kill while the frames are drawn leaves their temporaries, which the next run in their
+// folder removes as the killed run's own; the old frames stay.
+TEST_F(FramesInPlace, TheTemporariesOfAKilledRunGoWithTheNextRunThere) {
+    const fs::path dir = dir_ / "case";
+    KillWhilePlacing(dir, 20, ".f[0-9][0-9][0-9].png.egg-partial-*");
+    ASSERT_GE(Temporaries(dir).size(), 20u);
+    const Result next = ::Run(kNextRunThere, dir);
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_EQ(fnmatch("egg-render: removed * temporaries that an interrupted run left in .\n",
+                      next.err.c_str(), 0),
+              0)
+        << next.err;
+    EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+    EXPECT_EQ(NewFrames(dir), 0);
+}
+
+// A picture and its trace in two folders are one set: a kill at any moment of their placing
+// leaves them both old or both new once a run has been in either folder.
+TEST_F(Outputs, APairAcrossTwoFoldersIsWholeAfterTheNextRunInEither) {
+    const fs::path one = dir_ / "one", two = dir_ / "two";
+    struct Kill {
+        const fs::path *watched;
+        const char *pattern;
+        const fs::path *nextIn;
+    };
+    const Kill kKills[] = {
+        {&one, ".egg-placing-journal*", &two},
+        {&two, ".egg-placing-journal*", &one},
+        {&one, "p.png", &two},
+        {&two, "t.txt", &one},
+    };
+    int mixedBefore = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const Kill &k : kKills) {
+            SCOPED_TRACE(std::string("killed at ") + k.pattern + " in " + k.watched->string());
+            for (const fs::path &dir : {one, two}) {
+                fs::remove_all(dir);
+                fs::create_directories(dir);
+            }
+            WriteText(one / "p.png", "old picture");
+            WriteText(two / "t.txt", "old trace");
+            ArrivalWatch watch(*k.watched);
+            const pid_t pid =
+                StartRender({"--resolution", "60", "--size", "90x70", "--output",
+                             (one / "p.png").string(), "--trace", (two / "t.txt").string()},
+                            dir_);
+            watch.WaitFor(1, k.pattern, pid);
+            kill(pid, SIGKILL);
+            WaitForRender(pid);
+            const bool newPicture = ReadAll(one / "p.png") == picture_;
+            mixedBefore += newPicture != (ReadAll(two / "t.txt") == trace_) ? 1 : 0;
+            const Result next = ::Run(
+                {"--resolution", "60", "--size", "90x70", "--output", "other.png"}, *k.nextIn);
+            EXPECT_EQ(next.exitCode, 0) << next.err;
+            const std::string picture = ReadAll(one / "p.png"), trace = ReadAll(two / "t.txt");
+            EXPECT_TRUE((picture == picture_ && trace == trace_) ||
+                        (picture == "old picture" && trace == "old trace"))
+                << picture.size() << " bytes of picture, " << trace.size() << " of trace";
+            // The folder the next run was not in may keep the killed run's journal, before any
+            // rename, and its temporaries, till a run there.
+            const fs::path &other = k.nextIn == &one ? two : one;
+            EXPECT_EQ(
+                ::Run({"--resolution", "60", "--size", "90x70", "--output", "other.png"}, other)
+                    .exitCode,
+                0);
+            EXPECT_TRUE(ReadAll(one / "p.png") == picture && ReadAll(two / "t.txt") == trace);
+            EXPECT_EQ(Temporaries(one), std::vector<std::string>{});
+            EXPECT_EQ(Temporaries(two), std::vector<std::string>{});
+        }
+    }
+    std::printf("%d of %zu kills left the pair mixed until the next run\n", mixedBefore,
+                3 * std::size(kKills));
 }
 
 // Two runs that write the same picture and trace at once leave one run's pair, never one's

@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -209,6 +212,8 @@ protected:
     void RunAndCut(const std::string &type);
     // Cuts the power, or sends a signal, while 300 frames go in place.
     void CutWhilePlacing(const std::string &type);
+    // Cuts the power while a picture and its trace are synced and go in place.
+    void CutWhileAPairIsPlaced(const std::string &type);
 };
 
 TEST_F(PowerCut, OnExt4LeavesEveryFileThatASuccessfulRunWroteWhole) {
@@ -225,6 +230,14 @@ TEST_F(PowerCut, OnExt4WhileFramesGoInPlaceLeavesThemAllOldOrAllNew) {
 
 TEST_F(PowerCut, OnXfsWhileFramesGoInPlaceLeavesThemAllOldOrAllNew) {
     CutWhilePlacing("xfs");
+}
+
+TEST_F(PowerCut, OnExt4WhileAPictureAndItsTraceAreSyncedLeavesBothOldOrBothNew) {
+    CutWhileAPairIsPlaced("ext4");
+}
+
+TEST_F(PowerCut, OnXfsWhileAPictureAndItsTraceAreSyncedLeavesBothOldOrBothNew) {
+    CutWhileAPairIsPlaced("xfs");
 }
 
 void PowerCut::RunAndCut(const std::string &type) {
@@ -381,7 +394,8 @@ void PowerCut::CutWhilePlacing(const std::string &type) {
             ASSERT_GT(pid, 0);
             watch.WaitFor(
                 after,
-                stop == Stop::kCutAtJournal ? ".egg-placing-journal" : "f[0-9][0-9][0-9].png", pid);
+                stop == Stop::kCutAtJournal ? ".egg-placing-journal*" : "f[0-9][0-9][0-9].png",
+                pid);
             if (stop == Stop::kCut || stop == Stop::kCutAtJournal) {
                 disk.Stop();
                 WaitForRender(pid);
@@ -433,6 +447,74 @@ void PowerCut::CutWhilePlacing(const std::string &type) {
         "journal %d and %d\n",
         type.c_str(), cuts, mixedBefore[0], mixedAfter[0], cuts, mixedBefore[1], mixedAfter[1],
         mixedBefore[2], mixedAfter[2], mixedBefore[3], mixedAfter[3]);
+}
+
+// The trace of the default picture is large enough for its syncs to take a while: a cut as its
+// temporary gets its name, as the journal arrives and as the files go in place leaves both files
+// old or both new, with their old mode, once the next run has been there.
+void PowerCut::CutWhileAPairIsPlaced(const std::string &type) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file system on a loop device needs root";
+    const std::vector<std::string> pair = {"--output", "p.png", "--trace", "t.txt"};
+    const fs::path reference = dir_ / "reference";
+    fs::create_directories(reference);
+    ASSERT_EQ(::Run(pair, reference).exitCode, 0);
+    const std::string picture = ReadAll(reference / "p.png"), trace = ReadAll(reference / "t.txt");
+    LoopFileSystem disk(dir_ / "image", dir_ / "disk", type);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no " << type << " file system to cut the power of: " << disk.reason();
+    const fs::path at = dir_ / "disk" / "pair";
+    const char *const kAt[] = {".t.txt.egg-partial-*", ".egg-placing-journal*", "p.png", "t.txt"};
+    const char *asked = std::getenv("EGG_POWER_CUTS");
+    const int rounds = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 2;
+    int newAfter = 0, oldAfter = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const char *pattern : kAt) {
+            SCOPED_TRACE(std::string("cut at the arrival of ") + pattern);
+            fs::remove_all(at);
+            fs::create_directories(at);
+            WriteBytes(at / "p.png", "old picture");
+            WriteBytes(at / "t.txt", std::string(200000, 't'));
+            SyncFileSystem(at);
+            {
+                Syncer syncer(at);
+                ArrivalWatch watch(at);
+                const pid_t pid = StartRender(pair, at);
+                ASSERT_GT(pid, 0);
+                watch.WaitFor(1, pattern, pid);
+                disk.Stop();
+                WaitForRender(pid);
+            }
+            disk.Remount();
+            const Result next = ::Run(With({"--output", "other.png"}), at);
+            EXPECT_EQ(next.exitCode, 0) << next.err;
+            const std::string p = ReadAll(at / "p.png"), t = ReadAll(at / "t.txt");
+            const bool allNew = p == picture && t == trace;
+            const bool allOld = p == "old picture" && t == std::string(200000, 't');
+            EXPECT_TRUE(allNew || allOld)
+                << p.size() << " bytes of picture, " << t.size() << " of trace, "
+                << std::count(t.begin(), t.end(), '\0') << " of them zeros";
+            newAfter += allNew ? 1 : 0;
+            oldAfter += allOld ? 1 : 0;
+            for (const char *name : {"p.png", "t.txt"}) {
+                struct stat status {};
+                lstat((at / name).c_str(), &status);
+                EXPECT_EQ(status.st_mode & 07777, 0644u) << name;
+            }
+            std::vector<std::string> left;
+            for (const auto &entry : fs::directory_iterator(at)) {
+                const std::string name = entry.path().filename();
+                if (name != "p.png" && name != "t.txt" && name != "other.png" &&
+                    name != ".stdout" && name != ".stderr")
+                    left.push_back(name);
+            }
+            EXPECT_EQ(left, std::vector<std::string>{});
+        }
+    }
+    std::printf(
+        "%s, a picture and its trace: %d cuts left both new after the next run, %d both "
+        "old\n",
+        type.c_str(), newAfter, oldAfter);
 }
 
 }  // namespace

@@ -19,6 +19,12 @@
 
 namespace {
 
+// The lines a terminal shows, its "\r\n" line ends read as "\n".
+std::string ShownLines(std::string shown) {
+    std::erase(shown, '\r');
+    return shown;
+}
+
 TEST_F(EggRender, StatsOfTheDefaultEgg) {
     const Result r = Run({"--stats"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -150,6 +156,60 @@ TEST_F(EggRender, HelpPrintsTheUsage) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.rfind("usage: egg-render", 0), 0u);
     EXPECT_TRUE(r.err.empty());
+    // Both of its names are in the help.
+    EXPECT_NE(r.out.find("\n  -h, --help "), std::string::npos) << r.out;
+}
+
+// Asking for the help anywhere on the line gets it, whatever the other arguments' faults.
+TEST_F(EggRender, HelpWinsOverEveryOtherFault) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"--help", "--foo"},
+        {"--foo", "--help"},
+        {"--resolution", "abc", "-h"},
+        {"--output", "x.jpg", "--help"},
+        {"--frames", "2", "--trace", "t.txt", "-h"},
+        {"--version", "--help"},
+        {"-h"},
+    };
+    for (const std::vector<std::string> &line : lines) {
+        SCOPED_TRACE(line.front() + " ... " + line.back());
+        const Result r = Run(line);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.rfind("usage: egg-render", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(Files().empty());
+    }
+}
+
+// A picture on a terminal would fill it with its bytes: every way of sending one there is
+// refused before the draw, in one line that says what to do instead. Text outputs still go.
+TEST_F(EggRender, APictureIsRefusedOnATerminal) {
+    // A GIF's name that leads to the terminal.
+    const std::string gif = (dir_ / "on-the-terminal.gif").string();
+    fs::create_symlink("/dev/tty", gif);
+    const std::vector<std::vector<std::string>> refused = {
+        {"--output", "-"},
+        {"--output=-", "--resolution", "60"},
+        {"--output", "/dev/stdout"},
+        {"--output", "/dev/tty"},
+        {"--output", gif},
+        {"--frames", "2", "--resolution", "30", "--output", gif},
+        {"--output", "-", "--stats"},
+    };
+    for (const std::vector<std::string> &args : refused) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        const Result r = RunOnTerminal(args, OnTheTerminal::kBothStreams);
+        EXPECT_EQ(r.exitCode, 2);
+        const std::string shown = ShownLines(r.out);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+        EXPECT_EQ(shown.rfind("egg-render: --output ", 0), 0u) << shown;
+        EXPECT_NE(shown.find("--output FILE"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("> file"), std::string::npos) << shown;
+    }
+    const Result trace =
+        RunOnTerminal({"--trace", "-", "--resolution", "2"}, OnTheTerminal::kBothStreams);
+    EXPECT_EQ(trace.exitCode, 0) << trace.out;
+    EXPECT_NE(trace.out.find("SetCaption ***** FINISHED *****"), std::string::npos) << trace.out;
 }
 
 // A full disk under standard output is a failure, also for what only prints and exits.

@@ -143,25 +143,30 @@ Result Run(const std::vector<std::string> &args, const fs::path &dir) {
     return result;
 }
 
-std::string RunOnTerminal(const std::vector<std::string> &args) {
+Result RunOnTerminal(const std::vector<std::string> &args, OnTheTerminal streams) {
     CommandLine command(args);
     char **argv = command.argv();
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) {
-        // Keep the terminal for standard error only.
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, STDOUT_FILENO);
+        if (streams == OnTheTerminal::kStandardError) {
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, STDOUT_FILENO);
+        }
         execv(argv[0], argv);
         _exit(127);
     }
-    std::string shown;
+    Result result;
     char buffer[4096];
     for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, size_t(n));
+        result.out.append(buffer, size_t(n));
     close(terminal);
-    waitpid(pid, nullptr, 0);
-    return shown;
+    result.exitCode = WaitForRender(pid);
+    return result;
+}
+
+std::string RunOnTerminal(const std::vector<std::string> &args) {
+    return RunOnTerminal(args, OnTheTerminal::kStandardError).out;
 }
 
 off_t TemporarySize(pid_t pid) {

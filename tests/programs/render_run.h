@@ -72,6 +72,10 @@ std::string ReadCommandOutput(const std::string &command, int *status = nullptr)
 
 // Runs egg-render with its standard error on a terminal and returns what the terminal shows.
 std::string RunOnTerminal(const std::vector<std::string> &args);
+// Runs egg-render with standard error, or both streams, on a terminal; out is what the
+// terminal shows, err stays empty.
+enum class OnTheTerminal { kStandardError, kBothStreams };
+Result RunOnTerminal(const std::vector<std::string> &args, OnTheTerminal streams);
 
 // A fresh folder for each test, removed after it.
 class EggRender : public testing::Test {

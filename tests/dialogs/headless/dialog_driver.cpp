@@ -90,6 +90,15 @@ Step TypeInto(int id, std::string text) {
     };
 }
 
+Step TypeKeys(std::string text) {
+    return [text] { QueueForTop({.kind = Input::Kind::kChars, .text = text}); };
+}
+
+// The headless system gives the keyboard to the topmost modal window as it opens.
+Step AwaitKeyboard() {
+    return [] { ASSERT_NE(TopModal(), nullptr) << "no modal window"; };
+}
+
 Step Click(int id) {
     return [id] {
         if (ControlOfTopModalWindow(id) != nullptr) {

@@ -112,6 +112,24 @@ Step TypeInto(int id, std::string text) {
     };
 }
 
+Step TypeKeys(std::string text) {
+    return [text] {
+        QWidget *target = FocusedIn(TopModalWindow());
+        ASSERT_NE(target, nullptr) << "no focused control for the keys";
+        QTest::keyClicks(target, QString::fromUtf8(text));
+    };
+}
+
+Step AwaitKeyboard() {
+    return [] {
+        QWidget *window = TopModalWindow();
+        ASSERT_NE(window, nullptr) << "no modal window";
+        // The offscreen platform activates a window only when asked; the steps after this one
+        // come once the activation has been handled.
+        window->activateWindow();
+    };
+}
+
 Step Click(int id) {
     return [id] {
         if (QWidget *control = ControlOfTopModalWindow(id)) {

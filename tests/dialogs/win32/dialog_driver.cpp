@@ -161,6 +161,25 @@ Step TypeInto(int id, std::string text) {
     };
 }
 
+Step TypeKeys(std::string text) {
+    return [text] {
+        HWND focus = GetFocus();
+        ASSERT_NE(focus, nullptr) << "no focused control for the keys";
+        for (const wchar_t c : WideFromUtf8(text)) {
+            SendMessageW(focus, WM_CHAR, c, 1);
+        }
+    };
+}
+
+Step AwaitKeyboard() {
+    return [] {
+        HWND window = TopModalWindow();
+        ASSERT_NE(window, nullptr) << "no modal window";
+        EXPECT_TRUE(GetForegroundWindow() == window || IsChild(window, GetFocus()))
+            << "the dialog does not have the keyboard";
+    };
+}
+
 Step Click(int id) {
     return [id] {
         if (HWND control = ControlOfTopModalWindow(id)) {

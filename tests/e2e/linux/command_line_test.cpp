@@ -62,6 +62,10 @@ const CommandLineCase kCases[] = {
     {{"-display", ":0"}, 2, "", "egg: unknown option '-display'\nTry 'egg --help'.\n"},
     {{"--output", "x.png"}, 2, "", "egg: unknown option '--output'\nTry 'egg --help'.\n"},
     {{"--help"}, 0, "usage: egg [--resolution N]", ""},
+    // Asking for the help wins over every fault of the rest of the line.
+    {{"--help", "--bogus"}, 0, "usage: egg [--resolution N]", ""},
+    {{"--radius", "abc", "-h"}, 0, "usage: egg [--resolution N]", ""},
+    {{"--version", "--help=1", "--help"}, 0, "usage: egg [--resolution N]", ""},
     {{"--version"}, 0, "egg ", ""},
     {{"--modulus", "0", "--radius", "-1e999", "--alpha=1e300", "--resolution", "-5"},
      255,
@@ -100,7 +104,8 @@ TEST(EggCommandLine, HelpAndTheManPageNameTheKeysTheMenuAndEveryExitStatus) {
     // The page as read: roff's escaped hyphens are hyphens.
     for (size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at))
         page.erase(at, 1);
-    for (const char *term : {"Ctrl+S", "Ctrl+C", "right-click", "Copy egg-render Command"}) {
+    for (const char *term :
+         {"Ctrl+S", "Ctrl+C", "right-click", "Copy egg-render Command", "-h, --help"}) {
         EXPECT_NE(help.out.find(term), std::string::npos) << term << " missing from --help";
         EXPECT_NE(page.find(term), std::string::npos) << term << " missing from the man page";
     }

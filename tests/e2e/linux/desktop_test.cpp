@@ -124,9 +124,40 @@ std::vector<uint32_t> IconCardinals(const std::string &display, XWindow window) 
     return values;
 }
 
-// The window shows the egg as its icon: at each size the window manager is offered, the
-// picture egg-render draws for that square with the outline touching its sides, on a
-// transparent ground.
+// The small icons' pixels in the middle row, and how they look: crisp and recognisable, not a
+// blob of the renderer's few pixels.
+struct SmallIconLook {
+    size_t edgeShades = 0;        // pixels neither opaque nor see-through: a smooth edge
+    size_t reds = 0, lights = 0;  // opaque ones inside: both make the egg's pattern
+    bool cornersClear = false;
+    bool centreOpaque = false;
+    bool whiteRim = false;  // the first pixel of the middle row that shows is white
+};
+
+SmallIconLook LookOf(const uint32_t *pixels, int side) {
+    SmallIconLook look;
+    const auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(side) + size_t(x)]; };
+    for (int i = 0; i < side * side; ++i) {
+        const uint32_t alpha = pixels[i] >> 24, green = pixels[i] >> 8 & 0xFF;
+        look.edgeShades += alpha > 0 && alpha < 255;
+        look.reds += alpha == 255 && green < 64;
+        look.lights += alpha == 255 && green >= 128;
+    }
+    look.cornersClear = at(0, 0) >> 24 == 0 && at(side - 1, side - 1) >> 24 == 0;
+    look.centreOpaque = at(side / 2, side / 2) >> 24 == 255;
+    for (int x = 0; x < side; ++x) {
+        if (at(x, side / 2) >> 24 > 0) {
+            look.whiteRim = (at(x, side / 2) >> 8 & 0xFF) >= 200;
+            break;
+        }
+    }
+    return look;
+}
+
+// The window shows the egg as its icon: from 48 pixels up, at each size the window manager is
+// offered, the picture egg-render draws for that square with the outline touching its sides,
+// on a transparent ground; at 16 and 32, where that picture is a blob of a few pixels, an egg
+// drawn for the size: a smooth edge with the white outline, the red and white pattern inside.
 TEST_F(EggOnX, TheWindowsIconIsTheEgg) {
     const std::vector<uint32_t> icon = IconCardinals(display_, window_);
     std::vector<int> sides;
@@ -135,11 +166,10 @@ TEST_F(EggOnX, TheWindowsIconIsTheEgg) {
         ASSERT_EQ(width, height);
         ASSERT_LE(at + 2 + size_t(width) * size_t(height), icon.size());
         sides.push_back(width);
-        if (width == 32 || width == 64) {
-            SCOPED_TRACE(width);
+        SCOPED_TRACE(width);
+        if (width == 64) {
             // 15/256 of a unit a pixel: exact in decimal as in binary.
-            const std::string radius = width == 32 ? "1.875" : "3.75";
-            const RasterImage egg = EggRenderPicture(width, width, {"--radius", radius});
+            const RasterImage egg = EggRenderPicture(width, width, {"--radius", "3.75"});
             size_t differing = 0, transparent = 0;
             for (int i = 0; i < width * width; ++i) {
                 const Pixel drawn = egg.pixels()[size_t(i)];
@@ -150,10 +180,20 @@ TEST_F(EggOnX, TheWindowsIconIsTheEgg) {
             EXPECT_EQ(differing, 0u);
             EXPECT_GT(transparent, 0u) << "the corners are see-through";
         }
+        if (width == 16 || width == 32) {
+            const SmallIconLook look = LookOf(&icon[at + 2], width);
+            const size_t area = size_t(width) * size_t(width);
+            EXPECT_GE(look.edgeShades, size_t(width)) << "a jagged edge";
+            EXPECT_GT(look.reds, area / 10);
+            EXPECT_GT(look.lights, area / 20) << "a red blob";
+            EXPECT_TRUE(look.cornersClear);
+            EXPECT_TRUE(look.centreOpaque);
+            EXPECT_TRUE(look.whiteRim) << "no outline";
+        }
         at += 2 + size_t(width) * size_t(height);
     }
-    EXPECT_NE(std::ranges::find(sides, 32), sides.end()) << "no 32x32 icon";
-    EXPECT_NE(std::ranges::find(sides, 64), sides.end()) << "no 64x64 icon";
+    for (const int side : {16, 32, 64})
+        EXPECT_NE(std::ranges::find(sides, side), sides.end()) << "no " << side << "x" << side;
 }
 
 class UnderOpenbox : public EggOnX {

@@ -142,6 +142,20 @@ TEST_P(PictureOnX, CtrlSWritesTheFileTheCopiedCommandWrites) {
     EXPECT_EQ(int(bytes[25]), 3);
 }
 
+// A name ending in .gif gets the GIF egg-render writes for it, byte for byte, not a PNG.
+TEST_P(PictureOnX, CtrlSAsGifWritesTheGifTheCopiedCommandWritesForThatName) {
+    ClickDraw();
+    ASSERT_EQ(WaitForEgg(kSettings), "");
+    const fs::path path = dir_ / "drawn.gif";
+    ASSERT_TRUE(SaveWithKeys(path));
+    const std::optional<std::string> command = CopyCommandFromTheMenu();
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    const RunResult run = RunCopiedCommand(*command + " --output egg.gif", dir_);
+    ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    EXPECT_EQ(FileBytes(path).substr(0, 6), "GIF89a");
+    EXPECT_TRUE(FileBytes(path) == FileBytes(dir_ / "egg.gif")) << "Save's GIF is not egg-render's";
+}
+
 TEST_P(PictureOnX, BeforeAnyDrawThePictureIsBlack) {
     const RasterImage client = GrabClient();
     const fs::path path = dir_ / "black.png";

@@ -10,8 +10,9 @@ import {after, before, describe, test} from 'node:test';
 
 import {clickCommand, kBusy, kDeadline, kFinished, kTitle, openPage, paceDraws, startSession,
         waitForCaption} from './harness.mjs';
-import {canvasAgainstPng, canvasSize, dialog, eggRenderPng, expectEggRenderPicture, field, kIds,
-        linkSettings, notBlackPixels, openDialog, pollPage, storedSettings} from './pictures.mjs';
+import {canvasAgainstPng, canvasSize, chooseSaveType, dialog, eggRenderPng, expectEggRenderPicture,
+        field, kIds, linkSettings, notBlackPixels, openDialog, pollPage,
+        storedSettings} from './pictures.mjs';
 
 const site = process.env.EGG_WEB_SITE;
 const eggRender = process.env.EGG_RENDER;
@@ -403,15 +404,18 @@ describe('the link', () => {
 });
 
 describe('Save', () => {
+    // The type asked for, PNG unless the case says GIF, is the file egg-render writes for it.
     const table = [
         {query: {}, how: 'button'},
         {query: {resolution: 200, radius: 28, alpha: 1e6, modulus: 3, equation: 'sine'},
          how: 'Control+S'},
         {query: {resolution: 640, radius: 20, alpha: 0.25, modulus: 2, equation: 'squares'},
          how: 'button'},
+        {query: {resolution: 300, radius: 25, modulus: 3}, how: 'button', type: 'gif'},
     ];
     for (const c of table) {
-        test(`gives egg-render's PNG, by ${c.how}: ${new URLSearchParams(c.query)}`, async () => {
+        const type = c.type ?? 'png';
+        test(`gives egg-render's ${type.toUpperCase()}, by ${c.how}: ${new URLSearchParams(c.query)}`, async () => {
             const page = await openPage(session, Object.keys(c.query).length ?
                                                   `?${new URLSearchParams(c.query)}` : '');
             if (!Object.keys(c.query).length) {
@@ -424,10 +428,11 @@ describe('Save', () => {
             } else {
                 await page.keyboard.press(c.how);
             }
+            await chooseSaveType(page, type);
             const file = await (await download).path();
             const {width, height} = await canvasSize(page);
-            assert.equal((await download).suggestedFilename(), 'egg.png');
-            assert.ok(readFileSync(file).equals(eggRenderPng(c.query, width, height)),
+            assert.equal((await download).suggestedFilename(), `egg.${type}`);
+            assert.ok(readFileSync(file).equals(eggRenderPng(c.query, width, height, type)),
                       'the saved bytes are egg-render\'s');
             await page.close();
         });

@@ -22,8 +22,8 @@ function scratch() {
 }
 
 // egg-render's PNG for these settings (link names and values) at this size.
-export function eggRenderPng(settings, width, height) {
-    const file = path.join(scratch(), `expected-${width}x${height}-${Date.now()}.png`);
+export function eggRenderPng(settings, width, height, extension = 'png') {
+    const file = path.join(scratch(), `expected-${width}x${height}-${Date.now()}.${extension}`);
     const args = [];
     for (const [name, value] of Object.entries(settings)) {
         args.push(`--${name}`, String(value));
@@ -32,6 +32,16 @@ export function eggRenderPng(settings, width, height) {
     const bytes = readFileSync(file);
     rmSync(file);
     return bytes;
+}
+
+// Answers the page's question of the type Save writes, which offers PNG and GIF in that order.
+export async function chooseSaveType(page, type) {
+    const box = page.locator('dialog.save');
+    await box.waitFor({state: 'visible', timeout: kDeadline});
+    assert.deepEqual(await box.locator('option').evaluateAll(all => all.map(o => o.value)),
+                     ['png', 'gif']);
+    await box.locator('select').selectOption(type);
+    await box.locator('button', {hasText: 'Save'}).click();
 }
 
 // Evaluates an async function in the page until it gives something other than null.

@@ -13,8 +13,8 @@ import {pathToFileURL} from 'node:url';
 
 import {clickCommand, kBusy, kDeadline, kFinished, openPage, paceDraws, startSession,
         waitForCaption} from './harness.mjs';
-import {canvasAgainstPng, canvasSize, dialog, eggRenderPng, expectEggRenderPicture, field, kIds,
-        notBlackPixels, openDialog, pollPage} from './pictures.mjs';
+import {canvasAgainstPng, canvasSize, chooseSaveType, dialog, eggRenderPng, expectEggRenderPicture,
+        field, kIds, notBlackPixels, openDialog, pollPage} from './pictures.mjs';
 
 const site = process.env.EGG_WEB_SITE;
 assert.ok(site && process.env.EGG_RENDER, 'EGG_WEB_SITE and EGG_RENDER must be set');
@@ -91,6 +91,21 @@ describe('Stop', () => {
     }
 });
 
+// The picture takes no input while it is drawn: the pointer over it says so, and no longer
+// once the draw has ended.
+test('the pointer over the picture shows the draw going on', async () => {
+    const page = await openPage(session, '?resolution=2147483647&radius=150.0001');
+    const cursor = () => page.evaluate(() => getComputedStyle(document.getElementById('picture')).cursor);
+    const stop = page.locator('#stop');
+    await stop.waitFor({state: 'visible', timeout: kDeadline});
+    assert.equal(await cursor(), 'progress');
+    await page.keyboard.press('Escape');
+    await stop.waitFor({state: 'hidden', timeout: kDeadline});
+    assert.notEqual(await cursor(), 'progress');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+});
+
 test('a stopped draw keeps what it drew, and Save and Copy of it ask first', async () => {
     const single = await startSession(site, {isolated: false});
     const page = await openPage(single);
@@ -136,6 +151,7 @@ test('a stopped draw keeps what it drew, and Save and Copy of it ask first', asy
     await asks('Save Picture', 'Save Picture', 'Save');
     const download = page.waitForEvent('download', {timeout: kDeadline});
     await page.keyboard.press('Enter');
+    await chooseSaveType(page, 'png');
     const saved = readFileSync(await (await download).path());
     assert.equal(downloads, 1, 'one download, from OK only');
     assert.deepEqual(await canvasAgainstPng(page, saved), {differ: 0, first: null});
@@ -156,6 +172,7 @@ test('a stopped draw keeps what it drew, and Save and Copy of it ask first', asy
     await waitForCaption(page, kFinished);
     const whole = page.waitForEvent('download', {timeout: kDeadline});
     await page.locator('#tools button', {hasText: 'Save Picture'}).click();
+    await chooseSaveType(page, 'png');
     assert.ok(readFileSync(await (await whole).path()).equals(finished));
     assert.equal(await question.count(), 0);
     assert.deepEqual(page.problems, []);

@@ -438,6 +438,21 @@ TEST_F(PictureOnWine, CtrlSWritesTheFileTheCopiedCommandWrites) {
         << "Save's bytes are not egg-render's";
 }
 
+// A name ending in .gif gets the GIF the native egg-render writes for it, byte for byte.
+TEST_F(PictureOnWine, CtrlSAsGifWritesTheGifTheCopiedCommandWritesForThatName) {
+    DrawAndExpect();
+    const fs::path path = dir_.path() / "drawn.gif";
+    ASSERT_NO_FATAL_FAILURE(SaveAs(WindowsPath(path)));
+    ASSERT_TRUE(WaitUntil(20s, [&] { return fs::exists(path); })) << "no " << path;
+    const std::optional<std::string> command = CopyCommandFromTheMenu();
+    ASSERT_TRUE(command) << "no text on the clipboard";
+    const RunResult run = RunCopiedExeCommand(*command + " --output egg.gif", dir_.path());
+    ASSERT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    EXPECT_EQ(FileBytes(path).substr(0, 6), "GIF89a");
+    EXPECT_TRUE(FileBytes(path) == FileBytes(dir_.path() / "egg.gif"))
+        << "Save's GIF is not egg-render's";
+}
+
 // Settings changed without a DRAW leave the picture shown, and the command, run natively, is
 // still its command; after a resize wiped it, the command draws what the next DRAW shows.
 TEST_F(PictureOnWine, TheCopiedCommandDrawsThePictureShownOrElseTheNextDraw) {
@@ -609,10 +624,18 @@ struct TextCase {
     std::vector<std::string> arguments;
     std::string text;  // what the text starts with
     int exitCode;
+    // What a message box holds in its place, where the text lines columns up; empty for the
+    // text itself.
+    std::string inABox = {};
 };
 const TextCase kTextCases[] = {
     {"Version", {"--version"}, "egg " EGG_VERSION, 0},
-    {"Help", {"--help"}, "usage: egg [--resolution N]", 0},
+    // A message box's proportional font would break the help's columns: it has none there.
+    {"Help",
+     {"--help"},
+     "usage: egg [--resolution N]",
+     0,
+     "usage: egg [OPTION]...\n\nOpens Orbelin's egg in a window"},
     {"BadOption",
      {"--resolution", "\u00dcn\u00ef"},
      "egg: --resolution takes a 32-bit integer, not '\u00dcn\u00ef'\nTry 'egg --help'.",
@@ -643,7 +666,12 @@ TEST_P(EggExeText, ShowsInAMessageBoxWithoutAConsole) {
     // The tool writes its lines in text mode: "\r\n" for each "\n".
     std::string texts = RunProcess({EGG_WINE, WINDOW_TEXTS_EXE, "egg"}, Environment(), 60s).out;
     std::erase(texts, '\r');
-    EXPECT_NE(texts.find("\n" + GetParam().text), std::string::npos) << texts;
+    const std::string &shown = GetParam().inABox.empty() ? GetParam().text : GetParam().inABox;
+    EXPECT_NE(texts.find("\n" + shown), std::string::npos) << texts;
+    if (!GetParam().inABox.empty())
+        EXPECT_NE(texts.find("\n--resolution N: grid steps per angle (default 720)\n"),
+                  std::string::npos)
+            << texts;
     // Return on its OK button, once the box has the keyboard.
     RunProcess(
         {"/usr/bin/xdotool", "windowactivate", "--sync", std::to_string(*box), "key", "Return"},

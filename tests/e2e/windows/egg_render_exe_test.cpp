@@ -17,6 +17,7 @@
 #include "core/vector_isa.h"
 #include "tests/e2e/process.h"
 #include "tests/e2e/terminal_run.h"
+#include "tests/e2e/windows/exe_run.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ struct IsaCase {
 };
 constexpr IsaCase kIsas[] = {
     {"baseline", VectorIsa::kBaseline}, {"avx2", VectorIsa::kAvx2}, {"avx512", VectorIsa::kAvx512}};
-
-std::vector<EnvChange> WineEnvironment() {
-    return {{"WINEPREFIX", EGG_WINE_PREFIX},
-            {"WINEDEBUG", "-all"},
-            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-            // egg-render.exe draws no window: no run may reach for a display.
-            {"DISPLAY", std::nullopt},
-            {"WAYLAND_DISPLAY", std::nullopt}};
-}
 
 // A Linux path as Windows programs under Wine name it, on the drive that holds the root.
 std::string WindowsPath(const fs::path &path) {
@@ -61,23 +53,14 @@ std::vector<std::string> Names(const fs::path &folder) {
     return names;
 }
 
-std::string Describe(const RunResult &run) {
-    return "exit " + std::to_string(run.status.code) + (run.status.exited ? "" : " (signal)") +
-           ", stderr: " + run.err;
-}
-
-class EggRenderExe : public testing::Test {
+class EggRenderExe : public ExeFolderTest {
 protected:
+    EggRenderExe() : ExeFolderTest("egg-render-exe-") {}
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(EGG_RENDER_EXE)) << EGG_RENDER_EXE << " was not built";
-        dir_ = fs::temp_directory_path() /
-               ("egg-render-exe-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        ExeFolderTest::SetUp();
         fs::create_directories(dir_ / "native");
         fs::create_directories(dir_ / "windows");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // The native program with the arguments; {folder} in one stands for the run's folder.
     RunResult Native(std::vector<std::string> args, const std::vector<EnvChange> &env = {}) {
@@ -121,8 +104,6 @@ protected:
         }
         EXPECT_EQ(Names(dir_ / "windows"), Names(dir_ / "native")) << "the files left behind";
     }
-
-    fs::path dir_;
 };
 
 // Settings across the picture's range, the largest alpha included, and odd ones.
@@ -346,8 +327,9 @@ TEST_F(EggRenderExe, CtrlCLeavesTheOldFileAndNoTemporary) {
 }
 
 // A hard kill (Task Manager, taskkill /F) gives no chance to remove anything: what it leaves
-// says whose it is and that it may be incomplete, as on every other system.
-TEST_F(EggRenderExe, AHardKillLeavesATemporaryNamedAfterItsFile) {
+// says whose it is and that it may be incomplete, as on every other system, and the next run
+// in that folder, which can tell that its run has ended, removes it.
+TEST_F(EggRenderExe, AHardKillLeavesATemporaryNamedAfterItsFileForTheNextRunToRemove) {
     const fs::path folder = dir_ / "windows";
     std::vector<std::string> args = {
         EGG_WINE, EGG_RENDER_EXE, "--size", "16384x16384", "--radius",
@@ -362,8 +344,13 @@ TEST_F(EggRenderExe, AHardKillLeavesATemporaryNamedAfterItsFile) {
     ASSERT_TRUE(run.WaitFor(kRunDeadline));
     const std::vector<std::string> left = Names(folder);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(std::regex_match(left[0], std::regex(R"(\.Drawn\.png\.egg-partial-[a-z0-9]{6})")))
+    EXPECT_TRUE(std::regex_match(
+        left[0], std::regex(R"(\.Drawn\.png\.egg-partial-[a-z0-9]{4}-[a-z0-9]{6}-[a-z0-9]{6})")))
         << left[0];
+    const RunResult next = Windows({"--size", "90x70", "--output", "{folder}other.png"});
+    EXPECT_EQ(next.status.code, 0) << Describe(next);
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"other.png"}) << next.err;
+    EXPECT_EQ(std::count(next.err.begin(), next.err.end(), '\n'), 1) << next.err;
 }
 
 // A console reads bytes in its own code page, where UTF-8 shows as other characters; a file
@@ -383,6 +370,27 @@ TEST_F(EggRenderExe, AMessageNamingANonAsciiFileReadsAsTypedOnAConsoleAndInAFile
     EXPECT_EQ(redirected.err.substr(0, message.size()), message) << redirected.err;
     EXPECT_EQ(console.shown.substr(message.size()), redirected.err.substr(message.size()))
         << "the system's reason";
+}
+
+}  // namespace
+
+namespace {
+
+// On a console, a picture would fill it with its bytes: refused as on Linux, before the draw;
+// asking for the help wins over a fault of the rest of the line there too.
+TEST(EggRenderExeConsole, RefusesAPictureOnTheConsoleAndGivesTheHelpFirst) {
+    std::vector<EnvChange> env = WineEnvironment();
+    env.push_back({"LC_ALL", "C.UTF-8"});
+    const TerminalRun refused =
+        RunOnTerminal({EGG_WINE, EGG_RENDER_EXE, "--output", "-"}, env, kRunDeadline);
+    EXPECT_TRUE(refused.status.exited && refused.status.code == 2) << refused.shown;
+    EXPECT_EQ(refused.shown.rfind("egg-render: --output - ", 0), 0u) << refused.shown;
+    EXPECT_NE(refused.shown.find("> file"), std::string::npos) << refused.shown;
+    EXPECT_EQ(refused.shown.find("PNG"), std::string::npos) << refused.shown;
+    const TerminalRun help =
+        RunOnTerminal({EGG_WINE, EGG_RENDER_EXE, "--bogus", "--help"}, env, kRunDeadline);
+    EXPECT_TRUE(help.status.exited && help.status.code == 0) << help.shown;
+    EXPECT_EQ(help.shown.rfind("usage: egg-render", 0), 0u) << help.shown;
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // changes.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "platform/client_dc.h"
 #include "platform/exceptions.h"
@@ -29,6 +32,33 @@ protected:
 
     CFrameWnd frame_;
 };
+
+// The draw keeps the window from its input: from the first context's opening to the last
+// one's closing the pointer over the frame (its menu bar) and the client area is the wait
+// cursor, and then the class's cursor again.
+TEST(ClientDCCursor, ThePointerWaitsWhileAContextIsOpen) {
+    const char *name = AfxRegisterWndClass(0, LoadCursorA(nullptr, IDC_ARROW),
+                                           static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.Create(name, "Drawing"));
+    ShowAndExpose(frame);
+    ASSERT_TRUE(ResizeClient(frame, QSize(64, 48)));
+    QWidget *client = ClientOf(frame);
+    QWidget *window = client->window();
+    const auto shapes = [&] {
+        return std::pair(window->cursor().shape(), client->cursor().shape());
+    };
+    const auto before = shapes();
+    EXPECT_EQ(before.second, Qt::ArrowCursor);
+    {
+        CClientDC dc(&frame);
+        EXPECT_EQ(shapes(), std::pair(Qt::WaitCursor, Qt::WaitCursor));
+        { CClientDC second(&frame); }
+        EXPECT_EQ(shapes(), std::pair(Qt::WaitCursor, Qt::WaitCursor)) << "the first is open";
+    }
+    EXPECT_EQ(shapes(), before);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
 
 TEST(ClientDCWithoutWindow, RaisesTheResourceException) {
     CFrameWnd notCreated;
