@@ -18,7 +18,7 @@ WINDOWS_DIR ?= build-windows
 # main window in memory, for their tests.
 HEADLESS_DIR ?= $(BUILD_DIR)-headless
 
-.PHONY: all deps configure build web headless serve-web run test bench install package windows clean
+.PHONY: all deps configure build web headless serve-web run test bench bench-runs install uninstall package windows clean
 
 all: build
 
@@ -58,7 +58,15 @@ test: deps build web headless
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 	@cd $(HEADLESS_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
+# Every benchmark, its figures kept in docs/figures/DATE.txt under the commit and the machine.
+BENCH_FILE ?= docs/figures/$(shell date -u +%Y-%m-%d).txt
 bench: deps build web
+	@mkdir -p $(dir $(BENCH_FILE))
+	@bash -o pipefail -c 'bash bench/figures-header.sh && $(MAKE) -s bench-runs 2>&1' \
+		| tee $(BENCH_FILE).part && mv -f $(BENCH_FILE).part $(BENCH_FILE)
+	@echo "bench: the figures are in $(BENCH_FILE)"
+
+bench-runs:
 	@$(BUILD_DIR)/bin/egg-bench --benchmark_enable_random_interleaving=true \
 		--benchmark_repetitions=3 --benchmark_display_aggregates_only=true
 	@$(BUILD_DIR)/bin/egg-png-bench
@@ -70,9 +78,16 @@ bench: deps build web
 		EGG_RENDER_EXE=$(BUILD_DIR)/windows/bin/egg-render.exe bench/fast-draw-speed.sh
 	@node bench/page-speed.mjs $(WEB_DIR)/site $(BUILD_DIR)/bin/egg-draw-time
 
+# The programs and the files installed with them only: no test, sanitized build or benchmark.
 # DESTDIR, when set, is honoured by cmake --install as by any staged install.
-install: build
+install: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target egg egg-render egg_desktop_files
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	@bash scripts/uninstall.sh --record $(BUILD_DIR)
+
+# Removes what the last install from $(BUILD_DIR) put in place.
+uninstall:
+	@bash scripts/uninstall.sh $(BUILD_DIR)
 
 package: build
 	@cmake --build $(BUILD_DIR) --target package

@@ -59,10 +59,7 @@ public:
     }
 
     // A name in a folder: never one that leaves it.
-    bool Name(std::string &name, char after) {
-        return Text(name, after) && name.find('/') == std::string::npos && name != "." &&
-               name != "..";
-    }
+    bool Name(std::string &name, char after) { return Text(name, after) && IsNameInFolder(name); }
 
     bool Folder(PlacingJournalFolder &folder) {
         return Number(folder.device, ' ') && Number(folder.inode, ' ') && Text(folder.path, '\n');

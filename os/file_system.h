@@ -15,6 +15,11 @@
 
 #include "base/error_or.h"
 
+// Whether name is one name of a folder on this system, as the calls below take it: not empty,
+// not the folder's own names "." and "..", and without what the system reads as a path (a
+// separator, NUL, and on Windows a stream's colon).
+bool IsNameInFolder(std::string_view name);
+
 // What a name in a folder is, without following it where it is a link.
 struct FileStatus {
     enum class Type { kRegular, kFolder, kLink, kOther };

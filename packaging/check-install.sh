@@ -11,6 +11,8 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 
 DESTDIR="$scratch/root" cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
     { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
+DESTDIR="$scratch/root" bash "$(dirname "$0")/../scripts/uninstall.sh" --record "$build" ||
+    fail "the install could not be recorded"
 root=$scratch/root$prefix
 
 for file in bin/egg bin/egg-render; do
@@ -60,3 +62,18 @@ cmp -s "$scratch/installed.png" "$scratch/built.png" ||
 missing=$(ldd "$root/bin/egg" "$root/bin/egg-render" | grep 'not found' || true)
 [[ -z $missing ]] || fail "installed binaries miss libraries: $missing"
 echo "check-install: $(find "$scratch/root" -type f | wc -l) files installed under $prefix"
+
+# Uninstalling removes every file the install put there and nothing else: a file of the user's
+# in a shared folder, an installed file changed since, and the folders stay.
+echo mine >"$root/share/applications/users-own.desktop"
+echo edited >>"$root/share/doc/egg/copyright"
+listed=$(grep -c "" "$build/install_manifest.txt")
+bash "$(dirname "$0")/../scripts/uninstall.sh" "$build" >"$scratch/uninstall.log" 2>&1 ||
+    { cat "$scratch/uninstall.log" >&2; fail "uninstall failed"; }
+grep -qx "uninstall: removed $((listed - 1)) files" "$scratch/uninstall.log" ||
+    fail "uninstall said: $(cat "$scratch/uninstall.log")"
+grep -q "kept $root/share/doc/egg/copyright, which changed" "$scratch/uninstall.log" ||
+    fail "uninstall did not name the changed file it kept"
+left=$(find "$scratch/root" ! -type d ! -name users-own.desktop ! -name copyright)
+[[ -z $left ]] || fail "uninstall left: $left"
+[[ -f $root/share/applications/users-own.desktop ]] || fail "uninstall removed a file it did not install"

@@ -201,6 +201,11 @@ ErrorOr<void> SyncNames(const Folder &folder) {
     return SyncFile(opened);
 }
 
+bool IsNameInFolder(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
 bool SyncOfFileCoversItsName(const Folder &folder) {
     struct statfs fileSystem {};
     if (fstatfs(Fd(folder), &fileSystem) != 0)

@@ -80,6 +80,14 @@ bool OneName(const std::wstring &name) {
            name.find_first_of(std::wstring_view(L"\\/:\0", 4)) == std::wstring::npos;
 }
 
+}  // namespace
+
+bool IsNameInFolder(std::string_view name) {
+    return OneName(WideFromUtf8(std::string(name)));
+}
+
+namespace {
+
 // The user's own SID and the owner the system gives the files this process makes (the same,
 // or the Administrators group for an elevated process); a file either owns is the user's.
 struct UserSids {

@@ -79,12 +79,14 @@ TEST_F(WindowsFileSystem, StatesWhatANameIsAndRefusesPaths) {
     for (const char *path :
          {"sub\\file.txt", "sub/file.txt", "..", ".", "file.txt:stream", "..\\file.txt", ""}) {
         SCOPED_TRACE(path);
+        EXPECT_FALSE(IsNameInFolder(path));
         EXPECT_TRUE(StatAt(*folder_, path).is_error());
         EXPECT_TRUE(OpenToRead(*folder_, path).is_error());
         EXPECT_TRUE(CreateNew(*folder_, path).is_error());
         EXPECT_TRUE(RemoveAt(*folder_, path).is_error());
         EXPECT_TRUE(RenameAt(*folder_, "file.txt", *folder_, path).is_error());
     }
+    EXPECT_TRUE(IsNameInFolder("file.txt"));
     EXPECT_EQ(Read("file.txt"), "12345");
 }
 
