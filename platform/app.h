@@ -75,10 +75,5 @@ int AfxWinMain(const char *modulePath, const char *commandLine, int showCommand)
 // end the process before any window, and runs the rest as above.
 int AfxWinMain(int argc, char **argv, int showCommand);
 
-#if !defined(_WIN32)  // on Windows, the system's own
-// Asks the event loop to end with this exit code once it has handled what is queued before.
-void PostQuitMessage(int exitCode);
-#endif
-
 // One line on stderr, after the program's name.
 void AfxReportError(const std::string &text);

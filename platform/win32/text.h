@@ -6,7 +6,7 @@
 
 // The system's headers as the layer takes them, before the operating-system room's, which
 // gives UTF-8 to UTF-16 and back (WideFromUtf8, Utf8FromWide).
-#include "platform/windows_headers.h"
+#include "platform/win32/windows_headers.h"
 //
 #include "os/windows/wide.h"
 

@@ -1,15 +1,10 @@
-// The main of the contract suite: the backend's window system made ready for a test run, then
-// one application for the whole run, started the way a program starts it.
+// The main of the test binaries that show windows (the contract suite, the shell's tests): the
+// backend's window system made ready for a test run, then the binary's one application started
+// for the whole run, the way a program starts it.
 #include <gtest/gtest.h>
 
 #include "platform/app.h"
 #include "tests/platform/contract_setup.h"
-
-namespace {
-
-CWinApp contractApp("contract");
-
-}  // namespace
 
 int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -26,7 +26,7 @@
 #include "res/resource_ids.h"
 #include "shell/egg_window.h"
 #include "tests/platform/qt/qt_test_support.h"
-#include "tests/shell/modal_script.h"
+#include "tests/shell/qt/modal_script.h"
 #include "tests/shell/slowed_draw.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
@@ -152,7 +152,7 @@ protected:
     }
 
     // The question the command asks first: its texts, and the answer given.
-    ModalStep Answer(QMessageBox::StandardButton button, const char *caption, const char *verb) {
+    QtModalStep Answer(QMessageBox::StandardButton button, const char *caption, const char *verb) {
         return [=, this](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             ASSERT_NE(box, nullptr) << "a question before anything else";
@@ -177,7 +177,7 @@ protected:
 };
 
 TEST_F(UnfinishedPicture, SaveAsksFirstAndCancelWritesNothing) {
-    ModalScript script({Answer(QMessageBox::Cancel, "Save Picture", "Save")});
+    QtModalScript script({Answer(QMessageBox::Cancel, "Save Picture", "Save")});
     Command(IDM_SAVE_PICTURE);
     EXPECT_TRUE(asked_);
     EXPECT_EQ(script.played(), 1u) << "no file dialog after Cancel";
@@ -185,8 +185,8 @@ TEST_F(UnfinishedPicture, SaveAsksFirstAndCancelWritesNothing) {
 }
 
 TEST_F(UnfinishedPicture, SaveWritesThePictureAsItIsOnceTheUserSaysSo) {
-    ModalScript script(
-        {Answer(QMessageBox::Ok, "Save Picture", "Save"), TypeNameAndSave("unfinished.png")});
+    QtModalScript script(
+        {Answer(QMessageBox::Ok, "Save Picture", "Save"), QtTypeNameAndSave("unfinished.png")});
     Command(IDM_SAVE_PICTURE);
     ASSERT_EQ(script.played(), 2u);
     RasterImage saved(0, 0);
@@ -196,13 +196,13 @@ TEST_F(UnfinishedPicture, SaveWritesThePictureAsItIsOnceTheUserSaysSo) {
 
 TEST_F(UnfinishedPicture, CopyAsksFirstAndCopiesOnlyOnOk) {
     {
-        ModalScript script({Answer(QMessageBox::Cancel, "Copy Picture", "Copy")});
+        QtModalScript script({Answer(QMessageBox::Cancel, "Copy Picture", "Copy")});
         Command(IDM_COPY_PICTURE);
         EXPECT_TRUE(asked_);
         EXPECT_TRUE(QApplication::clipboard()->image().isNull()) << "copied after Cancel";
     }
     asked_ = false;
-    ModalScript script({Answer(QMessageBox::Ok, "Copy Picture", "Copy")});
+    QtModalScript script({Answer(QMessageBox::Ok, "Copy Picture", "Copy")});
     Command(IDM_COPY_PICTURE);
     EXPECT_TRUE(asked_);
     ProcessEventsUntil([] { return !QApplication::clipboard()->image().isNull(); });

@@ -1,5 +1,5 @@
-// Runs the tests on the suite's Wine desktop, started as the program starts, with the
-// program's dialog templates in force.
+// Runs the tests as the program starts, on a backend that needs nothing prepared first (the
+// Wine desktop of the suite, the headless system), with the program's dialog templates in force.
 #include <gtest/gtest.h>
 
 #include "platform/app.h"

@@ -16,12 +16,12 @@
 #include <vector>
 
 // What the user did with each modal window that showed, in order.
-using ModalStep = std::function<void(QWidget *)>;
+using QtModalStep = std::function<void(QWidget *)>;
 
 // Plays the steps on the modal windows as they show, one step a window, from the event loop.
-class ModalScript : public QObject {
+class QtModalScript : public QObject {
 public:
-    explicit ModalScript(std::vector<ModalStep> steps) : steps_(std::move(steps)) {
+    explicit QtModalScript(std::vector<QtModalStep> steps) : steps_(std::move(steps)) {
         timer_.setInterval(5);
         connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
         timer_.start();
@@ -38,14 +38,14 @@ private:
         steps_[next_++](modal);
     }
 
-    std::vector<ModalStep> steps_;
+    std::vector<QtModalStep> steps_;
     size_t next_ = 0;
     QPointer<QWidget> last_;
     QTimer timer_;
 };
 
 // The file dialog's answer: the name typed over the proposed one, then Save.
-inline ModalStep TypeNameAndSave(const std::string &name) {
+inline QtModalStep QtTypeNameAndSave(const std::string &name) {
     return [name](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         ASSERT_NE(dialog, nullptr) << "a file dialog";

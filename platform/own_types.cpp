@@ -1,8 +1,5 @@
-// The layer's own stock objects and cursors, for the window systems that have none; on
-// Windows they are the system's.
-#include "platform/gdi.h"
-
-#if !defined(_WIN32)
+// The layer's own stock objects and cursors, for the window systems that have none.
+#include "platform/own_types.h"
 
 #include <array>
 
@@ -42,5 +39,3 @@ HCURSOR LoadCursorA(HINSTANCE instance, WORD id) {
     }
     return nullptr;
 }
-
-#endif
