@@ -51,11 +51,11 @@ std::string ProgramNameOf(const char *path) {
 
 }  // namespace
 
-CWinApp::CWinApp(const char *appName) : appName_(appName != nullptr ? appName : "") {
+CWinApp::CWinApp() {
     currentApp = this;
 }
 
-CWinApp::CWinApp(const char *appName, const ResourceTable &resources) : CWinApp(appName) {
+CWinApp::CWinApp(const ResourceTable &resources) : CWinApp() {
     AfxSetResources(resources);
 }
 
@@ -76,10 +76,6 @@ CWinApp *AfxGetApp() {
 BOOL AfxWinInit(const char *modulePath, const char *commandLine, int showCommand) {
     programName = ProgramNameOf(modulePath);
     if (CWinApp *app = currentApp) {
-        app->exeName_ = programName;
-        if (app->appName_.empty()) {
-            app->appName_ = programName;
-        }
         app->commandLine_ = commandLine != nullptr ? commandLine : "";
         app->m_nCmdShow = showCommand;
     }

@@ -11,7 +11,7 @@ struct StockEntry {
 };
 
 constexpr std::array<StockEntry, 2> stockObjects{{
-    {BLACK_BRUSH, {GdiObject::Kind::kBrush, kColourBlack}},
+    {BLACK_BRUSH, {GdiObject::Kind::kBrush, COLOUR_BLACK}},
     {WHITE_PEN, {GdiObject::Kind::kPen, COLOUR_WHITE}},
 }};
 

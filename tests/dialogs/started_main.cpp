@@ -7,7 +7,7 @@
 
 namespace {
 
-CWinApp dialogTestApp("dialog tests");
+CWinApp dialogTestApp;
 
 }  // namespace
 

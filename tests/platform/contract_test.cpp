@@ -51,7 +51,7 @@ constexpr DialogTemplate kDialogs[] = {
      kTextControls}};
 
 // The one application of the run, which the main starts.
-CWinApp contractApp("contract");
+CWinApp contractApp;
 
 const bool kResourcesInForce = (AfxSetResources({kMenus, kDialogs}), true);
 

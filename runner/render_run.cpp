@@ -1,4 +1,4 @@
-#include "render/render_run.h"
+#include "runner/render_run.h"
 
 #include <string>
 #include <utility>
@@ -6,9 +6,9 @@
 
 #include "animation/frame_names.h"
 #include "os/descriptor.h"
-#include "render/destinations.h"
-#include "render/picture_writers.h"
-#include "render/report.h"
+#include "runner/destinations.h"
+#include "runner/picture_writers.h"
+#include "runner/report.h"
 #include "text/settings_options.h"
 
 ErrorOr<void> RunOutputs::Open(const RenderOptions &options) {

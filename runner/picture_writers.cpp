@@ -1,4 +1,4 @@
-#include "render/picture_writers.h"
+#include "runner/picture_writers.h"
 
 #include <algorithm>
 #include <optional>
@@ -10,7 +10,7 @@
 #include "formats/gif_picture.h"
 #include "formats/png_encoder.h"
 #include "formats/png_used_colours.h"
-#include "render/report.h"
+#include "runner/report.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/hit_pixels.h"
+#include "core/fast_draw.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 // output put in place once it is whole.
 #pragma once
 
-#include "render/render_options.h"
+#include "runner/render_options.h"
 
 // Draws the picture the options ask for (options.frames == 0) and writes its outputs. Returns
 // the process's exit code, having reported any failure on stderr in one line.

@@ -12,8 +12,8 @@
 #include "files/output_set.h"
 #include "formats/picture_writer.h"
 #include "os/fd_stream.h"
-#include "render/destinations.h"
-#include "render/render_options.h"
+#include "runner/destinations.h"
+#include "runner/render_options.h"
 
 // The outputs of one run, as the options name them.
 class RunOutputs {

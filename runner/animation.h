@@ -2,7 +2,7 @@
 // frame, with a line of statistics a frame on request.
 #pragma once
 
-#include "render/render_options.h"
+#include "runner/render_options.h"
 
 // Draws the animation the options ask for (options.frames > 0) and writes its outputs.
 // Returns the process's exit code, having reported any failure on stderr in one line.

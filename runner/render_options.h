@@ -9,7 +9,7 @@
 #include "animation/sweep.h"
 #include "core/drawing_surface.h"
 #include "core/settings.h"
-#include "render/output_formats.h"
+#include "runner/output_formats.h"
 
 inline constexpr int32_t kMaxRenderSide = 16384;
 

@@ -1,4 +1,4 @@
-#include "render/output_formats.h"
+#include "runner/output_formats.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "render/picture.h"
+#include "runner/picture.h"
 
 #include <chrono>
 #include <cinttypes>
@@ -13,7 +13,7 @@
 #include "core/stats_surface.h"
 #include "core/tee_surface.h"
 #include "os/descriptor.h"
-#include "render/render_run.h"
+#include "runner/render_run.h"
 
 namespace {
 

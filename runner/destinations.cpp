@@ -1,4 +1,4 @@
-#include "render/destinations.h"
+#include "runner/destinations.h"
 
 #include <cctype>
 #include <filesystem>

@@ -9,7 +9,7 @@
 #include "core/drawing_surface.h"
 #include "files/output_set.h"
 #include "formats/picture_writer.h"
-#include "render/output_formats.h"
+#include "runner/output_formats.h"
 
 // Where a writer writes: its name as given, the picture's size, and for an animation the
 // number of frames and their rate.

@@ -1,4 +1,4 @@
-#include "render/animation.h"
+#include "runner/animation.h"
 
 #include <charconv>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include "animation/sweep_render.h"
 #include "core/grid_engine.h"
 #include "os/descriptor.h"
-#include "render/render_run.h"
+#include "runner/render_run.h"
 
 namespace {
 
