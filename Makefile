@@ -16,8 +16,11 @@ CMAKE_FLAGS = -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DE
 
 # The Windows build (cmake/mingw-w64.cmake) beside the desktop's.
 WINDOWS_DIR ?= build-windows
+# The headless backend's build beside the desktop's: the window layer, the dialogs and the
+# main window in memory, for their tests.
+HEADLESS_DIR ?= $(BUILD_DIR)-headless
 
-.PHONY: all deps configure build web serve-web run test bench bench-runs install uninstall package windows clean
+.PHONY: all deps configure build web headless serve-web run test bench bench-runs install uninstall package windows clean
 
 all: build
 
@@ -37,6 +40,12 @@ web:
 	@bash scripts/install-deps.sh web
 	@JOBS=$(JOBS) EGG_WERROR=$(EGG_WERROR) bash scripts/web-build.sh $(WEB_DIR)
 
+headless:
+	@bash scripts/install-deps.sh build
+	@cmake -S . -B $(HEADLESS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+		-DEGG_WERROR=$(EGG_WERROR) -DEGG_PLATFORM=headless >/dev/null
+	@cmake --build $(HEADLESS_DIR) -j $(JOBS)
+
 # The site on http://127.0.0.1:$(WEB_PORT)/ with the headers that give the page its threads.
 WEB_PORT ?= 8000
 serve-web: web
@@ -47,8 +56,9 @@ run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target egg egg-render
 	@$(BUILD_DIR)/bin/egg
 
-test: deps build web
+test: deps build web headless
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+	@cd $(HEADLESS_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 # Every benchmark, its figures kept in docs/figures/DATE.txt under the commit and the machine.
 BENCH_FILE ?= docs/figures/$(shell date -u +%Y-%m-%d).txt
@@ -93,4 +103,4 @@ windows:
 # Every build folder; the libraries built for the cross builds stay in the user's cache folder
 # (~/.cache/orbelins-egg), which `rm -rf` of it clears.
 clean:
-	@rm -rf $(BUILD_DIR) $(WEB_DIR) $(WINDOWS_DIR)
+	@rm -rf $(BUILD_DIR) $(WEB_DIR) $(WINDOWS_DIR) $(HEADLESS_DIR)

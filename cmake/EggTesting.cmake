@@ -5,7 +5,8 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # egg_add_gtest(name SOURCES files... LIBRARIES libraries... [OFFSCREEN] [TIMEOUT seconds])
-# A test binary whose tests CTest runs one by one. OFFSCREEN puts Qt on its offscreen platform.
+# A test binary whose tests CTest runs one by one, a parameterised one named by its case as its
+# name generator gives it (never by the printed value). OFFSCREEN puts Qt on its offscreen platform.
 function(egg_add_gtest name)
     cmake_parse_arguments(arg "OFFSCREEN" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${arg_SOURCES})
@@ -18,8 +19,8 @@ function(egg_add_gtest name)
         list(APPEND properties TIMEOUT ${arg_TIMEOUT})
     endif()
     if(properties)
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${properties})
     else()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
     endif()
 endfunction()

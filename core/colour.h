@@ -9,6 +9,6 @@ constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
     return COLORREF(r) | COLORREF(g) << 8 | COLORREF(b) << 16;
 }
 
-inline constexpr COLORREF kColourBlack = RGB(0, 0, 0);
+inline constexpr COLORREF COLOUR_BLACK = RGB(0, 0, 0);
 inline constexpr COLORREF COLOUR_RED = RGB(255, 0, 0);
 inline constexpr COLORREF COLOUR_WHITE = RGB(255, 255, 255);

@@ -14,7 +14,7 @@
 #include "core/grid_angles.h"
 #include "core/grid_chunk.h"
 #include "core/grid_kernels.h"
-#include "core/hit_pixels.h"
+#include "core/fast_draw.h"
 #include "os/cpus.h"
 
 namespace {

@@ -7,7 +7,7 @@ IndexedImage::IndexedImage(int32_t width, int32_t height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       indices_(size_t(width_) * size_t(height_)),
-      palette_{kColourBlack, COLOUR_WHITE, COLOUR_RED} {}
+      palette_{COLOUR_BLACK, COLOUR_WHITE, COLOUR_RED} {}
 
 uint8_t IndexedImage::IndexOfOther(COLORREF colour) {
     std::lock_guard lock(paletteMutex_);

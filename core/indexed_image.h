@@ -29,7 +29,7 @@ public:
     uint8_t IndexOf(COLORREF colour) {
         return colour == COLOUR_RED     ? kRed
                : colour == COLOUR_WHITE ? kWhite
-               : colour == kColourBlack ? kBlack
+               : colour == COLOUR_BLACK ? kBlack
                                         : IndexOfOther(colour);
     }
 

@@ -19,7 +19,7 @@ constexpr Pixel PixelFromColour(COLORREF c) {
     return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
 }
 
-inline constexpr Pixel kPixelBlack = PixelFromColour(kColourBlack);
+inline constexpr Pixel kPixelBlack = PixelFromColour(COLOUR_BLACK);
 
 // A view of someone else's pixels; stride is in pixels.
 struct PixelBuffer {

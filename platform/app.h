@@ -15,9 +15,9 @@ class CWnd;
 class CWinApp : public CCmdTarget {
 public:
     // Becomes the application of the process. A null name means the program file's name.
-    explicit CWinApp(const char *appName = nullptr);
+    CWinApp();
     // The same, and puts the program's resources in force for its windows and dialogs.
-    CWinApp(const char *appName, const ResourceTable &resources);
+    explicit CWinApp(const ResourceTable &resources);
     CWinApp(const CWinApp &) = delete;
     CWinApp &operator=(const CWinApp &) = delete;
     ~CWinApp() override;
@@ -36,8 +36,6 @@ public:
     // The exit code: the one the quit message carried.
     virtual int ExitInstance() { return quitCode_; }
 
-    const std::string &AppName() const { return appName_; }
-    const std::string &ExeName() const { return exeName_; }
     // The command line after the program's own name.
     const std::string &CommandLine() const { return commandLine_; }
     // The same, one word an element, as the process received them.
@@ -50,8 +48,6 @@ private:
     friend BOOL AfxWinInit(const char *, const char *, int);
     friend int AfxWinMain(int, char **, int);
 
-    std::string appName_;
-    std::string exeName_;
     std::string commandLine_;
     std::vector<std::string> arguments_;
     int quitCode_ = 0;
@@ -74,11 +70,6 @@ int AfxWinMain(const char *modulePath, const char *commandLine, int showCommand)
 // The process's own start: hands the arguments to the application, lets its ReadCommandLine
 // end the process before any window, and runs the rest as above.
 int AfxWinMain(int argc, char **argv, int showCommand);
-
-#if !defined(_WIN32)  // on Windows, the system's own
-// Asks the event loop to end with this exit code once it has handled what is queued before.
-void PostQuitMessage(int exitCode);
-#endif
 
 // One line on stderr, after the program's name.
 void AfxReportError(const std::string &text);

@@ -17,23 +17,20 @@ namespace {
 constinit CWinApp *currentApp = nullptr;
 std::string programName = "program";
 
-// The program file's name without its folder, and on Windows without ".exe", as messages name
-// the program.
+// The program file's name without its folder, and without the suffix the system gives programs,
+// as messages name the program.
 std::string ProgramNameOf(const char *path) {
     std::string text = path != nullptr ? path : "";
-#if defined(_WIN32)
-    const size_t slash = text.find_last_of("/\\");
-    constexpr std::string_view kSuffix = ".exe";
-    if (text.size() > kSuffix.size()) {
-        std::string end = text.substr(text.size() - kSuffix.size());
-        std::ranges::transform(end, end.begin(), [](char c) { return char(std::tolower(c)); });
-        if (end == kSuffix) {
-            text.resize(text.size() - kSuffix.size());
+    const size_t slash = text.find_last_of(backend::kPathSeparators);
+    const std::string_view suffix = backend::kProgramSuffix;
+    if (!suffix.empty() && text.size() > suffix.size()) {
+        std::string end = text.substr(text.size() - suffix.size());
+        std::transform(end.begin(), end.end(), end.begin(),
+                       [](char c) { return char(std::tolower(c)); });
+        if (end == suffix) {
+            text.resize(text.size() - suffix.size());
         }
     }
-#else
-    const size_t slash = text.find_last_of('/');
-#endif
     return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
@@ -54,11 +51,11 @@ std::string ProgramNameOf(const char *path) {
 
 }  // namespace
 
-CWinApp::CWinApp(const char *appName) : appName_(appName != nullptr ? appName : "") {
+CWinApp::CWinApp() {
     currentApp = this;
 }
 
-CWinApp::CWinApp(const char *appName, const ResourceTable &resources) : CWinApp(appName) {
+CWinApp::CWinApp(const ResourceTable &resources) : CWinApp() {
     AfxSetResources(resources);
 }
 
@@ -79,10 +76,6 @@ CWinApp *AfxGetApp() {
 BOOL AfxWinInit(const char *modulePath, const char *commandLine, int showCommand) {
     programName = ProgramNameOf(modulePath);
     if (CWinApp *app = currentApp) {
-        app->exeName_ = programName;
-        if (app->appName_.empty()) {
-            app->appName_ = programName;
-        }
         app->commandLine_ = commandLine != nullptr ? commandLine : "";
         app->m_nCmdShow = showCommand;
     }

@@ -7,30 +7,6 @@
 
 #include "platform/win_types.h"
 
-#if !defined(_WIN32)  // the system's headers define these on Windows
-// Window styles of dialogs and controls, beside those of frame windows.
-inline constexpr DWORD WS_POPUP = 0x80000000;
-inline constexpr DWORD WS_CHILD = 0x40000000;
-inline constexpr DWORD WS_BORDER = 0x00800000;
-inline constexpr DWORD WS_GROUP = 0x00020000;
-inline constexpr DWORD WS_TABSTOP = 0x00010000;
-
-// Dialog styles.
-inline constexpr DWORD DS_SETFONT = 0x00000040;
-inline constexpr DWORD DS_MODALFRAME = 0x00000080;
-
-// Control styles; a button's kind is the low four bits of its style.
-inline constexpr DWORD SS_LEFT = 0x00000000;
-inline constexpr DWORD ES_LEFT = 0x00000000;
-inline constexpr DWORD ES_AUTOHSCROLL = 0x00000080;
-inline constexpr DWORD BS_PUSHBUTTON = 0x00000000;
-inline constexpr DWORD BS_DEFPUSHBUTTON = 0x00000001;
-inline constexpr DWORD BS_CHECKBOX = 0x00000002;
-inline constexpr DWORD BS_AUTOCHECKBOX = 0x00000003;
-inline constexpr DWORD BS_GROUPBOX = 0x00000007;
-inline constexpr DWORD BS_TYPEMASK = 0x0000000F;
-#endif
-
 // The system's predefined control classes.
 enum class ControlClass { kButton, kEdit, kStatic };
 
@@ -42,6 +18,18 @@ struct DialogRect {
     int cx;
     int cy;
 };
+
+// The dialog font's base units in pixels: its average character width, and its height.
+struct DialogBaseUnits {
+    int x;
+    int y;
+};
+
+// a * b / c, rounded half away from zero, as the dialog manager computes.
+int MulDivRounded(int a, int b, int c);
+// A rectangle of dialog units in pixels: x and widths count quarters of the base width, y and
+// heights eighths of the base height.
+DialogRect DialogRectInPixels(const DialogRect &rect, DialogBaseUnits units);
 
 struct DialogControl {
     int id;

@@ -17,8 +17,9 @@ public:
     throw CResourceException();
 }
 
-// Runs work that the event loop called. An exception must not travel on through Qt's event
-// dispatch, so one that escapes here ends the process through the terminate handler.
+// Runs work that an event loop called (backend.h says when a backend must). An exception must
+// not travel on through a window system's dispatch, which cannot pass it, so one that escapes
+// here ends the process through the terminate handler, with exit code 3.
 template <typename Work>
 void CallFromEventLoop(Work &&work) noexcept {
     work();

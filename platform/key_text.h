@@ -13,6 +13,8 @@ struct KeyChord {
     char character = 0;
     // 1 to 24 for F1 to F24; 0 for a character key.
     int function = 0;
+
+    friend bool operator==(const KeyChord &, const KeyChord &) = default;
 };
 
 // Modifiers Ctrl, Shift and Alt in any case, before a letter, a digit or F1 to F24; nothing for

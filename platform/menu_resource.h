@@ -6,10 +6,6 @@
 
 #include "platform/win_types.h"
 
-#if !defined(_WIN32)                    // the system's headers define it on Windows
-inline constexpr WORD MF_END = 0x0080;  // the last item of a menu
-#endif
-
 struct MenuItemTemplate {
     WORD flags;
     WORD id;

@@ -9,14 +9,6 @@
 #include "platform/message_box.h"
 #include "platform/wnd.h"
 
-#if !defined(_WIN32)                   // the system's headers define these on Windows
-inline constexpr UINT BN_CLICKED = 0;  // notification code of a button click
-
-// Check-box states for CheckDlgButton.
-inline constexpr UINT BST_UNCHECKED = 0;
-inline constexpr UINT BST_CHECKED = 1;
-#endif
-
 class CModalDialog : public CWnd {
 public:
     // The dialog shows over the parent's window, which takes no input while it runs; a null
@@ -66,7 +58,16 @@ protected:
 private:
     static const CommandMapEntry messageEntries[];
 
-    class Loop;
+    class Loop;  // the backend's running modal loop
+
+    // How the running loop is to end, which EndDialog records in the same way on every backend.
+    struct LoopEnd {
+        int result = -1;
+        bool ended = false;
+    };
+    // The backend's part of EndDialog, once the end is recorded: takes the dialog off the
+    // screen and lets its loop return.
+    void EndLoop();
 
     // The control's window text as 8-bit Latin-1; empty without such a control.
     std::string ControlText(int id) const;
@@ -74,4 +75,5 @@ private:
     int templateId_;
     CWnd *parent_;
     Loop *loop_ = nullptr;  // the running modal loop, null outside DoModal
+    LoopEnd end_;           // of the loop that runs, or of the last one
 };

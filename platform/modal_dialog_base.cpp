@@ -22,6 +22,14 @@ BOOL CModalDialog::OnInitDialog() {
     return TRUE;
 }
 
+void CModalDialog::EndDialog(int result) {
+    if (loop_ == nullptr) {
+        return;
+    }
+    end_ = {result, true};
+    EndLoop();
+}
+
 void CModalDialog::OnOK() {
     EndDialog(IDOK);
 }

@@ -17,12 +17,5 @@ struct WindowClass {
 const char *AfxRegisterWndClass(UINT style, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
                                 HICON icon = nullptr);
 
-#if defined(_WIN32)
-struct IconResource;
-// The same with an icon the program drew, which becomes a system icon once for the run.
-const char *AfxRegisterWndClass(UINT style, HCURSOR cursor, HBRUSH background,
-                                const IconResource *icon);
-#endif
-
 // The class of that name, or null when none is registered.
 const WindowClass *FindWindowClass(const char *name);

@@ -6,17 +6,16 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/qt/frame_window.h"
+#include "platform/qt/held_requests.h"
 
 namespace {
 
 using WindowSystem = QWindowSystemInterfacePrivate;
 
-QtFrameWindow *FrameOf(const QWindow *window) {
+HeldRequests *FrameOf(const QWindow *window) {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *frame = dynamic_cast<QtFrameWindow *>(widget);
-        if (frame != nullptr && frame->windowHandle() == window) {
-            return frame;
+        if (widget->windowHandle() == window) {
+            return dynamic_cast<HeldRequests *>(widget);
         }
     }
     return nullptr;
@@ -28,7 +27,7 @@ public:
         if (event->type == WindowSystem::Close) {
             QWindow *window = static_cast<WindowSystem::CloseEvent *>(event)->window.data();
             if (window != nullptr && QGuiApplicationPrivate::instance()->isWindowBlocked(window)) {
-                if (QtFrameWindow *frame = FrameOf(window)) {
+                if (HeldRequests *frame = FrameOf(window)) {
                     frame->HoldClose();
                     return true;
                 }

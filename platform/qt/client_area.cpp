@@ -51,7 +51,7 @@ QtClientArea::QtClientArea(const WindowClass &windowClass, QSize defaultSize, QW
 
 void QtClientArea::MakeImage(QSize size, const QImage *keep) {
     QImage fresh(size, QImage::Format_RGB32);
-    const Pixel fill = PixelFromColour(background_ != nullptr ? background_->colour : kColourBlack);
+    const Pixel fill = PixelFromColour(background_ != nullptr ? background_->colour : COLOUR_BLACK);
     fresh.fill(fill);
     if (keep != nullptr && !keep->isNull()) {
         QPainter painter(&fresh);

@@ -21,6 +21,7 @@ constexpr const char *kClientCommandProperty = "clientCommand";
 QAction *CommandAction(QWidget *owner, QWidget *frame, WORD id, const QString &text) {
     auto *action = new QAction(text, owner);
     action->setProperty(kClientCommandProperty, true);
+    action->setData(int(id));
     // Posted, as the menu bar's commands are: the command runs once the menu or key is done.
     QObject::connect(action, &QAction::triggered, owner, [frame, id] {
         if (CWnd *window = CWnd::FromHandlePermanent(HandleOf(frame))) {

@@ -8,8 +8,9 @@
 #include "platform/frame_wnd.h"
 #include "platform/menu_resource.h"
 #include "platform/qt/client_area.h"
+#include "platform/qt/held_requests.h"
 
-class QtFrameWindow : public QMainWindow, public SystemFrame {
+class QtFrameWindow : public QMainWindow, public SystemFrame, public HeldRequests {
 public:
     QtFrameWindow(const WindowClass &windowClass, QSize defaultClientSize, QWidget *parent);
     ~QtFrameWindow() override;
@@ -18,13 +19,10 @@ public:
     QtClientArea *area() const { return client_; }
     // Whether a close request came while the program was busy, to be handled once it is not.
     bool closeAsked() const { return closeAsked_; }
-    void AskToClose() { closeAsked_ = true; }
-    // Whether a modal window blocks this one.
-    bool blocked() const { return blocked_; }
-    // A close request that came while a modal window blocks this one: handled once none does.
-    void HoldClose() { closeHeld_ = true; }
-    // The same for the system window's destruction from outside.
-    void HoldDestruction() { destructionHeld_ = true; }
+    void AskToClose() override { closeAsked_ = true; }
+    bool blocked() const override { return blocked_; }
+    void HoldClose() override { closeHeld_ = true; }
+    void HoldDestruction() override { destructionHeld_ = true; }
     // Fills the menu bar with one action per item; choosing one posts its command.
     void SetMenu(std::span<const MenuItemTemplate> items);
 

@@ -41,33 +41,18 @@ QByteArray TextOf(const QWidget *control) {
                               : ToAnsi(control->property(TextPropertyOf(control)).toString());
 }
 
-// The dialog manager's conversion of dialog units: the base width is the rounded average
-// width of the 52 letters, the base height the font's height.
-struct BaseUnits {
-    int x;
-    int y;
-};
-
-BaseUnits BaseUnitsOf(const QFont &font) {
+// The dialog manager's base units: the base width is the rounded average width of the 52
+// letters, the base height the font's height.
+DialogBaseUnits BaseUnitsOf(const QFont &font) {
     const QFontMetrics metrics(font);
     const int letters = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return {(letters / 26 + 1) / 2, metrics.height()};
 }
 
-// a * b / c, rounded half away from zero.
-int MulDiv(int a, int b, int c) {
-    const int64_t product = int64_t{a} * b;
-    return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
-}
-
-QPoint ToPixels(int x, int y, BaseUnits units) {
-    return {MulDiv(x, units.x, 4), MulDiv(y, units.y, 8)};
-}
-
-QRect ToPixels(const DialogRect &rect, BaseUnits units) {
-    return {ToPixels(rect.x, rect.y, units),
-            QSize(MulDiv(rect.cx, units.x, 4), MulDiv(rect.cy, units.y, 8))};
+QRect ToPixels(const DialogRect &rect, DialogBaseUnits units) {
+    const DialogRect pixels = DialogRectInPixels(rect, units);
+    return {pixels.x, pixels.y, pixels.cx, pixels.cy};
 }
 
 // The templates ask for 8-point "MS Sans Serif", which Debian does not ship. DejaVu Sans
@@ -76,7 +61,7 @@ QRect ToPixels(const DialogRect &rect, BaseUnits units) {
 QFont DialogFontOf(const DialogFont &font) {
     QFont qfont(QStringLiteral("DejaVu Sans"));
     qfont.setStyleHint(QFont::SansSerif);
-    qfont.setPixelSize(MulDiv(font.pointSize, 96, 72));
+    qfont.setPixelSize(MulDivRounded(font.pointSize, 96, 72));
     return qfont;
 }
 
@@ -237,8 +222,6 @@ int GetDlgCtrlID(const QWidget *control) {
 class CModalDialog::Loop {
 public:
     QEventLoop events;
-    int result = -1;
-    bool ended = false;
 };
 
 int CModalDialog::DoModal() {
@@ -254,7 +237,7 @@ int CModalDialog::DoModal() {
     DialogWindow window(*this, owner, WindowFlagsOf(*dialog));
     window.setWindowTitle(FromAnsi(dialog->caption));
     window.setFont(DialogFontOf(dialog->font));
-    const BaseUnits units = BaseUnitsOf(window.font());
+    const DialogBaseUnits units = BaseUnitsOf(window.font());
     for (const DialogControl &control : dialog->controls) {
         QWidget *widget = CreateControl(control, &window);
         widget->setProperty(kControlIdProperty, control.id);
@@ -274,25 +257,21 @@ int CModalDialog::DoModal() {
     window.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
 
     Loop loop;
+    end_ = {};
     loop_ = &loop;
     hwnd_ = HandleOf(&window);
     OnInitDialog();
-    if (!loop.ended) {
+    if (!end_.ended) {
         window.show();
         loop.events.exec(QEventLoop::DialogExec);
     }
     window.hide();
     hwnd_ = nullptr;
     loop_ = nullptr;
-    return loop.result;
+    return end_.result;
 }
 
-void CModalDialog::EndDialog(int result) {
-    if (loop_ == nullptr) {
-        return;
-    }
-    loop_->result = result;
-    loop_->ended = true;
+void CModalDialog::EndLoop() {
     loop_->events.exit();
     WidgetOf(hwnd_)->hide();
 }

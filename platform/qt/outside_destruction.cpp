@@ -9,7 +9,7 @@
 
 #include "platform/close_request.h"
 #include "platform/exceptions.h"
-#include "platform/qt/frame_window.h"
+#include "platform/qt/held_requests.h"
 #include "platform/qt/widget_handle.h"
 #include "platform/wnd.h"
 
@@ -50,7 +50,7 @@ void EndWindowDestroyedFromOutside(QWidget *widget) {
             if (target == nullptr) {
                 return;
             }
-            auto *frame = dynamic_cast<QtFrameWindow *>(target.data());
+            auto *frame = dynamic_cast<HeldRequests *>(target.data());
             if (ReadingPastInput()) {
                 if (frame != nullptr) {
                     frame->AskToClose();

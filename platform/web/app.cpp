@@ -27,8 +27,9 @@ void AfxWinTerm() {}
 
 int CWinApp::Run() {
     PageClient &client = ThePageClient();
-    while (!quitPosted) {
-        // What was posted goes first, to a window that is still there.
+    while (true) {
+        // What was posted goes first, to a window that is still there, and the quit message
+        // only once nothing posted is left, as on Windows.
         if (!client.posted.empty()) {
             const PageClient::Posted posted = client.posted.front();
             client.posted.pop_front();
@@ -37,10 +38,14 @@ int CWinApp::Run() {
             }
             continue;
         }
+        if (quitPosted) {
+            break;
+        }
         OnIdle(0);
         const PageEvent event = WaitForPageEvent();
         DispatchWindowEvent(event, client.modalLoops == 0);
     }
+    quitPosted = false;
     quitCode_ = quitCode;
     return ExitInstance();
 }

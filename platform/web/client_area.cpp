@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi.h"
-#include "platform/web/page_client.h"
+#include "platform/web/page_canvas.h"
 
 PageClientArea::PageClientArea(const WindowClass &windowClass, int32_t width, int32_t height)
     : classStyle_(windowClass.style),

@@ -2,7 +2,7 @@
 // by the browser as its clipboard takes images.
 #include "platform/clipboard.h"
 
-#include "platform/web/page_client.h"
+#include "platform/web/page_canvas.h"
 #include "platform/web/page_port.h"
 
 void CopyPictureToClipboard(const RasterImage &picture) {

@@ -6,24 +6,20 @@
 #include <cstring>
 #include <map>
 
+#include "platform/latin1_text.h"
 #include "platform/resource_table.h"
 #include "platform/web/page_client.h"
 #include "platform/web/page_port.h"
 
 namespace {
 
-// a * b / c, rounded half away from zero, as the dialog manager converts dialog units.
-int MulDiv(int a, int b, int c) {
-    const int64_t product = int64_t{a} * b;
-    return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
-}
-
 PageObject &WithPixelRect(PageObject &object, const DialogRect &rect) {
     const PageClient &client = ThePageClient();
-    return object.Int("x", MulDiv(rect.x, client.baseX, 4))
-        .Int("y", MulDiv(rect.y, client.baseY, 8))
-        .Int("width", MulDiv(rect.cx, client.baseX, 4))
-        .Int("height", MulDiv(rect.cy, client.baseY, 8));
+    const DialogRect pixels = DialogRectInPixels(rect, {client.baseX, client.baseY});
+    return object.Int("x", pixels.x)
+        .Int("y", pixels.y)
+        .Int("width", pixels.cx)
+        .Int("height", pixels.cy);
 }
 
 const char *KindOf(const DialogControl &control) {
@@ -63,8 +59,6 @@ public:
     int serial = 0;
     std::map<int, std::string> texts;  // Latin-1, by control id
     std::map<int, bool> checks;
-    int result = -1;
-    bool ended = false;
     bool shown = false;
 
     const DialogControl *Control(int id) const {
@@ -100,7 +94,7 @@ public:
             PageObject object;
             object.Int("id", control.id)
                 .Text("kind", KindOf(control))
-                .Text("text", Latin1ToUtf8(text != texts.end() ? text->second : ""))
+                .Text("text", Utf8FromLatin1(text != texts.end() ? text->second : ""))
                 .Bool("tabStop", (control.style & WS_TABSTOP) != 0)
                 .Bool("checked", check != checks.end() && check->second);
             controls.push_back(WithPixelRect(object, control.rect));
@@ -108,7 +102,7 @@ public:
         PageMessage message("dialog");
         message.Int("serial", serial)
             .Bool("overClient", overClient)
-            .Text("caption", Latin1ToUtf8(dialog->caption));
+            .Text("caption", Utf8FromLatin1(dialog->caption));
         WithPixelRect(message, dialog->rect).Objects("controls", controls);
         return message;
     }
@@ -120,6 +114,7 @@ int CModalDialog::DoModal() {
         return -1;
     }
     Loop loop;
+    end_ = {};
     loop.dialog = dialog;
     loop.serial = NextPageSerial();
     for (const DialogControl &control : dialog->controls) {
@@ -129,11 +124,11 @@ int CModalDialog::DoModal() {
     PageClient &client = ThePageClient();
     ++client.modalLoops;
     OnInitDialog();
-    if (!loop.ended) {
+    if (!end_.ended) {
         PostToPage(loop.OpenMessage(parent_ != nullptr && parent_ == PageWindow()));
         loop.shown = true;
     }
-    while (!loop.ended) {
+    while (!end_.ended) {
         const PageEvent event = WaitForPageEvent();
         if (event.dialog != loop.serial) {
             DispatchWindowEvent(event, false);
@@ -162,15 +157,10 @@ int CModalDialog::DoModal() {
     }
     --client.modalLoops;
     loop_ = nullptr;
-    return loop.result;
+    return end_.result;
 }
 
-void CModalDialog::EndDialog(int result) {
-    if (loop_ == nullptr) {
-        return;
-    }
-    loop_->result = result;
-    loop_->ended = true;
+void CModalDialog::EndLoop() {
     if (loop_->shown) {
         PostToPage(PageMessage("dialogEnd").Int("serial", loop_->serial));
     }
@@ -200,7 +190,7 @@ void CModalDialog::SetDlgItemTextA(int id, const char *text) {
         PostToPage(PageMessage("controlText")
                        .Int("serial", loop_->serial)
                        .Int("id", id)
-                       .Text("text", Latin1ToUtf8(loop_->texts[id])));
+                       .Text("text", Utf8FromLatin1(loop_->texts[id])));
     }
 }
 
@@ -218,5 +208,5 @@ void CModalDialog::CheckDlgButton(int id, UINT state) {
 }
 
 int CModalDialog::MessageBoxExA(const char *text, const char *caption, UINT type, WORD) {
-    return ::MessageBoxA(this, Latin1ToUtf8(text).c_str(), Latin1ToUtf8(caption).c_str(), type);
+    return ::MessageBoxA(this, Utf8FromLatin1(text).c_str(), Utf8FromLatin1(caption).c_str(), type);
 }

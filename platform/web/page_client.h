@@ -47,13 +47,6 @@ CWnd *PageWindow();
 // A number for a dialog or message box that the page's events name it by.
 int NextPageSerial();
 
-// The pixels as the page's canvas takes them: R, G, B, A bytes, appended or on their own.
-void AppendRgba(std::vector<uint8_t> &rgba, std::span<const Pixel> pixels);
-std::vector<uint8_t> RgbaBytes(std::span<const Pixel> pixels);
-
-// Puts a part of the picture on the page's canvas; a part all of one colour as that colour.
-void ShowPicture(const RasterImage &picture, const PixelRect &part, std::optional<Pixel> fill);
-
 // Hands the page, as downloads, the files the program saved since the last call (see
 // AskSaveFileName), and forgets them.
 void DeliverDownloads();

@@ -171,17 +171,3 @@ void PostToPage(const PageObject &message) {
 void PostToPage(const PageObject &message, std::span<const uint8_t> bytes) {
     egg_post(message.Json().c_str(), bytes.data(), bytes.size());
 }
-
-std::string Latin1ToUtf8(std::string_view text) {
-    std::string utf8;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8 += c;
-        } else {
-            utf8 += static_cast<char>(0xC0 | byte >> 6);
-            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return utf8;
-}

@@ -73,6 +73,3 @@ public:
 void PostToPage(const PageObject &message);
 // The same with bytes that the page receives as an ArrayBuffer of its own.
 void PostToPage(const PageObject &message, std::span<const uint8_t> bytes);
-
-// Latin-1 text as UTF-8, as the page's strings take it.
-std::string Latin1ToUtf8(std::string_view text);

@@ -3,25 +3,9 @@
 
 #include "platform/backend.h"
 #include "platform/exceptions.h"
-#include "platform/win32/client_area.h"
+#include "platform/win32/command_keys.h"
 #include "platform/win32/text.h"
 #include "platform/wnd.h"
-
-namespace {
-
-// A key of a frame window's commands becomes its command, as long as the window takes input.
-bool TranslateCommandKey(MSG &message) {
-    if (message.hwnd == nullptr) {
-        return false;
-    }
-    HWND top = GetAncestor(message.hwnd, GA_ROOT);
-    const CWnd *window = CWnd::FromHandlePermanent(top);
-    const Win32ClientArea *client = window != nullptr ? Win32ClientOf(*window) : nullptr;
-    return client != nullptr && client->keys() != nullptr &&
-           TranslateAcceleratorW(top, client->keys(), &message) != 0;
-}
-
-}  // namespace
 
 void backend::ConnectWindowSystem(const char *) {
     // One pixel of a picture is one pixel of the screen: no scaling for high-density displays.

@@ -155,15 +155,10 @@ void Win32ClientArea::Present(const PixelRect &rect) {
     if (rect.empty() || window_ == nullptr || !IsWindowVisible(window_)) {
         return;
     }
+    // Painted through the window's own WM_PAINT, before returning, as every other paint is:
+    // whatever watches the window's paints sees the picture as it grows.
     const RECT part{rect.left, rect.top, rect.right, rect.bottom};
-    HRGN region = CreateRectRgnIndirect(&part);
-    Erase(region);
-    DeleteObject(region);
-    if (HDC screen = GetDC(window_)) {
-        Blit(screen, part);
-        ReleaseDC(window_, screen);
-    }
-    ValidateRect(window_, &part);
+    RedrawWindow(window_, &part, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 void Win32ClientArea::ShowBusy(bool busy) {

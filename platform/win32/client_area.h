@@ -48,6 +48,7 @@ public:
     // what was there; null for none.
     void SetCommands(HACCEL keys, HMENU contextMenu);
     HACCEL keys() const { return keys_; }
+    HMENU contextMenu() const { return contextMenu_; }
     // Opens the context menu at a point on the screen, when the point is in the client area
     // (or is -1, -1: from the keyboard); returns whether it did.
     bool OpenContextMenu(POINT screen);

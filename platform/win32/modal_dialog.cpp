@@ -92,9 +92,6 @@ std::vector<DWORD> SystemTemplateOf(const DialogTemplate &dialog) {
 
 class CModalDialog::Loop {
 public:
-    int result = -1;
-    bool ended = false;
-
     // The dialog procedure: the dialog's commands reach the command maps, the derived
     // class's first; everything else is the dialog manager's.
     static INT_PTR CALLBACK Procedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -132,22 +129,20 @@ int CModalDialog::DoModal() {
                      ? GetAncestor(parent_->GetSafeHwnd(), GA_ROOT)
                      : nullptr;
     Loop loop;
+    end_ = {};
     loop_ = &loop;
     DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
                             reinterpret_cast<const DLGTEMPLATE *>(system.data()), owner,
                             &Loop::Procedure, reinterpret_cast<LPARAM>(this));
     hwnd_ = nullptr;
     loop_ = nullptr;
-    return loop.ended ? loop.result : -1;
+    return end_.ended ? end_.result : -1;
 }
 
-void CModalDialog::EndDialog(int result) {
-    if (loop_ == nullptr || hwnd_ == nullptr) {
-        return;
+void CModalDialog::EndLoop() {
+    if (hwnd_ != nullptr) {
+        ::EndDialog(hwnd_, end_.result);
     }
-    loop_->result = result;
-    loop_->ended = true;
-    ::EndDialog(hwnd_, result);
 }
 
 HWND CModalDialog::GetDlgItem(int id) const {

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-// The system's headers as the layer takes them, before the operating-system room's, which
-// gives UTF-8 to UTF-16 and back (WideFromUtf8, Utf8FromWide).
-#include "platform/windows_headers.h"
+// The system's headers as the layer takes them, before os/windows/wide.h, which gives UTF-8 to
+// UTF-16 and back (WideFromUtf8, Utf8FromWide).
+#include "platform/win32/windows_headers.h"
 //
 #include "os/windows/wide.h"
 

@@ -190,7 +190,7 @@ private:
 
 class CPageApp : public CWinApp {
 public:
-    CPageApp() : CWinApp(nullptr, ProgramResources()) {}
+    CPageApp() : CWinApp(ProgramResources()) {}
 
     // A link's settings all count or none does: a refused one is told on the page, and the
     // window opens with the settings it would have had without the link. Only the five

@@ -15,9 +15,9 @@
 #include "os/console_text.h"
 #include "os/descriptor.h"
 #include "programs/egg-render/options.h"
-#include "render/animation.h"
-#include "render/picture.h"
-#include "render/report.h"
+#include "runner/animation.h"
+#include "runner/picture.h"
+#include "runner/report.h"
 #include "text/settings_options.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/error_or.h"
-#include "render/render_options.h"
+#include "runner/render_options.h"
 
 // Fills options from argv and checks that they fit together; the error is one line that names
 // the fault. With none of --output, --trace and --stats, output is egg.png,

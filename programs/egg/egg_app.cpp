@@ -7,7 +7,7 @@
 
 CEggApp theApp;
 
-CEggApp::CEggApp() : CWinApp(nullptr, ProgramResources()) {}
+CEggApp::CEggApp() : CWinApp(ProgramResources()) {}
 
 std::optional<int> CEggApp::ReadCommandLine() {
     return ReadEggCommandLine(Arguments(), EggSettings);

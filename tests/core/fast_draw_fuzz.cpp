@@ -17,7 +17,7 @@
 #include "core/cell_formulas.h"
 #include "core/grid_angles.h"
 #include "core/grid_kernels.h"
-#include "core/hit_pixels.h"
+#include "core/fast_draw.h"
 #include "core/vector_isa.h"
 #include "tests/core/witness_search.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/cell_formulas.h"
 #include "core/grid_engine.h"
-#include "core/hit_pixels.h"
+#include "core/fast_draw.h"
 #include "core/image_surface.h"
 #include "core/renderer.h"
 #include "core/stats_surface.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/drawing_surface.h"
-#include "core/hit_pixels.h"
+#include "core/fast_draw.h"
 
 // The client area's logical pixels, with the origin the renderer sets.
 inline LogicalRect ClientRect(ClientSize size) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/cell_formulas.h"
-#include "core/hit_pixels.h"
+#include "core/fast_draw.h"
 #include "core/value_ranges.h"
 
 namespace {

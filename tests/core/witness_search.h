@@ -13,7 +13,7 @@
 #include "core/cell_formulas.h"
 #include "core/grid_angles.h"
 #include "core/grid_kernels.h"
-#include "core/hit_pixels.h"
+#include "core/fast_draw.h"
 
 namespace witness {
 

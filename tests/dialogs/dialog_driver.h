@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/wnd.h"
+#include "tests/support/case_name.h"
 
 class CModalDialog;
 
@@ -56,14 +57,6 @@ class FreshSettingsTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-};
-
-// Names a parameterised case after its `name` field.
-struct CaseName {
-    template <class Case>
-    std::string operator()(const testing::TestParamInfo<Case> &info) const {
-        return info.param.name;
-    }
 };
 
 // A bare parent window for dialogs to block.

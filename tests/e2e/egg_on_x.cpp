@@ -287,6 +287,18 @@ std::optional<std::string> EggOnX::CopyCommandFromTheMenu(const std::string &bef
     return command;
 }
 
+XWindow EggOnX::WaitForDialogAfterDraw(const char *caption, const char *busyCaption) {
+    const std::string name = std::string("^") + caption + "$";
+    WaitUntil(
+        120s,
+        [&] {
+            return tool_.WindowName(window_) != busyCaption ||
+                   tool_.FindWindow(name, 0ms).has_value();
+        },
+        100ms);
+    return WaitForDialog(caption);
+}
+
 bool EggOnX::WaitUntilClosed(XWindow dialog) {
     return WaitUntil(10s, [&] { return x_.Grab(dialog).width() == 0; });
 }

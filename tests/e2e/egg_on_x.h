@@ -92,6 +92,10 @@ protected:
 
     // The dialog window of this caption, once it shows; 0 after a failure.
     XWindow WaitForDialog(const char *caption);
+    // The same for a dialog asked for while a draw goes on, which opens once the draw has
+    // ended: how long that takes is the machine's, so the wait lasts while the caption says
+    // busy, unless the dialog shows first.
+    XWindow WaitForDialogAfterDraw(const char *caption, const char *busyCaption);
     bool WaitUntilClosed(XWindow dialog);
     // Waits for the program to end, and expects it to end with exit code 0; `after` says what
     // it should have ended after.

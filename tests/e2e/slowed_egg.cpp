@@ -56,7 +56,7 @@ protected:
 
 class SlowedEggApp final : public CWinApp {
 public:
-    SlowedEggApp() : CWinApp(nullptr, ProgramResources()) {}
+    SlowedEggApp() : CWinApp(ProgramResources()) {}
     std::optional<int> ReadCommandLine() override {
         return ReadEggCommandLine(Arguments(), EggSettings);
     }

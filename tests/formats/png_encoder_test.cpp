@@ -221,17 +221,17 @@ TEST_F(PngWriter, AnIndexedImageGivesTheColoursPresentInTheOrderTheyAppear) {
         std::vector<COLORREF> palette;
     };
     const Case cases[] = {
-        {37, 23, {{5, 9, IndexedImage::kRed}}, {kColourBlack, COLOUR_RED}},
+        {37, 23, {{5, 9, IndexedImage::kRed}}, {COLOUR_BLACK, COLOUR_RED}},
         {1024,
          1100,
          {{5, 600, IndexedImage::kWhite}, {9, 1099, IndexedImage::kRed}},
-         {kColourBlack, COLOUR_WHITE, COLOUR_RED}},
-        {1024, 1100, {{1023, 1099, IndexedImage::kRed}}, {kColourBlack, COLOUR_RED}},
+         {COLOUR_BLACK, COLOUR_WHITE, COLOUR_RED}},
+        {1024, 1100, {{1023, 1099, IndexedImage::kRed}}, {COLOUR_BLACK, COLOUR_RED}},
         {1024,
          1100,
          {{0, 1000, IndexedImage::kWhite}, {3, 10, IndexedImage::kRed}},
-         {kColourBlack, COLOUR_RED, COLOUR_WHITE}},
-        {1024, 1100, {{0, 0, IndexedImage::kRed}}, {COLOUR_RED, kColourBlack}},
+         {COLOUR_BLACK, COLOUR_RED, COLOUR_WHITE}},
+        {1024, 1100, {{0, 0, IndexedImage::kRed}}, {COLOUR_RED, COLOUR_BLACK}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()

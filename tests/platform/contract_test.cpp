@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/colour.h"
 #include "platform/app.h"
@@ -49,6 +50,9 @@ constexpr DialogTemplate kDialogs[] = {
      {10, 10, 120, 70},
      kTextControls}};
 
+// The one application of the run, which the main starts.
+CWinApp contractApp;
+
 const bool kResourcesInForce = (AfxSetResources({kMenus, kDialogs}), true);
 
 const char *BlackClass() {
@@ -56,58 +60,79 @@ const char *BlackClass() {
                                static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
-// Every function of backend.h, taken by address: a backend that leaves one out does not link.
-TEST(Contract, TheBackendDefinesEveryFunctionOfTheContract) {
-    const std::array<const void *, 7> functions{
-        reinterpret_cast<const void *>(&backend::ConnectWindowSystem),
-        reinterpret_cast<const void *>(&backend::RegisterSystemClass),
-        reinterpret_cast<const void *>(&backend::SetCaption),
-        reinterpret_cast<const void *>(&backend::Caption),
-        reinterpret_cast<const void *>(&backend::ClientSize),
-        reinterpret_cast<const void *>(&backend::InvalidateWindow),
-        reinterpret_cast<const void *>(&backend::PaintWindowNow),
-    };
-    for (const void *function : functions) {
-        EXPECT_NE(function, nullptr);
+// A frame that records the messages of its life and the commands it gets, and whose object
+// goes with its window.
+class RecordingFrame : public CFrameWnd {
+public:
+    explicit RecordingFrame(std::vector<std::string> &log) : log_(log) {}
+    ~RecordingFrame() override { log_.push_back("deleted"); }
+
+    const CommandMap *GetMessageMap() const override { return &map; }
+    void OnOne() { log_.push_back("One"); }
+
+protected:
+    void OnDestroy() override {
+        log_.push_back("OnDestroy");
+        CFrameWnd::OnDestroy();
     }
-    EXPECT_TRUE(kResourcesInForce);
+    void PostNcDestroy() override {
+        log_.push_back(GetSafeHwnd() == nullptr ? "PostNcDestroy, detached" : "PostNcDestroy");
+        CFrameWnd::PostNcDestroy();
+    }
+
+private:
+    std::vector<std::string> &log_;
+
+    static const std::array<CommandMapEntry, 1> entries;
+    static const CommandMap map;
+};
+const std::array<CommandMapEntry, 1> RecordingFrame::entries{{
+    ::OnCommand(200, &RecordingFrame::OnOne),
+}};
+const CommandMap RecordingFrame::map{&CFrameWnd::messageMap, entries};
+
+TEST(ContractWindow, DestroyWindowEndsInPostNcDestroyWhichDeletesTheObject) {
+    ASSERT_TRUE(kResourcesInForce);
+    std::vector<std::string> log;
+    auto *frame = new RecordingFrame(log);
+    ASSERT_TRUE(frame->Create(BlackClass(), "Life", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                              nullptr, "MAINMENU"));
+    EXPECT_EQ(frame->DestroyWindow(), TRUE);
+    EXPECT_EQ(log, (std::vector<std::string>{"OnDestroy", "PostNcDestroy, detached", "deleted"}));
 }
 
-// And what the interface headers declare for a backend to define, by address and member
-// pointer, for the same reason.
-TEST(Contract, TheBackendDefinesEveryFunctionAndMemberItsHeadersLeaveToIt) {
-    const std::array<const void *, 9> functions{
-        reinterpret_cast<const void *>(&AfxWinTerm),
-        reinterpret_cast<const void *>(
-            static_cast<int (*)(CWnd *, const char *, const char *, UINT)>(&MessageBoxA)),
-        reinterpret_cast<const void *>(&AskSaveFileName),
-        reinterpret_cast<const void *>(&CopyPictureToClipboard),
-        reinterpret_cast<const void *>(&CopyTextToClipboard),
-        reinterpret_cast<const void *>(&CloseRequestWaiting),
-        reinterpret_cast<const void *>(&ReadingPastInput),
-        reinterpret_cast<const void *>(&SetClientCommands),
-        reinterpret_cast<const void *>(static_cast<void (*)(int)>(&PostQuitMessage)),
+TEST(ContractApp, RunEndsWithTheQuitCodeOnceWhatWasPostedBeforeIsHandled) {
+    std::vector<std::string> log;
+    auto *frame = new RecordingFrame(log);
+    ASSERT_TRUE(frame->Create(BlackClass(), "Quit", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                              nullptr, "MAINMENU"));
+    frame->PostMessage(WM_COMMAND, 200, 0);
+    PostQuitMessage(7);
+    EXPECT_EQ(AfxGetApp()->Run(), 7);
+    EXPECT_EQ(log, std::vector<std::string>{"One"});
+    frame->DestroyWindow();
+}
+
+// Dialog units come out as the dialog manager's: a quarter of the base width across, an eighth
+// of the base height down, halves rounded away from zero.
+TEST(ContractDialogUnits, ComeOutInPixelsAsTheDialogManagersRoundedHalfAwayFromZero) {
+    struct Case {
+        DialogRect units;
+        DialogRect pixels;
     };
-    for (const void *function : functions) {
-        EXPECT_NE(function, nullptr);
+    const Case cases[] = {
+        {{10, 20, 50, 14}, {15, 33, 75, 23}},
+        {{-1, -3, 1, 4}, {-2, -5, 2, 7}},
+        {{0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.units.x) + "," + std::to_string(c.units.y));
+        const DialogRect pixels = DialogRectInPixels(c.units, {6, 13});
+        EXPECT_EQ(pixels.x, c.pixels.x);
+        EXPECT_EQ(pixels.y, c.pixels.y);
+        EXPECT_EQ(pixels.cx, c.pixels.cx);
+        EXPECT_EQ(pixels.cy, c.pixels.cy);
     }
-    const auto run = &CWinApp::Run;
-    const auto show = &CWnd::ShowWindow;
-    const auto destroy = &CWnd::DestroyWindow;
-    const auto send = &CWnd::SendMessage;
-    const auto post = &CWnd::PostMessage;
-    const auto create = &CFrameWnd::Create;
-    const auto clientArea = &CFrameWnd::GetClientArea;
-    const auto doModal = &CModalDialog::DoModal;
-    const auto endDialog = &CModalDialog::EndDialog;
-    const auto setText = &CModalDialog::SetDlgItemTextA;
-    const auto check = &CModalDialog::CheckDlgButton;
-    const auto messageBox = &CModalDialog::MessageBoxExA;
-    const auto item = &CModalDialog::GetDlgItem;
-    EXPECT_TRUE(run != nullptr && show != nullptr && destroy != nullptr && send != nullptr &&
-                post != nullptr && create != nullptr && clientArea != nullptr &&
-                doModal != nullptr && endDialog != nullptr && setText != nullptr &&
-                check != nullptr && messageBox != nullptr && item != nullptr);
 }
 
 class ContractFrame : public testing::Test {

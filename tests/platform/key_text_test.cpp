@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/key_text.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"F1", true, false, false, false, 0, 1},
                     KeyCase{"Shift+F24", true, false, true, false, 0, 24}, Unread("F25"),
                     Unread("F0"), Unread("Meta+S"), Unread("Ctrl+"), Unread("Ctrl++"), Unread(""),
-                    Unread("Ctrl+SS"), Unread("Ctrl+-")));
+                    Unread("Ctrl+SS"), Unread("Ctrl+-")),
+    [](const testing::TestParamInfo<KeyCase> &info) { return NameFromText(info.param.text); });
 
 }  // namespace

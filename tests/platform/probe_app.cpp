@@ -39,7 +39,7 @@ const CommandMap ProbeWindow::map{&CFrameWnd::messageMap, entries};
 
 class ProbeApp : public CWinApp {
 public:
-    ProbeApp() : CWinApp(nullptr, {kMenus, {}}) {}
+    ProbeApp() : CWinApp(ResourceTable{kMenus, {}}) {}
 
     BOOL InitInstance() override {
         const std::string mode = CommandLine();

@@ -9,6 +9,7 @@
 #include "platform/gdi.h"
 #include "platform/menu_resource.h"
 #include "platform/window_class.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -83,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                     MenuCase{"PLAIN", "PLAIN", 2}, MenuCase{"Plai", nullptr, 0},
                     MenuCase{"", nullptr, 0}, MenuCase{nullptr, nullptr, 0},
                     MenuCase{"EndInTheMiddle", "ENDINTHEMIDDLE", 2}, MenuCase{"NoEnd", "NOEND", 0},
-                    MenuCase{"Popup", "POPUP", 0}, MenuCase{"NoText", "NOTEXT", 0}));
+                    MenuCase{"Popup", "POPUP", 0}, MenuCase{"NoText", "NOTEXT", 0}),
+    [](const testing::TestParamInfo<MenuCase> &info) {
+        return info.param.askedFor == nullptr ? std::string("Null")
+                                              : "Named" + NameFromText(info.param.askedFor);
+    });
 
 }  // namespace

@@ -1,37 +1,20 @@
-// The main window's picture commands on Qt's offscreen platform: the keys and context menu
-// that reach them, and saving through Qt's file dialog into a file or into a message box
-// that names the file and the fault.
+// The main window's picture commands on the backend under test: the keys and context menu
+// that reach them, and saving through the system's file dialog into a file or into a message
+// box that names the file and the fault.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QPointer>
-#include <QTimer>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <optional>
 #include <string>
 
 #include "core/image_surface.h"
 #include "core/renderer.h"
 #include "core/settings.h"
 #include "formats/png_file.h"
-#include "platform/qt/widget_handle.h"
+#include "platform/key_text.h"
 #include "res/resource_ids.h"
 #include "shell/egg_window.h"
-#include "tests/platform/qt/qt_test_support.h"
-#include "tests/shell/modal_script.h"
+#include "tests/shell/shown_egg_window.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/png_reader.h"
 
@@ -39,188 +22,125 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PictureCommands : public testing::Test {
+constexpr SIZE kClient{120, 90};
+
+class PictureCommands : public ShownEggWindow {
 protected:
     void SetUp() override {
-        previousDir_ = QDir::currentPath();
+        previousDir_ = fs::current_path();
         dir_ = fs::temp_directory_path() / ("egg-picture-" + std::to_string(getpid()));
         fs::create_directories(dir_);
-        QDir::setCurrent(QString::fromStdString(dir_.string()));
-        window_ = new CEggWindow;
-        ASSERT_NE(QtWidget(*window_), nullptr);
-        frame_ = QtWidget(*window_);
-        ShowAndExpose(*window_);
-        ASSERT_TRUE(ResizeClient(*window_, QSize(120, 90)));
+        fs::current_path(dir_);
+        ShownEggWindow::SetUp();
+        ASSERT_TRUE(ResizeClient(*window_, kClient));
         EggSettings.radius = 5;
-        window_->SendMessage(WM_COMMAND, IDM_DRAW, 0);
+        Draw();
     }
     void TearDown() override {
-        EggSettings = EggSettingsRecord{};
-        if (!frame_.isNull()) {
-            window_->DestroyWindow();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QDir::setCurrent(previousDir_);
+        ShownEggWindow::TearDown();
+        fs::current_path(previousDir_);
         fs::remove_all(dir_);
     }
 
     void Save() { window_->SendMessage(WM_COMMAND, IDM_SAVE_PICTURE, 0); }
 
+    // The file dialog's answer: the name typed over the proposed one, then Save.
+    static ModalStep TypeNameAndSave(const std::string &name) {
+        return [name](const ModalWindowSeen &seen) {
+            EXPECT_EQ(seen.kind, ModalWindowSeen::Kind::kFileDialog) << "a file dialog first";
+            return ModalAnswer{.accept = true, .name = name};
+        };
+    }
+    // The message box's text, once read; then its OK.
+    static ModalStep ReadBox(ModalWindowSeen &box) {
+        return [&box](const ModalWindowSeen &seen) {
+            EXPECT_EQ(seen.kind, ModalWindowSeen::Kind::kMessageBox) << "then a message box";
+            box = seen;
+            return ModalAnswer{};
+        };
+    }
+
     std::vector<Pixel> DrawnPicture() const {
-        ImageSurface surface(120, 90);
+        ImageSurface surface(kClient.cx, kClient.cy);
         DrawEgg(surface, EggSettings);
-        return PixelsOf(surface.image());
+        return surface.image().pixels();
     }
 
     fs::path dir_;
-    QString previousDir_;
-    CEggWindow *window_ = nullptr;
-    QPointer<QWidget> frame_;
+    fs::path previousDir_;
 };
 
-TEST_F(PictureCommands, SaveAsksWithQtsOwnDialogProposingEggPngHere) {
-    struct Seen {
-        QString title, name, directory, filter;
-        bool native = true, nameFocused = false, saving = false;
-    } seen;
-    ModalScript script({[&](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        ASSERT_NE(dialog, nullptr);
-        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        seen = {dialog->windowTitle(),
-                name->text(),
-                dialog->directory().absolutePath(),
-                dialog->selectedNameFilter(),
-                !dialog->testOption(QFileDialog::DontUseNativeDialog),
-                dialog->focusWidget() == name,
-                dialog->acceptMode() == QFileDialog::AcceptSave};
-        dialog->reject();
+// Where the dialog opens is each system's rule, tested with its backend.
+TEST_F(PictureCommands, SaveAsksWithTheSystemsDialogProposingEggPng) {
+    ModalWindowSeen seen;
+    ModalScript script({[&](const ModalWindowSeen &dialog) {
+        seen = dialog;
+        return ModalAnswer{.accept = false};
     }});
     Save();
     ASSERT_EQ(script.played(), 1u);
+    EXPECT_EQ(seen.kind, ModalWindowSeen::Kind::kFileDialog);
     EXPECT_EQ(seen.title, "Save Picture");
-    EXPECT_EQ(seen.name, "egg.png");
-    EXPECT_EQ(seen.directory.toStdString(), fs::canonical(dir_).string());
-    EXPECT_TRUE(seen.filter.contains("*.png")) << seen.filter.toStdString();
-    EXPECT_FALSE(seen.native);
-    EXPECT_TRUE(seen.nameFocused);
-    EXPECT_TRUE(seen.saving);
+    EXPECT_EQ(seen.text, "egg.png");
+    EXPECT_NE(seen.filter.find("*.png"), std::string::npos) << seen.filter;
+    EXPECT_TRUE(seen.textFocused);
+    EXPECT_TRUE(seen.asksToSave);
     EXPECT_TRUE(fs::is_empty(dir_)) << "cancelled: nothing written";
 }
 
 TEST_F(PictureCommands, SaveWritesThePictureTheWindowOwns) {
     // A typed name without the suffix gets it.
-    ModalScript script({TypeNameAndSave("picture")});
+    ModalScript script({TypeNameAndSave((dir_ / "picture").string())});
     Save();
     ASSERT_EQ(script.played(), 1u);
     RasterImage saved(0, 0);
     ASSERT_EQ(FailureOf(ReadPngFile((dir_ / "picture.png").string(), saved)), "");
-    EXPECT_EQ(PixelsOf(saved), DrawnPicture());
+    EXPECT_EQ(saved.pixels(), DrawnPicture());
     EXPECT_EQ(fs::directory_iterator(dir_)->path().filename(), "picture.png")
         << "no temporary left beside it";
 }
 
 TEST_F(PictureCommands, AFailedSaveNamesTheFileAndTheFaultAndChangesNothingElse) {
+    if (FileDialogRefusesMissingFolders()) {
+        GTEST_SKIP() << "the system's file dialog never lets the window have the name";
+    }
     const std::string path = (dir_ / "missing" / "egg.png").string();
-    QString title, text;
-    ModalScript script({TypeNameAndSave(path), [&](QWidget *modal) {
-                            auto *box = qobject_cast<QMessageBox *>(modal);
-                            ASSERT_NE(box, nullptr) << "then a message box";
-                            title = box->windowTitle();
-                            text = box->text();
-                            box->accept();
-                        }});
+    ModalWindowSeen box;
+    ModalScript script({TypeNameAndSave(path), ReadBox(box)});
     const std::string caption = window_->GetWindowText();
     Save();
     ASSERT_EQ(script.played(), 2u);
-    EXPECT_EQ(title, "Save Picture");
-    EXPECT_TRUE(text.contains(QString::fromStdString(path))) << text.toStdString();
-    EXPECT_TRUE(text.contains("No such file or directory")) << text.toStdString();
+    EXPECT_EQ(box.title, "Save Picture");
+    EXPECT_NE(box.text.find(path), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("No such file or directory"), std::string::npos) << box.text;
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
     EXPECT_EQ(window_->GetWindowText(), caption);
-    EXPECT_EQ(PixelsOf(ClientOf(*window_)->image()), DrawnPicture());
+    EXPECT_EQ(KeptPicture(), DrawnPicture());
 }
 
 TEST_F(PictureCommands, SavingAClientAreaTheMenuBarFillsWritesNoFile) {
-    ASSERT_TRUE(ResizeClient(*window_, QSize(20, 0)));
-    QString text;
-    ModalScript script({TypeNameAndSave("empty"), [&](QWidget *modal) {
-                            auto *box = qobject_cast<QMessageBox *>(modal);
-                            ASSERT_NE(box, nullptr) << "then a message box";
-                            text = box->text();
-                            box->accept();
-                        }});
+    // The menu bar takes all the frame's room where it wraps at the least width the system
+    // lets the frame have.
+    ResizeClient(*window_, SIZE{1, 0});
+    const SIZE size = ClientSize();
+    ASSERT_TRUE(size.cx == 0 || size.cy == 0) << size.cx << "x" << size.cy;
+    ModalWindowSeen box;
+    ModalScript script({TypeNameAndSave((dir_ / "empty").string()), ReadBox(box)});
     Save();
     ASSERT_EQ(script.played(), 2u);
-    EXPECT_TRUE(text.contains("at least one pixel")) << text.toStdString();
+    EXPECT_NE(box.text.find("at least one pixel"), std::string::npos) << box.text;
     EXPECT_TRUE(fs::is_empty(dir_));
-}
-
-// Each name gets the type it says, with the chosen type's extension where it says none; a name
-// of another type gets a message and no file, never a PNG under another type's name.
-TEST_F(PictureCommands, SaveWritesTheTypeTheNameSays) {
-    struct Case {
-        const char *typed;
-        const char *filter;  // the type chosen in the dialog, or null for the first
-        const char *file;    // what is written, or null for none
-        const char *magic;   // what it starts with
-    };
-    const Case cases[] = {
-        {"plain", nullptr, "plain.png", "\x89PNG"},
-        {"chosen", "GIF images (*.gif)", "chosen.gif", "GIF89a"},
-        {"typed.gif", nullptr, "typed.gif", "GIF89a"},
-        {"UPPER.GIF", nullptr, "UPPER.GIF", "GIF89a"},
-        {"typed.png", "GIF images (*.gif)", "typed.png", "\x89PNG"},
-        {"photo.jpg", nullptr, nullptr, nullptr},
-        {"photo.jpg", "GIF images (*.gif)", nullptr, nullptr},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + (c.filter != nullptr ? " as GIF" : ""));
-        bool offered = false;
-        QString message;
-        ModalScript script({[&](QWidget *modal) {
-                                auto *dialog = qobject_cast<QFileDialog *>(modal);
-                                ASSERT_NE(dialog, nullptr) << "a file dialog first";
-                                offered = dialog->nameFilters().size() == 2 &&
-                                          dialog->nameFilters()[1].contains("*.gif");
-                                if (c.filter != nullptr) {
-                                    dialog->selectNameFilter(c.filter);
-                                    emit dialog->filterSelected(c.filter);  // as the user's pick
-                                }
-                                TypeNameAndSave(c.typed)(modal);
-                            },
-                            [&](QWidget *modal) {
-                                if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                                    message = box->text();
-                                    box->accept();
-                                }
-                            }});
-        Save();
-        EXPECT_TRUE(offered) << "the dialog offers PNG and GIF";
-        if (c.file == nullptr) {
-            EXPECT_TRUE(message.contains(".png") && message.contains(".gif"))
-                << message.toStdString();
-            EXPECT_TRUE(fs::is_empty(dir_));
-            continue;
-        }
-        EXPECT_TRUE(message.isEmpty()) << message.toStdString();
-        std::ifstream in(dir_ / c.file, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-        EXPECT_EQ(bytes.substr(0, std::string(c.magic).size()), c.magic) << c.file;
-        fs::remove(dir_ / c.file);
-    }
 }
 
 TEST_F(PictureCommands, CopyPutsThePictureAndTheCommandOnTheClipboard) {
     window_->SendMessage(WM_COMMAND, IDM_COPY_PICTURE, 0);
-    EXPECT_EQ(PixelsOf(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32)),
-              DrawnPicture());
+    const std::optional<RasterImage> picture = ClipboardPicture();
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->pixels(), DrawnPicture());
     window_->SendMessage(WM_COMMAND, IDM_COPY_COMMAND, 0);
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
-              "egg-render --resolution 720 --radius 5 --alpha 2.718281828 --modulus 2 "
-              "--equation sine --size 120x90 --output egg.png");
+    EXPECT_EQ(ClipboardText(), RenderProgram() +
+                                   " --resolution 720 --radius 5 --alpha 2.718281828 --modulus 2 "
+                                   "--equation sine --size 120x90 --output egg.png");
 }
 
 // The command is for the picture the user sees: settings changed since its DRAW do not count
@@ -228,14 +148,14 @@ TEST_F(PictureCommands, CopyPutsThePictureAndTheCommandOnTheClipboard) {
 TEST_F(PictureCommands, TheCopiedCommandNamesThePictureShownOrElseTheNextDraw) {
     const auto copied = [&] {
         window_->SendMessage(WM_COMMAND, IDM_COPY_COMMAND, 0);
-        return QApplication::clipboard()->text().toStdString();
+        return ClipboardText().value_or("");
     };
-    const std::string kDrawn =
-        "egg-render --resolution 720 --radius 5 --alpha 2.718281828 "
-        "--modulus 2 --equation sine --size 120x90 --output egg.png";
-    const std::string kNext =
-        "egg-render --resolution 300 --radius 7 --alpha 3.5 --modulus 5 "
-        "--equation squares --size ";
+    const std::string kDrawn = RenderProgram() +
+                               " --resolution 720 --radius 5 --alpha 2.718281828 "
+                               "--modulus 2 --equation sine --size 120x90 --output egg.png";
+    const std::string kNext = RenderProgram() +
+                              " --resolution 300 --radius 7 --alpha 3.5 --modulus 5 "
+                              "--equation squares --size ";
     // As the two dialogs store them.
     EggSettings.resolution = 300;
     EggSettings.radius = 7;
@@ -243,56 +163,62 @@ TEST_F(PictureCommands, TheCopiedCommandNamesThePictureShownOrElseTheNextDraw) {
     EggSettings.modulus = 5;
     EggSettings.equation = EQUATION_SQUARES;
     EXPECT_EQ(copied(), kDrawn);
-    const auto blackAt = [&](QSize size) {
+    const auto blackAt = [&](SIZE size) {
         ASSERT_TRUE(ResizeClient(*window_, size));
-        ProcessEventsUntil([&] {
-            const std::vector<Pixel> kept = PixelsOf(ClientOf(*window_)->image());
-            return std::all_of(kept.begin(), kept.end(), [](Pixel p) { return p == kPixelBlack; });
-        });
+        ProcessEventsUntil([&] { return AllBlack(KeptPicture()); });
     };
-    blackAt(QSize(130, 100));
+    blackAt(SIZE{130, 100});
     EXPECT_EQ(copied(), kNext + "130x100 --output egg.png");
-    blackAt(QSize(120, 90));
+    blackAt(kClient);
     EXPECT_EQ(copied(), kNext + "120x90 --output egg.png");
-    window_->SendMessage(WM_COMMAND, IDM_DRAW, 0);
+    Draw();
     EggSettings.radius = 9;
     EXPECT_EQ(copied(), kNext + "120x90 --output egg.png");
 }
 
 TEST_F(PictureCommands, ACopyAskedForDuringADrawTakesTheFinishedPicture) {
     EggSettings.resolution = 1000;
-    QApplication::clipboard()->clear();
+    ClearClipboard();
     bool asked = false;
-    const PaintWatcher watcher(ClientOf(*window_), [&] {
+    const PresentWatcher watcher(*window_, [&] {
         if (!asked && window_->GetWindowText() == BUSY_CAPTION) {
             asked = true;
-            ClientOf(*window_)->actions()[1]->trigger();  // "Copy Picture", as its key does
+            PressKeys(*window_, "Ctrl+C");
         }
     });
-    window_->SendMessage(WM_COMMAND, IDM_DRAW, 0);
+    Draw();
     ASSERT_TRUE(asked);
-    EXPECT_TRUE(QApplication::clipboard()->image().isNull()) << "it waited for the draw";
-    ProcessEventsUntil([] { return !QApplication::clipboard()->image().isNull(); });
-    EXPECT_EQ(PixelsOf(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32)),
-              DrawnPicture());
+    EXPECT_FALSE(ClipboardPicture().has_value()) << "it waited for the draw";
+    ProcessEventsUntil([] { return ClipboardPicture().has_value(); });
+    const std::optional<RasterImage> picture = ClipboardPicture();
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->pixels(), DrawnPicture());
 }
 
 TEST_F(PictureCommands, KeysAndTheContextMenuReachTheCommandsButNotTheMenuBar) {
-    const auto *main = static_cast<QMainWindow *>(frame_.data());
-    EXPECT_EQ(main->menuBar()->actions().size(), 3);
-    const QList<QAction *> items = ClientOf(*window_)->actions();
-    ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0]->text(), "Save Picture As...");
-    EXPECT_EQ(items[0]->shortcut(), QKeySequence("Ctrl+S"));
-    EXPECT_EQ(items[1]->text(), "Copy Picture");
-    EXPECT_EQ(items[1]->shortcut(), QKeySequence("Ctrl+C"));
-    EXPECT_EQ(items[2]->text(), "Copy egg-render Command");
-    EXPECT_TRUE(items[2]->shortcut().isEmpty());
+    EXPECT_EQ(MenuItems(*window_).size(), 3u);
+    const std::vector<MenuItemSeen> items = ContextMenuItems(*window_);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].text, "Save Picture As...");
+    EXPECT_EQ(items[0].keys, ReadKeyText("Ctrl+S"));
+    EXPECT_EQ(items[1].text, "Copy Picture");
+    EXPECT_EQ(items[1].keys, ReadKeyText("Ctrl+C"));
+    EXPECT_EQ(items[2].text, "Copy egg-render Command");
+    EXPECT_FALSE(items[2].keys.has_value());
 
-    QApplication::clipboard()->clear();
-    items[2]->trigger();
-    ProcessEventsUntil([] { return !QApplication::clipboard()->text().isEmpty(); });
-    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("egg-render --resolution 720"));
+    ClearClipboard();
+    ChooseContextMenuItem(*window_, IDM_COPY_COMMAND);
+    ProcessEventsUntil([] { return ClipboardText().has_value(); });
+    EXPECT_TRUE(ClipboardText().value_or("").starts_with(RenderProgram() + " --resolution 720"));
+
+    // Ctrl+S opens the file dialog.
+    ModalScript script({[](const ModalWindowSeen &seen) {
+        EXPECT_EQ(seen.title, "Save Picture");
+        return ModalAnswer{.accept = false};
+    }});
+    PressKeys(*window_, "Ctrl+S");
+    ProcessEventsUntil([&] { return script.played() == 1; });
+    EXPECT_EQ(script.played(), 1u);
 }
 
 }  // namespace

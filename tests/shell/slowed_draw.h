@@ -57,7 +57,7 @@ private:
 
 // The main window with the slowed draw in place of the engine's own, on one thread, so that
 // every run comes on the drawing thread.
-class SlowDrawWindow final : public CEggWindow {
+class SlowDrawWindow : public CEggWindow {
 public:
     // Told after each run, with the pixels handed over so far.
     std::function<void(int run, const RasterImage &handed)> afterRun = [](int,

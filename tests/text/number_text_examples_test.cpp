@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "tests/support/case_name.h"
 #include "tests/text/number_text_reference.h"
 #include "text/number_text.h"
 
@@ -54,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{kLeastSubnormal, "4.940656458e-324"}, FormatCase{kLargest, "1.797693135e+308"},
         FormatCase{-kLargest, "-1.797693135e+308"}, FormatCase{kInfinity, "1.#INF"},
         FormatCase{-kInfinity, "-1.#INF"},
-        FormatCase{std::numeric_limits<double>::quiet_NaN(), "1.#NAN"}));
+        FormatCase{std::numeric_limits<double>::quiet_NaN(), "1.#NAN"}),
+    [](const testing::TestParamInfo<FormatCase> &info) {
+        return NameFromNumber(info.param.value);
+    });
 
 struct ParseCase {
     const char *text;
@@ -105,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Around the largest double and half the least subnormal.
         ParseCase{"1.7976931348623158e308", kLargest},
         ParseCase{"1.7976931348623159e308", kInfinity}, ParseCase{"2.4703282292062327e-324", 0.0},
-        ParseCase{"2.4703282292062328e-324", kLeastSubnormal}));
+        ParseCase{"2.4703282292062328e-324", kLeastSubnormal}),
+    [](const testing::TestParamInfo<ParseCase> &info) { return NameFromText(info.param.text); });
 
 // What the dialog gets back from a field it filled: it reads at most nine characters.
 struct ShownAndReadCase {
@@ -127,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, DialogFieldRoundTrip,
                                          ShownAndReadCase{2.718281828, "2.718281828", 2.7182818},
                                          ShownAndReadCase{12345678901.0, "1.23456789e+010",
                                                           1.2345678},
-                                         ShownAndReadCase{kInfinity, "1.#INF", 1.0}));
+                                         ShownAndReadCase{kInfinity, "1.#INF", 1.0}),
+                         [](const testing::TestParamInfo<ShownAndReadCase> &info) {
+                             return NameFromText(info.param.shown);
+                         });
 
 // Texts no dialog sends: thousands of digits, exponents beyond any 32- or 64-bit integer.
 struct LongTextCase {
@@ -166,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LongTextCase{"ManyDigitsNoExponent", "1" + kZeros, kInfinity},
                     LongTextCase{"ManyFractionZeros", "0." + kZeros + "1", 0.0},
                     LongTextCase{"ManyDigitsScaledDown", "3" + kZeros + "e-5000", 3.0},
-                    LongTextCase{"LeadingZerosThenExponentBack", "0." + kZeros + "25e5000", 0.25}));
+                    LongTextCase{"LeadingZerosThenExponentBack", "0." + kZeros + "25e5000", 0.25}),
+    CaseName());
 
 TEST(ParseNumberTextWork, MillionsOfDigitsReadQuickly) {
     const std::string digits = "1" + std::string(10'000'000, '0') + "e-10000000";

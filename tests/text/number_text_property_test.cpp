@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/text/number_text_reference.h"
 #include "text/number_text.h"
 
@@ -156,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                                std::nextafter(std::numeric_limits<double>::min(), 0.0),
                                std::numeric_limits<double>::min()},
                     Neighbours{"ZeroAndLeastSubnormal", 0.0, kLeastSubnormal},
-                    Neighbours{"LargestAndInfinity", kLargest, kInfinity}));
+                    Neighbours{"LargestAndInfinity", kLargest, kInfinity}),
+    CaseName());
 
 TEST(NumberTextProperties, RandomHalfwayTextsGoToTheNeighbourNearerZero) {
     std::mt19937_64 random(0x4a1f);

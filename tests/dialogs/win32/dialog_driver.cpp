@@ -10,6 +10,7 @@
 
 #include "platform/modal_dialog.h"
 #include "platform/win32/text.h"
+#include "tests/platform/win32/modal_windows.h"
 
 namespace {
 
@@ -47,28 +48,6 @@ void PlayNext() {
     SetTimer(nullptr, 0, 1, &PlayStep);
 }
 
-bool IsDialogWindow(HWND window) {
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    return std::wstring_view(name) == L"#32770";
-}
-
-// The one visible, enabled dialog window of this thread: a dialog with a box over it is
-// disabled while the box runs.
-HWND TopModalWindow() {
-    HWND top = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM found) -> BOOL {
-            if (IsDialogWindow(window) && IsWindowVisible(window) && IsWindowEnabled(window)) {
-                *reinterpret_cast<HWND *>(found) = window;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&top));
-    return top;
-}
-
 HWND ControlOfTopModalWindow(int id) {
     HWND window = TopModalWindow();
     HWND control = window != nullptr ? GetDlgItem(window, id) : nullptr;
@@ -76,12 +55,6 @@ HWND ControlOfTopModalWindow(int id) {
         ADD_FAILURE() << "no control " << id << " in the topmost modal window";
     }
     return control;
-}
-
-std::string WindowText(HWND window) {
-    std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
-    return Utf8FromWide(text);
 }
 
 // A left click in the middle of the control; a disabled control takes none, as the system

@@ -57,7 +57,7 @@ TEST_P(OnDesktopDrawing, AClickDuringADrawWaitsForItsEnd) {
     ASSERT_TRUE(WaitUntil(30s, [&] { return tool_.WindowName(window_) == kBusy; }))
         << "the draw did not start";
     ClickMenuItem(1);
-    const XWindow parameters = WaitForDialog("Parameters");
+    const XWindow parameters = WaitForDialogAfterDraw("Parameters", kBusy);
     ASSERT_NE(parameters, 0u);
     EXPECT_EQ(tool_.WindowName(window_), kFinished) << "the dialog opened within the draw";
 }

@@ -172,7 +172,7 @@ TEST_F(EggExeDrawing, ALongDrawShowsThePictureGrowingAndInputWaits) {
     EXPECT_TRUE(redWhileBusy) << "the picture did not grow while the caption said busy";
     ClickMenuItem(2);
     EXPECT_EQ(tool_.WindowName(window_), kBusy) << "the draw ended before the click";
-    const XWindow equation = WaitForDialog("Choose Equasion");
+    const XWindow equation = WaitForDialogAfterDraw("Choose Equasion", kBusy);
     ASSERT_NE(equation, 0u) << "the click on the menu bar during the draw was lost";
     EXPECT_EQ(tool_.WindowName(window_), kFinished) << "the dialog opened before the draw ended";
     tool_.Key("Escape");

@@ -23,6 +23,7 @@
 #include "platform/qt/menu_bar.h"
 #include "platform/qt/widget_handle.h"
 #include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -173,7 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                     RouteCase{0, 0, ""},                           // id 0 is never handled
                     RouteCase{MAKEWPARAM(10, 0), 1, "base open"},  // a click: code 0
                     RouteCase{MAKEWPARAM(10, 1), 0, "base open"},  // a menu: the code is 0
-                    RouteCase{MAKEWPARAM(10, 1), 1, ""}));         // a control's notification 1
+                    RouteCase{MAKEWPARAM(10, 1), 1, ""}),
+    [](const testing::TestParamInfo<RouteCase> &info) {
+        const RouteCase &c = info.param;
+        return "Id" + std::to_string(LOWORD(c.wParam)) + "Code" + std::to_string(HIWORD(c.wParam)) +
+               (c.lParam != 0 ? "FromAControl" : "FromAMenu");
+    });  // a control's notification 1
 
 TEST(MenuCommands, ChoosingAnItemPostsItsCommandToTheWindow) {
     DerivedCommands window;
@@ -328,7 +334,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowCommands,
                                          ShowCase{SW_SHOWNORMAL, true, Qt::WindowNoState},
                                          ShowCase{SW_SHOWMINIMIZED, true, Qt::WindowMinimized},
                                          ShowCase{SW_MINIMIZE, true, Qt::WindowMinimized},
-                                         ShowCase{SW_SHOWMAXIMIZED, true, Qt::WindowMaximized}));
+                                         ShowCase{SW_SHOWMAXIMIZED, true, Qt::WindowMaximized}),
+                         [](const testing::TestParamInfo<ShowCase> &info) {
+                             return "Command" + std::to_string(info.param.command);
+                         });
 
 // Paints one white pixel at (3, 3) of the client area.
 void PaintMark(CWnd &window) {
@@ -376,15 +385,22 @@ TEST_P(ClientResize, BlanksTheWholeClientAreaOnlyWhenTheClassAsksForIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ClientResize,
-                         testing::Values(ResizeCase{0, {10, 0}, true}, ResizeCase{0, {0, 10}, true},
-                                         ResizeCase{CS_HREDRAW, {10, 0}, false},
-                                         ResizeCase{CS_HREDRAW, {0, 10}, true},
-                                         ResizeCase{CS_VREDRAW, {10, 0}, true},
-                                         ResizeCase{CS_VREDRAW, {0, 10}, false},
-                                         ResizeCase{CS_HREDRAW | CS_VREDRAW, {10, 0}, false},
-                                         ResizeCase{CS_HREDRAW | CS_VREDRAW, {0, 10}, false},
-                                         ResizeCase{CS_HREDRAW | CS_VREDRAW, {-10, -10}, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClientResize,
+    testing::Values(ResizeCase{0, {10, 0}, true}, ResizeCase{0, {0, 10}, true},
+                    ResizeCase{CS_HREDRAW, {10, 0}, false}, ResizeCase{CS_HREDRAW, {0, 10}, true},
+                    ResizeCase{CS_VREDRAW, {10, 0}, true}, ResizeCase{CS_VREDRAW, {0, 10}, false},
+                    ResizeCase{CS_HREDRAW | CS_VREDRAW, {10, 0}, false},
+                    ResizeCase{CS_HREDRAW | CS_VREDRAW, {0, 10}, false},
+                    ResizeCase{CS_HREDRAW | CS_VREDRAW, {-10, -10}, false}),
+    [](const testing::TestParamInfo<ResizeCase> &info) {
+        const ResizeCase &c = info.param;
+        const std::string style = c.style == 0            ? "NoRedraw"
+                                  : c.style == CS_HREDRAW ? "HRedraw"
+                                  : c.style == CS_VREDRAW ? "VRedraw"
+                                                          : "BothRedraw";
+        return style + (c.grow.width() > 0 ? "Wider" : c.grow.height() > 0 ? "Taller" : "Smaller");
+    });
 
 // A frame so small that the wrapped menu bar takes all of it has an empty client area: the
 // picture and the client rectangle say so, and follow the client area when it grows again.

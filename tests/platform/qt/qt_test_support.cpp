@@ -7,35 +7,8 @@
 #include <QScreen>
 #include <QWindow>
 
-bool ProcessEventsUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeout.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
-
-void ShowAndExpose(CWnd &window) {
-    QWidget *widget = QtWidget(window);
-    widget->show();
-    ProcessEventsUntil([widget] {
-        return widget->windowHandle() != nullptr && widget->windowHandle()->isExposed();
-    });
-}
-
 QtClientArea *ClientOf(const CWnd &window) {
     return static_cast<QtClientArea *>(window.GetClientArea());
-}
-
-QImage ScreenOfClient(const CWnd &window) {
-    const QtClientArea *client = ClientOf(window);
-    const QWidget *frame = QtWidget(window);
-    const QRect area(client->mapTo(frame, QPoint(0, 0)), client->size());
-    return frame->screen()
-        ->grabWindow(frame->winId(), area.x(), area.y(), area.width(), area.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
 }
 
 std::vector<Pixel> PixelsOf(const QImage &image) {

@@ -1,5 +1,5 @@
-// Helpers of the in-process window tests: waiting for Qt, reading a frame window's client
-// area as the screen shows it, and timing its paints.
+// Helpers of the in-process window tests on Qt, beside its window driver (window_driver.h):
+// the client area's widget and image, resizing to a QSize, and watching its paints.
 #pragma once
 
 #include <QElapsedTimer>
@@ -13,18 +13,9 @@
 #include "core/raster.h"
 #include "platform/qt/client_area.h"
 #include "platform/wnd.h"
-
-// Runs the event loop until done() holds or the timeout passes; returns done().
-bool ProcessEventsUntil(const std::function<bool()> &done,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
-
-// Shows the window and waits until it can be painted.
-void ShowAndExpose(CWnd &window);
+#include "tests/platform/window_driver.h"
 
 QtClientArea *ClientOf(const CWnd &window);
-
-// The client area as the window system shows it (its backing store), not the picture.
-QImage ScreenOfClient(const CWnd &window);
 
 // The pixels of a Qt RGB32 image, or of a raster image, for comparisons.
 std::vector<Pixel> PixelsOf(const QImage &image);

@@ -2,7 +2,7 @@
 // context's opening to the last one's closing, kept there against the cursor each move of the
 // pointer would set, and the class's cursor once the draw has ended.
 #include <gtest/gtest.h>
-#include "platform/windows_headers.h"
+#include "platform/win32/windows_headers.h"
 
 #include "platform/client_dc.h"
 #include "platform/frame_wnd.h"

@@ -1,0 +1,64 @@
+// Frame windows on the headless system: a system window with the menu bar's items and a client
+// area of the asked size, or of the size the desktop's backend gives by default.
+#include "platform/frame_wnd.h"
+
+#include "platform/frame_request.h"
+#include "platform/headless/client_area.h"
+#include "platform/headless/system.h"
+
+namespace {
+
+// Room for the egg of the default settings with a margin all round, as on the desktop.
+constexpr SIZE kDefaultClientSize{520, 460};
+
+class HeadlessFrame final : public SystemFrame {
+public:
+    HeadlessFrame(HWND window, const WindowClass &windowClass, SIZE size)
+        : area(window, windowClass, size.cx, size.cy) {}
+
+    ClientArea *client() override { return &area; }
+
+    HeadlessClientArea area;
+};
+
+}  // namespace
+
+CFrameWnd::~CFrameWnd() {
+    if (hwnd_ != nullptr) {
+        headless::RemoveSystemWindow(Detach());
+    }
+    delete frame_;
+}
+
+BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD style, const RECT &rect,
+                       CWnd *parent, const char *menuName) {
+    const std::optional<FrameRequest> request = FindFrameRequest(*this, className, menuName);
+    if (!request) {
+        return FALSE;
+    }
+    // Width and height wrap as 32-bit values, so rectDefault yields CW_USEDEFAULT for both.
+    const auto width = LONG(uint32_t(rect.right) - uint32_t(rect.left));
+    const auto height = LONG(uint32_t(rect.bottom) - uint32_t(rect.top));
+    const SIZE size = width == CW_USEDEFAULT ? kDefaultClientSize : SIZE{width, height};
+
+    HWND window = headless::CreateSystemWindow(headless::WindowKind::kFrame,
+                                               parent != nullptr ? parent->GetSafeHwnd() : nullptr);
+    window->caption = windowName != nullptr ? windowName : "";
+    window->menu.assign(request->menu.begin(), request->menu.end());
+    auto *frame = new HeadlessFrame(window, *request->windowClass, size);
+    window->area = &frame->area;
+    frame_ = frame;
+    Attach(window);
+    window->visible = (style & WS_VISIBLE) != 0;
+    return TRUE;
+}
+
+ClientArea *CFrameWnd::GetClientArea() const {
+    return hwnd_ != nullptr && frame_ != nullptr ? frame_->client() : nullptr;
+}
+
+void CFrameWnd::PostNcDestroy() {
+    delete frame_;
+    frame_ = nullptr;
+    delete this;
+}

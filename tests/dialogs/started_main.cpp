@@ -1,0 +1,21 @@
+// Runs the tests as the program starts, on a backend that needs nothing prepared first (the
+// Wine desktop of the suite, the headless system), with the program's dialog templates in force.
+#include <gtest/gtest.h>
+
+#include "platform/app.h"
+#include "res/program_resources.h"
+
+namespace {
+
+CWinApp dialogTestApp;
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    testing::InitGoogleTest(&argc, argv);
+    AfxSetResources(ProgramResources());
+    AfxWinInit(argv[0], "", SW_SHOWDEFAULT);
+    const int result = RUN_ALL_TESTS();
+    AfxWinTerm();
+    return result;
+}
