@@ -62,10 +62,12 @@ TEST(ValueRanges, PixelSpanOfOneValueIsItsTruncation) {
         EXPECT_EQ(around.lo, t) << v;
         EXPECT_EQ(around.hi, t) << v;
         // A window beside the pixel on either side gets nothing.
-        if (t < INT32_MAX)
+        if (t < INT32_MAX) {
             EXPECT_TRUE(PixelSpan(Point(v), t + 1, side(t + 3LL)).empty()) << v;
-        if (t > INT32_MIN)
+        }
+        if (t > INT32_MIN) {
             EXPECT_TRUE(PixelSpan(Point(v), side(t - 3LL), t - 1).empty()) << v;
+        }
     }
 }
 

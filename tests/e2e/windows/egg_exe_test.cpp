@@ -668,10 +668,11 @@ TEST_P(EggExeText, ShowsInAMessageBoxWithoutAConsole) {
     std::erase(texts, '\r');
     const std::string &shown = GetParam().inABox.empty() ? GetParam().text : GetParam().inABox;
     EXPECT_NE(texts.find("\n" + shown), std::string::npos) << texts;
-    if (!GetParam().inABox.empty())
+    if (!GetParam().inABox.empty()) {
         EXPECT_NE(texts.find("\n--resolution N: grid steps per angle (default 720)\n"),
                   std::string::npos)
             << texts;
+    }
     // Return on its OK button, once the box has the keyboard.
     RunProcess(
         {"/usr/bin/xdotool", "windowactivate", "--sync", std::to_string(*box), "key", "Return"},

@@ -169,8 +169,9 @@ TEST_F(PlacingExe, AKillWhilePlacingIsFinishedByTheNextRunThere) {
                      " frames were in place");
         const int placed = KillWhilePlacing(folder, kill.after, news, Side::kWindows, kill.signal);
         mixed += placed > 0 && placed < kFrames ? 1 : 0;
-        if (kill.signal != SIGKILL)
+        if (kill.signal != SIGKILL) {
             EXPECT_EQ(placed, kFrames) << "Ctrl+C came between the renames";
+        }
         const RunResult next = Windows(folder, kNextRunThere);
         EXPECT_EQ(next.status.code, 0) << Describe(next);
         EXPECT_EQ(Matching(folder, news), kFrames) << placed << " were new after the kill";
