@@ -20,3 +20,20 @@ RasterImage GetClientPicture(CWnd &window) {
     }
     return picture;
 }
+
+std::optional<RasterImage> ResizePicture(RasterImage &picture, PixelBuffer &pixels, int32_t width,
+                                         int32_t height, bool keep) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == pixels.width && height == pixels.height) {
+        return std::nullopt;
+    }
+    const PixelBuffer old = pixels;
+    RasterImage before(width, height);
+    std::swap(picture, before);
+    pixels = picture.buffer();
+    for (int32_t y = 0; keep && y < std::min(height, old.height); ++y) {
+        std::copy_n(&old.at(0, y), std::min(width, old.width), &pixels.at(0, y));
+    }
+    return before;
+}

@@ -2,6 +2,8 @@
 // picture takes, rather than a grab of the screen.
 #pragma once
 
+#include <optional>
+
 #include "core/raster.h"
 
 class CWnd;
@@ -9,3 +11,9 @@ class CWnd;
 // The client area's picture at its present size, with every erase still due applied; a 0 x 0
 // image when the window has no client area.
 RasterImage GetClientPicture(CWnd &window);
+
+// A client area's own picture given a new size (negative sides are 0): nullopt where the size
+// stays. Otherwise picture and pixels have the new size, black, with what fits of the old
+// picture where keep, and the old picture comes back, for the contexts still drawing on it.
+std::optional<RasterImage> ResizePicture(RasterImage &picture, PixelBuffer &pixels, int32_t width,
+                                         int32_t height, bool keep);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/client_picture.h"
 #include "platform/gdi.h"
 #include "platform/headless/system.h"
 
@@ -68,31 +69,27 @@ void HeadlessClientArea::Show(const PixelRect &part) {
 }
 
 void HeadlessClientArea::Resize(int32_t width, int32_t height) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    if (width == pixels_.width && height == pixels_.height) {
+    const bool keep = (classStyle_ & (CS_HREDRAW | CS_VREDRAW)) == 0;
+    const PixelBuffer old = pixels_;
+    std::optional<RasterImage> next = ResizePicture(picture_, pixels_, width, height, keep);
+    if (!next) {
         return;
     }
-    const PixelBuffer old = pixels_;
-    RasterImage next(width, height);
-    std::swap(picture_, next);
-    pixels_ = picture_.buffer();
+    width = pixels_.width;
+    height = pixels_.height;
     screen_ = RasterImage(width, height);
     invalid_ = {};
     toErase_.clear();
-    if ((classStyle_ & (CS_HREDRAW | CS_VREDRAW)) != 0) {
+    if (!keep) {
         Invalidate(nullptr, true);
     } else {
         // What fits stays; only the new strips take the brush.
-        for (int32_t y = 0; y < std::min(height, old.height); ++y) {
-            std::copy_n(&old.at(0, y), std::min(width, old.width), &pixels_.at(0, y));
-        }
         Invalidate(nullptr, false);
         const RECT right{std::min(width, old.width), 0, width, height};
         const RECT below{0, std::min(height, old.height), width, height};
         Invalidate(&right, true);
         Invalidate(&below, true);
     }
-    openContexts_.Retire(std::move(next));
+    openContexts_.Retire(std::move(*next));
     PaintPendingNow();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/client_picture.h"
 #include "platform/gdi.h"
 #include "platform/web/page_canvas.h"
 
@@ -68,23 +69,24 @@ void PageClientArea::Present(const PixelRect &rect) {
 }
 
 void PageClientArea::Resize(int32_t width, int32_t height) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    if (width == pixels_.width && height == pixels_.height) {
+    // A class that does not ask for a redraw keeps what fits; only the new strips take the brush.
+    const bool keep = (classStyle_ & (CS_HREDRAW | CS_VREDRAW)) == 0;
+    const PixelBuffer old = pixels_;
+    std::optional<RasterImage> next = ResizePicture(picture_, pixels_, width, height, keep);
+    if (!next) {
         return;
     }
-    const PixelBuffer old = pixels_;
-    RasterImage next(width, height);
-    std::swap(picture_, next);
-    pixels_ = picture_.buffer();
-    Invalidate(nullptr, true);
-    // A class that does not ask for a redraw keeps what fits; only the new strips take the brush.
-    if ((classStyle_ & (CS_HREDRAW | CS_VREDRAW)) == 0) {
-        for (int32_t y = 0; y < std::min(height, old.height); ++y) {
-            std::copy_n(&old.at(0, y), std::min(width, old.width), &pixels_.at(0, y));
-        }
+    width = pixels_.width;
+    height = pixels_.height;
+    if (keep) {
+        const RECT right{std::min(width, old.width), 0, width, height};
+        const RECT below{0, std::min(height, old.height), width, height};
+        Invalidate(&right, true);
+        Invalidate(&below, true);
+    } else {
+        Invalidate(nullptr, true);
     }
-    openContexts_.Retire(std::move(next));
+    openContexts_.Retire(std::move(*next));
     // The page's canvas was blanked with its new size; the picture goes to it whole.
     Changed({0, 0, width, height}, std::nullopt);
     Show();
