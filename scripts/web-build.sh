@@ -36,7 +36,7 @@ done
 
 # The site is put together beside the old one and put in its place whole: the page's static
 # files (the files at the top of web/), its icons, and the page's program in the four forms.
-# The engine module alone stays in the build folders, for its tests and the benchmarks.
+# The engine module stays in the build folders, for the tests that load it.
 next="$web/site.next"
 rm -rf "$next"
 mkdir -p "$next"
@@ -48,7 +48,7 @@ grep -qxF "$kImports" "$root/web/egg-worker.js"
     cat "$root/web/messages.js" "$root/web/pick.js"
     grep -vxF "$kImports" "$root/web/egg-worker.js"
 } >"$next/egg-worker.js"
-node --no-experimental-fetch "$root/scripts/web-icons.js" "$web/plain/bin/egg-web.js" "$next"
+node --no-experimental-fetch "$root/scripts/web-icons.js" "$web/plain/bin/egg-engine.js" "$next"
 for form in "${forms[@]}"; do
     read -r name _ <<<"$form"
     mkdir -p "$next/program/$name"

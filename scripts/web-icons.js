@@ -3,7 +3,7 @@
 // favicon and the web app manifest, and a maskable one for the launchers that cut icons to
 // their own shape.
 //
-// usage: node --no-experimental-fetch scripts/web-icons.js EGG_WEB_JS OUT_DIR
+// usage: node --no-experimental-fetch scripts/web-icons.js EGG_ENGINE_JS OUT_DIR
 'use strict';
 
 const fs = require('fs');

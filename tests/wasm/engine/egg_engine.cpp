@@ -1,6 +1,6 @@
 // The engine module's C interface: one picture, drawn by the renderer onto an indexed image
 // as egg-render's is, and copies of it for the canvas and for a PNG file.
-#include "programs/egg-web/egg_web.h"
+#include "tests/wasm/engine/egg_engine.h"
 
 #include <emscripten.h>
 #include <fcntl.h>
@@ -21,33 +21,33 @@
 #include "core/vector_isa.h"
 #include "formats/png_file.h"
 
-// The page's hooks, when it has set them on the module object.
-EM_JS(void, EggWebCaption, (const char *text), {
+// The hooks of the module's user, when it has set them on the module object.
+EM_JS(void, EggEngineCaption, (const char *text), {
     if (Module["onCaption"])
         Module["onCaption"](UTF8ToString(text));
 });
-EM_JS(void, EggWebProgress, (), {
+EM_JS(void, EggEngineProgress, (), {
     if (Module["onProgress"])
         Module["onProgress"]();
 });
 
 namespace {
 
-// The picture of egg-render, which also tells the page of the captions and, now and then, of
-// the grid as it grows.
+// The picture of egg-render, which also tells the module's user of the captions and, now and
+// then, of the grid as it grows.
 class PageSurface : public IndexedImageSurface {
 public:
     using IndexedImageSurface::IndexedImageSurface;
 
     void SetCaption(const char *text) override {
         IndexedImageSurface::SetCaption(text);
-        EggWebCaption(text);
+        EggEngineCaption(text);
     }
     void GridProgress() override {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastProgress_ >= kProgressInterval) {
             lastProgress_ = now;
-            EggWebProgress();
+            EggEngineProgress();
         }
     }
 
@@ -126,7 +126,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t *egg_png(void) {
     png = {};
     if (!picture)
         return nullptr;
-    constexpr const char *kScratch = "/egg-web-picture.png";
+    constexpr const char *kScratch = "/egg-engine-picture.png";
     const int fd = open(kScratch, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return nullptr;
