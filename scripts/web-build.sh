@@ -35,7 +35,7 @@ for form in "${forms[@]}"; do
 done
 
 # The site is put together beside the old one and put in its place whole: the page's static
-# files (the files at the top of site/), its icons, and the page's program in the four forms.
+# files (the files at the top of site/ and its icons/), and the page's program in the four forms.
 # The engine module stays in the build folders, for the tests that load it.
 next="$web/site.next"
 rm -rf "$next"
@@ -48,7 +48,9 @@ grep -qxF "$kImports" "$root/site/egg-worker.js"
     cat "$root/site/messages.js" "$root/site/pick.js"
     grep -vxF "$kImports" "$root/site/egg-worker.js"
 } >"$next/egg-worker.js"
-node --no-experimental-fetch "$root/scripts/web-icons.js" "$web/plain/bin/egg-engine.js" "$next"
+# The icons, drawn by the engine module and kept in the repository (scripts/web-icons.js).
+mkdir "$next/icons"
+cp "$root"/site/icons/*.png "$next/icons/"
 for form in "${forms[@]}"; do
     read -r name _ <<<"$form"
     mkdir -p "$next/program/$name"
