@@ -69,8 +69,10 @@ test: deps build web headless
 BENCH_FILE ?= docs/figures/$(shell date -u +%Y-%m-%d).txt
 bench: deps build web
 	@mkdir -p $(dir $(BENCH_FILE))
-	@bash -o pipefail -c 'bash bench/figures-header.sh && $(MAKE) -s bench-runs 2>&1' \
-		| tee $(BENCH_FILE).part && mv -f $(BENCH_FILE).part $(BENCH_FILE)
+	@bash -o pipefail -c '{ bash bench/figures-header.sh && $(MAKE) -s bench-runs; } 2>&1 \
+		| tee $(BENCH_FILE).part' \
+		|| { echo "bench: a benchmark failed; what it printed is in $(BENCH_FILE).part"; exit 1; }
+	@mv -f $(BENCH_FILE).part $(BENCH_FILE)
 	@echo "bench: the figures are in $(BENCH_FILE)"
 
 bench-runs:
