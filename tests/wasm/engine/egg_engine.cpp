@@ -78,7 +78,7 @@ EMSCRIPTEN_KEEPALIVE int egg_draw(int32_t width, int32_t height, int32_t resolut
     settings.equation = equation;
     try {
         picture = std::make_unique<PageSurface>(std::max(width, 0), std::max(height, 0));
-        DrawEgg(*picture, settings, std::clamp(threads, 0, egg_default_threads()));
+        DrawEgg(*picture, settings, {.threads = std::clamp(threads, 0, egg_default_threads())});
     } catch (const std::exception &) {  // out of memory, above all
         picture.reset();
         return -1;
