@@ -35,7 +35,7 @@ namespace {
 
 // The picture of egg-render, which also tells the module's user of the captions and, now and
 // then, of the grid as it grows.
-class PageSurface : public IndexedImageSurface {
+class HookedSurface : public IndexedImageSurface {
 public:
     using IndexedImageSurface::IndexedImageSurface;
 
@@ -56,7 +56,7 @@ private:
     std::chrono::steady_clock::time_point lastProgress_ = std::chrono::steady_clock::now();
 };
 
-std::unique_ptr<PageSurface> picture;
+std::unique_ptr<HookedSurface> picture;
 std::vector<uint8_t> rgba;
 std::vector<uint8_t> png;
 
@@ -77,7 +77,7 @@ EMSCRIPTEN_KEEPALIVE int egg_draw(int32_t width, int32_t height, int32_t resolut
     settings.modulus = modulus;
     settings.equation = equation;
     try {
-        picture = std::make_unique<PageSurface>(std::max(width, 0), std::max(height, 0));
+        picture = std::make_unique<HookedSurface>(std::max(width, 0), std::max(height, 0));
         DrawEgg(*picture, settings, {.threads = std::clamp(threads, 0, egg_default_threads())});
     } catch (const std::exception &) {  // out of memory, above all
         picture.reset();
