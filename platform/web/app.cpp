@@ -7,13 +7,6 @@
 #include "platform/web/page_port.h"
 #include "platform/wnd.h"
 
-namespace {
-
-bool quitPosted = false;
-int quitCode = 0;
-
-}  // namespace
-
 void backend::ConnectWindowSystem(const char *) {
     // The page is there before the program starts: the entry point waited for it.
 }
@@ -38,19 +31,18 @@ int CWinApp::Run() {
             }
             continue;
         }
-        if (quitPosted) {
+        if (client.quit) {
             break;
         }
         OnIdle(0);
         const PageEvent event = WaitForPageEvent();
         DispatchWindowEvent(event, client.modalLoops == 0);
     }
-    quitPosted = false;
-    quitCode_ = quitCode;
+    quitCode_ = *client.quit;
+    client.quit.reset();
     return ExitInstance();
 }
 
 void PostQuitMessage(int exitCode) {
-    quitPosted = true;
-    quitCode = exitCode;
+    ThePageClient().quit = exitCode;
 }

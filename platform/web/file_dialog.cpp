@@ -83,7 +83,12 @@ std::optional<std::string> AskType(const char *caption, const std::vector<FileTy
     PageClient &client = ThePageClient();
     ++client.modalLoops;
     std::optional<std::string> chosen;
-    for (;;) {
+    while (true) {
+        if (client.quit) {
+            // The quit message cancels the dialog, and stays for Run.
+            PostToPage(PageMessage("dialogEnd").Int("serial", serial));
+            break;
+        }
         const PageEvent event = WaitForPageEvent();
         if (event.dialog == serial && event.kind == PageEventKind::kCommand) {
             for (const FileType &type : types) {

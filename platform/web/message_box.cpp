@@ -36,7 +36,13 @@ int MessageBoxA(CWnd *, const char *text, const char *caption, UINT type) {
     PageClient &client = ThePageClient();
     ++client.modalLoops;
     int chosen = IDOK;
-    for (;;) {
+    while (true) {
+        if (client.quit) {
+            // The quit message ends the box as its close button would, and stays for Run.
+            PostToPage(PageMessage("dialogEnd").Int("serial", serial));
+            chosen = cancels ? IDCANCEL : IDOK;
+            break;
+        }
         const PageEvent event = WaitForPageEvent();
         // OK of a box with Cancel comes as its command; Cancel, Esc and the close button close.
         if (event.dialog == serial && event.kind == PageEventKind::kCommand && event.id == IDOK) {

@@ -124,11 +124,11 @@ int CModalDialog::DoModal() {
     PageClient &client = ThePageClient();
     ++client.modalLoops;
     OnInitDialog();
-    if (!end_.ended) {
+    if (!end_.ended && !client.quit) {
         PostToPage(loop.OpenMessage(parent_ != nullptr && parent_ == PageWindow()));
         loop.shown = true;
     }
-    while (!end_.ended) {
+    while (!end_.ended && !client.quit) {
         const PageEvent event = WaitForPageEvent();
         if (event.dialog != loop.serial) {
             DispatchWindowEvent(event, false);
@@ -155,9 +155,13 @@ int CModalDialog::DoModal() {
                 break;
         }
     }
+    if (!end_.ended && loop.shown) {
+        // The quit message ended the loop: the dialog goes as EndDialog would take it.
+        PostToPage(PageMessage("dialogEnd").Int("serial", loop.serial));
+    }
     --client.modalLoops;
     loop_ = nullptr;
-    return end_.result;
+    return end_.ended ? end_.result : -1;
 }
 
 void CModalDialog::EndLoop() {

@@ -28,6 +28,9 @@ struct SystemWindow {
     int baseY = 13;
     // Modal loops running over the window, which takes no input while there is one.
     int modalLoops = 0;
+    // The quit message's exit code once it is posted: each modal loop ends on it and leaves it
+    // for CWinApp::Run, which ends on it.
+    std::optional<int> quit;
     // Messages posted to the window, which the event loop delivers before it waits again.
     struct Posted {
         UINT message;

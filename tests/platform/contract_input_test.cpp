@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ constexpr int kCountField = 102;
 constexpr WORD kFirst = 200;
 constexpr WORD kSecond = 300;
 constexpr WORD kDraw = 400;
+constexpr WORD kModal = 500;  // no menu item: only posted
 
 // The longest a draw looks for a close request before it gives up: far more than a window
 // system needs to hand one over, and still a bounded loop.
@@ -55,6 +57,7 @@ public:
 
     void OnFirst() { commands.push_back(kFirst); }
     void OnSecond() { commands.push_back(kSecond); }
+    void OnModal() { modal(); }
     void OnDraw() {
         drawing = true;
         {
@@ -78,14 +81,16 @@ public:
     bool drawing = false;
     bool closeSeen = false;
     int looks = kMostLooks;  // how often the draw looks, unless a close request ends it
+    std::function<void()> modal = [] {};  // what kModal runs
 
-    static const std::array<CommandMapEntry, 3> entries;
+    static const std::array<CommandMapEntry, 4> entries;
     static const CommandMap map;
 };
-const std::array<CommandMapEntry, 3> RecordingFrame::entries{{
+const std::array<CommandMapEntry, 4> RecordingFrame::entries{{
     ::OnCommand(kFirst, &RecordingFrame::OnFirst),
     ::OnCommand(kSecond, &RecordingFrame::OnSecond),
     ::OnCommand(kDraw, &RecordingFrame::OnDraw),
+    ::OnCommand(kModal, &RecordingFrame::OnModal),
 }};
 const CommandMap RecordingFrame::map{&CFrameWnd::messageMap, entries};
 
@@ -137,6 +142,17 @@ TEST_F(ContractInput, AModalLoopTakesTheUsersInputAndDeliversWhatWasPostedMeanwh
     EXPECT_EQ(dialog.name, "Orbelin");
     EXPECT_EQ(dialog.count, -12);
     EXPECT_EQ(frame_->commands, std::vector<int>{kSecond});
+}
+
+TEST_F(ContractInput, TheQuitMessageEndsTheModalLoopItCameInAndThenRunWithItsCode) {
+    int result = 0;
+    frame_->modal = [&] {
+        ReadingDialog dialog(frame_);
+        result = RunModal(dialog, {[] { PostQuitMessage(9); }});
+    };
+    frame_->PostMessage(WM_COMMAND, kModal, 0);
+    EXPECT_EQ(AfxGetApp()->Run(), 9);
+    EXPECT_EQ(result, -1);
 }
 
 TEST_F(ContractInput, AMenuItemSendsItsCommandOnceTheLoopTakesIt) {

@@ -74,12 +74,20 @@ void Abandon(CModalDialog &dialog) {
 int RunModal(CModalDialog &dialog, std::vector<Step> steps) {
     auto script = std::make_shared<Script>();
     script->steps = std::move(steps);
-    script->steps.push_back([&dialog] {
-        const QWidget *window = QtWidget(dialog);
-        if (window != nullptr && window->isVisible()) {
-            ADD_FAILURE() << "the dialog is still open after the last step";
-            Abandon(dialog);
-        }
+    const std::weak_ptr<Script> running = script;
+    script->steps.push_back([&dialog, running] {
+        // What the last step posted (a command, the quit message) is handled first.
+        QTimer::singleShot(0, [&dialog, running] {
+            const std::shared_ptr<Script> open = running.lock();
+            if (open == nullptr || open->finished) {
+                return;
+            }
+            const QWidget *window = QtWidget(dialog);
+            if (window != nullptr && window->isVisible()) {
+                ADD_FAILURE() << "the dialog is still open after the last step";
+                Abandon(dialog);
+            }
+        });
     });
     const size_t last = script->steps.size() - 1;
 

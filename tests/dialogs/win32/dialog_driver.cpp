@@ -135,9 +135,14 @@ int RunModal(CModalDialog &dialog, std::vector<Step> steps) {
     KillTimer(nullptr, watchdog);
     runningScript = nullptr;
     watchedDialog = nullptr;
-    // A timer set by the last step may still wait in the queue: it finds no script.
+    // A timer set by the last step may still wait in the queue: it finds no script. The quit
+    // message, which PeekMessage gives whatever the filter, stays for the loop outside.
     MSG message{};
     while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(int(message.wParam));
+            break;
+        }
         DispatchMessageW(&message);
     }
     if (script.next < last) {
