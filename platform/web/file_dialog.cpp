@@ -84,6 +84,7 @@ std::optional<std::string> AskType(const char *caption, const std::vector<FileTy
     ++client.modalLoops;
     std::optional<std::string> chosen;
     for (;;) {
+        DeliverPostedMessages();
         const PageEvent event = WaitForPageEvent();
         if (event.dialog == serial && event.kind == PageEventKind::kCommand) {
             for (const FileType &type : types) {

@@ -37,6 +37,7 @@ int MessageBoxA(CWnd *, const char *text, const char *caption, UINT type) {
     ++client.modalLoops;
     int chosen = IDOK;
     for (;;) {
+        DeliverPostedMessages();
         const PageEvent event = WaitForPageEvent();
         // OK of a box with Cancel comes as its command; Cancel, Esc and the close button close.
         if (event.dialog == serial && event.kind == PageEventKind::kCommand && event.id == IDOK) {

@@ -129,6 +129,10 @@ int CModalDialog::DoModal() {
         loop.shown = true;
     }
     while (!end_.ended) {
+        DeliverPostedMessages();
+        if (end_.ended) {
+            break;
+        }
         const PageEvent event = WaitForPageEvent();
         if (event.dialog != loop.serial) {
             DispatchWindowEvent(event, false);
