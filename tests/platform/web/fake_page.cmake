@@ -14,9 +14,11 @@ function(egg_link_fake_page target)
         -Wl,--wrap=egg_wait_event -Wl,--wrap=egg_post)
     # The main thread waits for the page's events as the page's program does (programs/egg-page):
     # with Asyncify, which a main proxied to a thread of its own cannot do, and a pool of
-    # threads started with the module.
+    # threads started with the module, since a main thread that waits for its draw's threads
+    # cannot start one: one for each processor, which a draw takes by default, and never fewer
+    # than the most a test asks for.
     if(EGG_WASM_THREADS)
-        list(APPEND link -sPTHREAD_POOL_SIZE=4)
+        list(APPEND link "-sPTHREAD_POOL_SIZE=Math.max(8,require('os').cpus().length)")
     endif()
     target_link_options(${target} PRIVATE ${link})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${egg_page_messages}

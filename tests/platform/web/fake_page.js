@@ -288,6 +288,34 @@
         },
 
         // ---- The window ----
+        menuCount: () => page.menu.length,
+        menuText: index => page.menu[index].text,
+        pictureCount: () => page.picture.length,
+        pictureText: index => page.picture[index].text,
+        pictureId: index => page.picture[index].id,
+        // The key of the program's key table for a command: its name, and its modifiers as
+        // bits (1 Ctrl, 2 Shift, 4 Alt); "" for none.
+        keyOf: id => {
+            const key = page.keys.find(k => k.id === id);
+            return key ? key.key : '';
+        },
+        keyModifiersOf: id => {
+            const key = page.keys.find(k => k.id === id);
+            return key ? (key.ctrl ? 1 : 0) | (key.shift ? 2 : 0) | (key.alt ? 4 : 0) : 0;
+        },
+        drawRuns: () => drawRuns,
+        caption: () => page.caption,
+        canvasWidth: () => page.canvas.width,
+        canvasHeight: () => page.canvas.height,
+        canvasRgba: () => page.canvas.rgba,
+        clearClipboard: () => page.clipboard = {text: null, image: null},
+        clipboardHasText: () => page.clipboard.text !== null,
+        clipboardText: () => page.clipboard.text,
+        clipboardHasImage: () => page.clipboard.image !== null,
+        clipboardWidth: () => page.clipboard.image.width,
+        clipboardHeight: () => page.clipboard.image.height,
+        clipboardRgba: () => page.clipboard.image.rgba,
+        downloads: () => page.downloads.length,
         // The window's commands take clicks and keys only while no dialog is open (the rest of
         // the document is inert under one) and no draw runs (page.js disables them then).
         takesInput: () => page.open.length === 0,
@@ -452,6 +480,17 @@
                 throw new Error(`no box on top for its ${button}`);
             }
             pressBoxButton(open, button);
+        },
+        // The name of the type the topmost save dialog's list shows chosen.
+        chosenTypeName: () => {
+            const open = top();
+            const type = open && open.kind === 'saveAs' ?
+                         open.types.find(t => t.extension === open.chosen) : null;
+            return type ? type.name : '';
+        },
+        offersType: extension => {
+            const open = top();
+            return Boolean(open && open.kind === 'saveAs' && open.types.some(t => t.extension === extension));
         },
         // The type chosen in the topmost save dialog's list, by its extension.
         chooseType: extension => {
