@@ -316,6 +316,8 @@
         clipboardHeight: () => page.clipboard.image.height,
         clipboardRgba: () => page.clipboard.image.rgba,
         downloads: () => page.downloads.length,
+        downloadField: (index, name) => page.downloads[index][name],
+        clearDownloads: () => page.downloads = [],
         // The window's commands take clicks and keys only while no dialog is open (the rest of
         // the document is inert under one) and no draw runs (page.js disables them then).
         takesInput: () => page.open.length === 0,
