@@ -20,6 +20,14 @@ void ModalSteps::Abandon(const char *reason) {
     abandon_(dialog_);
 }
 
+void ModalSteps::PlayNextOrAbandon() {
+    if (HasNext()) {
+        TakeNext()();
+    } else {
+        Abandon("the dialog hung");
+    }
+}
+
 void ModalSteps::Finish() {
     finished_ = true;
     if (next_ < given_) {

@@ -24,6 +24,9 @@ public:
     Step TakeNext() { return steps_[next_++]; }
     // Ends the dialog the script could not finish, failing the test with the reason.
     void Abandon(const char *reason);
+    // For a loop that asks for input when it has none: plays the next step, or, with none left,
+    // ends the dialog that has hung, as no input will ever come.
+    void PlayNextOrAbandon();
 
     // Once DoModal has returned: no step plays after it, and the test fails when the dialog
     // closed before its last step.

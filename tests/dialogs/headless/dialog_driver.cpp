@@ -48,15 +48,9 @@ void Abandon(CModalDialog &dialog) {
 }  // namespace
 
 int RunModal(CModalDialog &dialog, std::vector<Step> steps) {
-    // Steps are played while the dialog runs; a loop that waits with none left has hung, as no
-    // input will ever come.
     ModalSteps script(dialog, std::move(steps), &Abandon);
     headless::SetInputSource([&script] {
-        if (!script.HasNext()) {
-            script.Abandon("the dialog hung");
-            return true;
-        }
-        script.TakeNext()();
+        script.PlayNextOrAbandon();
         return true;
     });
     const int result = dialog.DoModal();

@@ -17,8 +17,6 @@
 
 namespace {
 
-using fake_page::Args;
-
 // The page's serial of each dialog that RunModal runs, once the page shows it.
 std::map<const CModalDialog *, int> &Serials() {
     static std::map<const CModalDialog *, int> serials;
@@ -32,12 +30,15 @@ int SerialOf(const CModalDialog &dialog) {
 
 bool HasControl(int serial, int id) {
     return serial != 0 &&
-           !fake_page::Text("controlField", Args().Int(serial).Int(id).Text("kind")).empty();
+           !fake_page::Text("controlField",
+                            PageObject().Int("serial", serial).Int("id", id).Text("name", "kind"))
+                .empty();
 }
 
 // Ends whatever boxes are open over the dialog, then the dialog.
 void Abandon(CModalDialog &dialog) {
-    const std::string boxes = fake_page::Text("closeBoxesOver", Args().Int(SerialOf(dialog)));
+    const std::string boxes =
+        fake_page::Text("closeBoxesOver", PageObject().Int("serial", SerialOf(dialog)));
     if (!boxes.empty()) {
         ADD_FAILURE() << "message box left open: " << boxes;
     }
@@ -58,17 +59,12 @@ bool TopDialogHas(int id) {
 
 int RunModal(CModalDialog &dialog, std::vector<Step> steps) {
     ModalSteps script(dialog, std::move(steps), &Abandon);
-    // The page has no events of its own: a loop that waits with no step left has hung.
     fake_page::InputSource outer = fake_page::SetInputSource([&script, &dialog] {
         // The first wait is the dialog's own, once the page shows it.
         if (SerialOf(dialog) == 0 && fake_page::Text("topKind") == "dialog") {
             Serials()[&dialog] = fake_page::Int("topSerial");
         }
-        if (!script.HasNext()) {
-            script.Abandon("the dialog hung");
-            return true;
-        }
-        script.TakeNext()();
+        script.PlayNextOrAbandon();
         return true;
     });
     const int result = dialog.DoModal();
@@ -81,13 +77,13 @@ int RunModal(CModalDialog &dialog, std::vector<Step> steps) {
 Step TypeInto(int id, std::string text) {
     return [id, text] {
         if (TopDialogHas(id)) {
-            fake_page::Int("typeInto", Args().Int(id).Text(text));
+            fake_page::Int("typeInto", PageObject().Int("id", id).Text("text", text));
         }
     };
 }
 
 Step TypeKeys(std::string text) {
-    return [text] { fake_page::Int("typeKeys", Args().Text(text)); };
+    return [text] { fake_page::Int("typeKeys", PageObject().Text("text", text)); };
 }
 
 // The page gives the keyboard to the dialog as it shows it (showModal, then the first tab
@@ -99,7 +95,7 @@ Step AwaitKeyboard() {
 Step Click(int id) {
     return [id] {
         if (TopDialogHas(id)) {
-            fake_page::Int("click", Args().Int(id));
+            fake_page::Int("click", PageObject().Int("id", id));
         }
     };
 }
@@ -107,7 +103,7 @@ Step Click(int id) {
 Step FocusOn(int id) {
     return [id] {
         if (TopDialogHas(id)) {
-            fake_page::Int("focusOn", Args().Int(id));
+            fake_page::Int("focusOn", PageObject().Int("id", id));
         }
     };
 }
@@ -132,7 +128,7 @@ const char *KeyName(Key key) {
 }  // namespace
 
 Step PressKey(Key key) {
-    return [key] { fake_page::Int("pressDialogKey", Args().Text(KeyName(key))); };
+    return [key] { fake_page::Int("pressDialogKey", PageObject().Text("key", KeyName(key))); };
 }
 
 Step CloseFromTitleBar() {
@@ -145,15 +141,15 @@ Step DismissError(CModalDialog &dialog, std::string text) {
         ASSERT_EQ(fake_page::Text("topKind"), "messageBox")
             << "no message box; expected \"" << text << "\"";
         auto field = [box](const char *name) {
-            return fake_page::Text("openField", Args().Int(box).Text(name));
+            return fake_page::Text("openField", PageObject().Int("serial", box).Text("name", name));
         };
         EXPECT_EQ(field("text"), text);
         EXPECT_EQ(field("caption"), "ERROR");
         EXPECT_EQ(field("icon"), "stop");
         EXPECT_EQ(field("cancel"), "false") << "one button, OK";
-        EXPECT_EQ(fake_page::Int("below", Args().Int(box)), SerialOf(dialog))
+        EXPECT_EQ(fake_page::Int("below", PageObject().Int("serial", box)), SerialOf(dialog))
             << "the box is not over the dialog";
-        fake_page::Int("pressBoxButton", Args().Text("OK"));
+        fake_page::Int("pressBoxButton", PageObject().Text("button", "OK"));
     };
 }
 
@@ -163,13 +159,16 @@ std::string TextOf(const CModalDialog &dialog, int id) {
         ADD_FAILURE() << "no text control " << id;
         return {};
     }
-    return fake_page::Text("controlField", Args().Int(serial).Int(id).Text("text"));
+    return fake_page::Text("controlField",
+                           PageObject().Int("serial", serial).Int("id", id).Text("name", "text"));
 }
 
 bool IsChecked(const CModalDialog &dialog, int id) {
     const int serial = SerialOf(dialog);
     EXPECT_TRUE(HasControl(serial, id)) << "no button " << id;
-    return fake_page::Int("controlField", Args().Int(serial).Int(id).Text("checked")) != 0;
+    return fake_page::Int(
+               "controlField",
+               PageObject().Int("serial", serial).Int("id", id).Text("name", "checked")) != 0;
 }
 
 // The page shows no control disabled.
@@ -181,12 +180,12 @@ bool IsEnabled(const CModalDialog &dialog, int id) {
 
 bool IsShown(const CModalDialog &dialog) {
     const int serial = SerialOf(dialog);
-    return serial != 0 && fake_page::Int("isOpen", Args().Int(serial)) != 0;
+    return serial != 0 && fake_page::Int("isOpen", PageObject().Int("serial", serial)) != 0;
 }
 
 int FocusedControl(const CModalDialog &dialog) {
     const int serial = SerialOf(dialog);
-    return serial != 0 ? fake_page::Int("focusIn", Args().Int(serial)) : 0;
+    return serial != 0 ? fake_page::Int("focusIn", PageObject().Int("serial", serial)) : 0;
 }
 
 bool ControlsHaveWindows() {
@@ -200,12 +199,14 @@ void PutText(CModalDialog &dialog, int id, const std::string &text) {
     const int serial = SerialOf(dialog);
     ASSERT_TRUE(HasControl(serial, id)) << "no edit field " << id;
     dialog.SetDlgItemTextA(id, Latin1FromUtf8(text).c_str());
-    fake_page::Int("putText", Args().Int(serial).Int(id).Text(text));
+    fake_page::Int("putText", PageObject().Int("serial", serial).Int("id", id).Text("text", text));
 }
 
 bool IsShownOver(const CModalDialog &dialog, const TestOwner &owner) {
     return PageWindow() == &owner &&
-           fake_page::Int("openField", Args().Int(SerialOf(dialog)).Text("overClient")) != 0;
+           fake_page::Int(
+               "openField",
+               PageObject().Int("serial", SerialOf(dialog)).Text("name", "overClient")) != 0;
 }
 
 // The document is inert under a modal dialog, and the layer drops the window's input while a
@@ -216,7 +217,8 @@ bool TakesInput(const TestOwner &owner) {
 }
 
 std::string ShownCaption(const CModalDialog &dialog) {
-    return fake_page::Text("openField", Args().Int(SerialOf(dialog)).Text("caption"));
+    return fake_page::Text("openField",
+                           PageObject().Int("serial", SerialOf(dialog)).Text("name", "caption"));
 }
 
 // The owner is the page's one window, as a frame window would be.

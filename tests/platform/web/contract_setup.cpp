@@ -9,5 +9,5 @@ void PrepareWindowSystem() {
     PageClient &page = ThePageClient();
     page.width = 520;
     page.height = 460;
-    fake_page::Int("start", fake_page::Args().Int(page.width).Int(page.height));
+    fake_page::Int("start", PageObject().Int("width", page.width).Int("height", page.height));
 }

@@ -2,20 +2,19 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 // The bodies are JavaScript, which clang-format would take for C++.
 // clang-format off
 EM_JS(int, fake_page_int, (const char *name, const char *args), {
-    const result = Module.eggPage[UTF8ToString(name)](...JSON.parse(UTF8ToString(args)));
+    const result = Module.eggPage[UTF8ToString(name)](...Object.values(JSON.parse(UTF8ToString(args))));
     return typeof result === 'boolean' ? (result ? 1 : 0) : (result | 0);
 });
 
 // A new string the caller frees, its length in bytes in *size.
 EM_JS(char *, fake_page_text, (const char *name, const char *args, int *size), {
-    const result = Module.eggPage[UTF8ToString(name)](...JSON.parse(UTF8ToString(args)));
+    const result = Module.eggPage[UTF8ToString(name)](...Object.values(JSON.parse(UTF8ToString(args))));
     const bytes = result === null || result === undefined ? new Uint8Array(0) :
                   result instanceof Uint8Array ? result : new TextEncoder().encode(String(result));
     const copy = _malloc(bytes.length + 1);
@@ -44,9 +43,9 @@ PostWatcher &Watcher() {
     return watcher;
 }
 
-std::string Call(const char *name, const Args &args) {
+std::string Call(const char *name, const PageObject &arguments) {
     int size = 0;
-    char *text = fake_page_text(name, args.Json().c_str(), &size);
+    char *text = fake_page_text(name, arguments.Json().c_str(), &size);
     std::string result(text, size);
     std::free(text);
     return result;
@@ -54,54 +53,16 @@ std::string Call(const char *name, const Args &args) {
 
 }  // namespace
 
-void Args::Next() {
-    if (!body_.empty()) {
-        body_ += ',';
-    }
+int Int(const char *name, const PageObject &arguments) {
+    return fake_page_int(name, arguments.Json().c_str());
 }
 
-Args &Args::Int(int64_t value) {
-    Next();
-    body_ += std::to_string(value);
-    return *this;
+std::string Text(const char *name, const PageObject &arguments) {
+    return Call(name, arguments);
 }
 
-Args &Args::Bool(bool value) {
-    Next();
-    body_ += value ? "true" : "false";
-    return *this;
-}
-
-Args &Args::Text(std::string_view text) {
-    Next();
-    body_ += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            body_ += '\\';
-            body_ += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            body_ += escape;
-        } else {
-            body_ += c;
-        }
-    }
-    body_ += '"';
-    return *this;
-}
-
-int Int(const char *name, const Args &args) {
-    return fake_page_int(name, args.Json().c_str());
-}
-
-std::string Text(const char *name, const Args &args) {
-    return Call(name, args);
-}
-
-std::vector<uint8_t> Bytes(const char *name, const Args &args) {
-    const std::string bytes = Call(name, args);
+std::vector<uint8_t> Bytes(const char *name, const PageObject &arguments) {
+    const std::string bytes = Call(name, arguments);
     return {bytes.begin(), bytes.end()};
 }
 

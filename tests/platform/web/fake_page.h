@@ -11,26 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/web/page_port.h"
+
 namespace fake_page {
 
-// The arguments of a call of Module.eggPage's, as JSON.
-class Args {
-public:
-    Args &Int(int64_t value);
-    Args &Bool(bool value);
-    Args &Text(std::string_view text);  // UTF-8
-    std::string Json() const { return "[" + body_ + "]"; }
-
-private:
-    void Next();
-    std::string body_;
-};
-
-// Calls Module.eggPage[name] with the arguments; the result as an integer (a bool as 0 or 1, null
-// as 0), as UTF-8 text (null as ""), or as the bytes of a Uint8Array.
-int Int(const char *name, const Args &args = Args());
-std::string Text(const char *name, const Args &args = Args());
-std::vector<uint8_t> Bytes(const char *name, const Args &args = Args());
+// Calls Module.eggPage[name] with the arguments, the fields' values in their order (their
+// names say what each is); the result as an integer (a bool as 0 or 1, null as 0), as UTF-8
+// text (null as ""), or as the bytes of a Uint8Array.
+int Int(const char *name, const PageObject &arguments = PageObject());
+std::string Text(const char *name, const PageObject &arguments = PageObject());
+std::vector<uint8_t> Bytes(const char *name, const PageObject &arguments = PageObject());
 
 // Called when a loop of the layer waits for the page and the page has nothing queued: plays the
 // user's next action, or returns false when the user has none (the wait then fails the test at

@@ -16,8 +16,6 @@
 
 namespace {
 
-using fake_page::Args;
-
 // The canvas's R, G, B, A bytes as pixels.
 RasterImage RasterOf(int width, int height, const std::vector<uint8_t> &rgba) {
     RasterImage raster(width, height);
@@ -72,7 +70,7 @@ std::vector<MenuItemSeen> MenuItems(const CWnd &frame) {
     if (IsPageWindow(frame)) {
         // Buttons, which the page disables while a draw runs.
         for (int i = 0, n = fake_page::Int("menuCount"); i < n; ++i) {
-            items.push_back({.text = fake_page::Text("menuText", Args().Int(i)),
+            items.push_back({.text = fake_page::Text("menuText", PageObject().Int("index", i)),
                              .enabled = fake_page::Int("drawRuns") == 0});
         }
     }
@@ -85,11 +83,11 @@ std::vector<MenuItemSeen> ContextMenuItems(const CWnd &frame) {
         return items;
     }
     for (int i = 0, n = fake_page::Int("pictureCount"); i < n; ++i) {
-        MenuItemSeen seen{.text = fake_page::Text("pictureText", Args().Int(i))};
-        const int id = fake_page::Int("pictureId", Args().Int(i));
-        const std::string key = fake_page::Text("keyOf", Args().Int(id));
+        MenuItemSeen seen{.text = fake_page::Text("pictureText", PageObject().Int("index", i))};
+        const int id = fake_page::Int("pictureId", PageObject().Int("index", i));
+        const std::string key = fake_page::Text("keyOf", PageObject().Int("id", id));
         if (!key.empty()) {
-            const int modifiers = fake_page::Int("keyModifiersOf", Args().Int(id));
+            const int modifiers = fake_page::Int("keyModifiersOf", PageObject().Int("id", id));
             KeyChord chord{.ctrl = (modifiers & 1) != 0,
                            .shift = (modifiers & 2) != 0,
                            .alt = (modifiers & 4) != 0};
@@ -118,7 +116,7 @@ bool IsShownOnScreen(const CWnd &frame) {
 void ChooseMenuItem(CWnd &frame, size_t index) {
     ASSERT_TRUE(IsPageWindow(frame) && int(index) < fake_page::Int("menuCount"))
         << "no menu item " << index;
-    fake_page::Int("chooseMenuItem", Args().Int(int64_t(index)));
+    fake_page::Int("chooseMenuItem", PageObject().Int("index", int64_t(index)));
 }
 
 void PressKeys(CWnd &frame, const std::string &keys) {
@@ -133,13 +131,16 @@ void PressKeys(CWnd &frame, const std::string &keys) {
                           chord->shift
                               ? chord->character
                               : char(std::tolower(static_cast<unsigned char>(chord->character))));
-    fake_page::Int("pressKey",
-                   Args().Text(key).Bool(chord->ctrl).Bool(chord->shift).Bool(chord->alt));
+    fake_page::Int("pressKey", PageObject()
+                                   .Text("key", key)
+                                   .Bool("ctrl", chord->ctrl)
+                                   .Bool("shift", chord->shift)
+                                   .Bool("alt", chord->alt));
 }
 
 void ChooseContextMenuItem(CWnd &frame, int id) {
     ASSERT_TRUE(IsPageWindow(frame)) << "the frame is not the page's window";
-    fake_page::Int("choosePictureCommand", Args().Int(id));
+    fake_page::Int("choosePictureCommand", PageObject().Int("id", id));
 }
 
 // Closing the page's tab ends the program with it; what stands for a close request during a
@@ -153,7 +154,9 @@ bool WindowManagerClosesWindows() {
 }
 
 bool ResizeClient(CWnd &frame, SIZE size) {
-    fake_page::Int("resize", Args().Int(std::max(size.cx, 0)).Int(std::max(size.cy, 0)));
+    fake_page::Int(
+        "resize",
+        PageObject().Int("width", std::max(size.cx, 0)).Int("height", std::max(size.cy, 0)));
     return ProcessEventsUntil([&] {
         RECT client{};
         frame.GetClientRect(&client);
@@ -210,7 +213,7 @@ namespace {
 ModalWindowSeen SeenOnTop() {
     const int serial = fake_page::Int("topSerial");
     auto field = [serial](const char *name) {
-        return fake_page::Text("openField", Args().Int(serial).Text(name));
+        return fake_page::Text("openField", PageObject().Int("serial", serial).Text("name", name));
     };
     ModalWindowSeen seen{.title = field("caption")};
     const std::string kind = fake_page::Text("topKind");
@@ -228,8 +231,9 @@ ModalWindowSeen SeenOnTop() {
 // A name's extension among the types offered is the type chosen; any other keeps the first.
 void ChooseTypeOf(const std::string &name) {
     const std::string extension = std::filesystem::path(name).extension().string();
-    if (extension.size() > 1 && fake_page::Int("offersType", Args().Text(extension.substr(1)))) {
-        fake_page::Int("chooseType", Args().Text(extension.substr(1)));
+    if (extension.size() > 1 &&
+        fake_page::Int("offersType", PageObject().Text("extension", extension.substr(1)))) {
+        fake_page::Int("chooseType", PageObject().Text("extension", extension.substr(1)));
     }
 }
 
@@ -252,15 +256,17 @@ ModalScript::ModalScript(std::vector<ModalStep> steps) : play_(std::make_unique<
         }
         if (kind == "messageBox") {
             const bool cancels =
-                fake_page::Text("openField",
-                                Args().Int(fake_page::Int("topSerial")).Text("cancel")) == "true";
-            fake_page::Int("pressBoxButton",
-                           Args().Text(answer.accept || !cancels ? "OK" : "Cancel"));
+                fake_page::Text("openField", PageObject()
+                                                 .Int("serial", fake_page::Int("topSerial"))
+                                                 .Text("name", "cancel")) == "true";
+            fake_page::Int(
+                "pressBoxButton",
+                PageObject().Text("button", answer.accept || !cancels ? "OK" : "Cancel"));
         } else if (answer.accept) {
             ChooseTypeOf(answer.name);
-            fake_page::Int("pressBoxButton", Args().Text("Save"));
+            fake_page::Int("pressBoxButton", PageObject().Text("button", "Save"));
         } else {
-            fake_page::Int("pressBoxButton", Args().Text("Cancel"));
+            fake_page::Int("pressBoxButton", PageObject().Text("button", "Cancel"));
         }
         return true;
     });

@@ -17,7 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fake_page::Args;
 
 constexpr SIZE kClient{120, 90};
 
@@ -57,10 +56,13 @@ TEST_F(PageSave, TheDownloadHoldsThePictureTheWindowOwnsUnderTheProposedName) {
     EXPECT_NE(seen.filter.find("*.png"), std::string::npos) << seen.filter;
 
     ASSERT_EQ(fake_page::Int("downloads"), 1);
-    EXPECT_EQ(fake_page::Text("downloadField", Args().Int(0).Text("name")), "egg.png");
-    EXPECT_EQ(fake_page::Text("downloadField", Args().Int(0).Text("mediaType")), "image/png");
+    EXPECT_EQ(fake_page::Text("downloadField", PageObject().Int("index", 0).Text("name", "name")),
+              "egg.png");
+    EXPECT_EQ(
+        fake_page::Text("downloadField", PageObject().Int("index", 0).Text("name", "mediaType")),
+        "image/png");
     const std::vector<uint8_t> bytes =
-        fake_page::Bytes("downloadField", Args().Int(0).Text("bytes"));
+        fake_page::Bytes("downloadField", PageObject().Int("index", 0).Text("name", "bytes"));
     const fs::path copy = fs::temp_directory_path() / "egg-download.png";
     std::ofstream(copy, std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
