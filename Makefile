@@ -73,6 +73,7 @@ bench-runs:
 		--benchmark_repetitions=3 --benchmark_display_aggregates_only=true
 	@$(BUILD_DIR)/bin/egg-band-sweep $(BAND_SWEEP)
 	@$(BUILD_DIR)/bin/egg-png-bench
+	@for r in 720 20000; do QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/egg-window-bench $$r 9 2>/dev/null; done
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/process-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render bench/animation-speed.sh
 	@EGG_RENDER=$(BUILD_DIR)/bin/egg-render EGG_RENDER_BASELINE=$(BASELINE) bench/output-durability.sh

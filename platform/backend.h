@@ -53,7 +53,8 @@ void PaintWindowNow(HWND window);
 }  // namespace backend
 
 // Besides these, each backend defines the members of the layer's classes that talk to the
-// window system, and the functions of the interface headers that do, as they declare them:
+// window system, and the functions of the interface headers that do, as they declare them, in
+// a file of the header's name in its folder (platform/CMakeLists.txt adds those):
 //   app.h            CWinApp::Run, AfxWinTerm, PostQuitMessage (on Windows, the system's)
 //   wnd.h            CWnd::ShowWindow, DestroyWindow, SendMessage, PostMessage
 //   frame_wnd.h      CFrameWnd::~CFrameWnd, Create, GetClientArea, PostNcDestroy, and a

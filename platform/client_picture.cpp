@@ -37,3 +37,8 @@ std::optional<RasterImage> ResizePicture(RasterImage &picture, PixelBuffer &pixe
     }
     return before;
 }
+
+std::array<RECT, 2> UncoveredStrips(const PixelBuffer &old, int32_t width, int32_t height) {
+    return {RECT{std::min(width, old.width), 0, width, height},
+            RECT{0, std::min(height, old.height), width, height}};
+}

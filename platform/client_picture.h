@@ -2,9 +2,11 @@
 // picture takes, rather than a grab of the screen.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "core/raster.h"
+#include "platform/win_types.h"
 
 class CWnd;
 
@@ -17,3 +19,7 @@ RasterImage GetClientPicture(CWnd &window);
 // picture where keep, and the old picture comes back, for the contexts still drawing on it.
 std::optional<RasterImage> ResizePicture(RasterImage &picture, PixelBuffer &pixels, int32_t width,
                                          int32_t height, bool keep);
+
+// What a resize from the old pixels to this size uncovers, for a client area that kept what
+// fits: the strip at the right and the one below, either empty where it did not grow that way.
+std::array<RECT, 2> UncoveredStrips(const PixelBuffer &old, int32_t width, int32_t height);

@@ -1,5 +1,6 @@
 #include "platform/frame_request.h"
 
+#include <cstdint>
 #include <string>
 
 #include "platform/app.h"
@@ -29,4 +30,13 @@ std::optional<FrameRequest> FindFrameRequest(const CWnd &window, const char *cla
         }
     }
     return FrameRequest{windowClass, menuItems};
+}
+
+std::optional<SIZE> RequestedFrameSize(const RECT &rect) {
+    const auto width = LONG(uint32_t(rect.right) - uint32_t(rect.left));
+    const auto height = LONG(uint32_t(rect.bottom) - uint32_t(rect.top));
+    if (width == CW_USEDEFAULT) {
+        return std::nullopt;
+    }
+    return SIZE{width, height};
 }

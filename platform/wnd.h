@@ -67,4 +67,9 @@ protected:
 private:
     // Where each platform hands the system's messages to the window objects.
     friend class WindowMessages;
+
+    // For a backend whose system sends no messages of its own while a window goes: WM_DESTROY
+    // then WM_NCDESTROY, after which the object may be gone, so the caller touches nothing of
+    // it.
+    void SendDestroyMessages();
 };

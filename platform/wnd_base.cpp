@@ -63,6 +63,11 @@ BOOL CWnd::RouteCommand(WPARAM wParam, LPARAM lParam) {
     return OnCmdMsg(id, code) ? TRUE : FALSE;
 }
 
+void CWnd::SendDestroyMessages() {
+    SendMessage(WM_DESTROY);
+    SendMessage(WM_NCDESTROY);
+}
+
 void CWnd::OnClose() {
     DestroyWindow();
 }

@@ -85,10 +85,9 @@ void HeadlessClientArea::Resize(int32_t width, int32_t height) {
     } else {
         // What fits stays; only the new strips take the brush.
         Invalidate(nullptr, false);
-        const RECT right{std::min(width, old.width), 0, width, height};
-        const RECT below{0, std::min(height, old.height), width, height};
-        Invalidate(&right, true);
-        Invalidate(&below, true);
+        for (const RECT &strip : UncoveredStrips(old, width, height)) {
+            Invalidate(&strip, true);
+        }
     }
     openContexts_.Retire(std::move(*next));
     PaintPendingNow();

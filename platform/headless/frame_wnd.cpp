@@ -9,7 +9,6 @@
 namespace {
 
 // Room for the egg of the default settings with a margin all round, as on the desktop.
-constexpr SIZE kDefaultClientSize{520, 460};
 
 class HeadlessFrame final : public SystemFrame {
 public:
@@ -36,10 +35,7 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
     if (!request) {
         return FALSE;
     }
-    // Width and height wrap as 32-bit values, so rectDefault yields CW_USEDEFAULT for both.
-    const auto width = LONG(uint32_t(rect.right) - uint32_t(rect.left));
-    const auto height = LONG(uint32_t(rect.bottom) - uint32_t(rect.top));
-    const SIZE size = width == CW_USEDEFAULT ? kDefaultClientSize : SIZE{width, height};
+    const SIZE size = RequestedFrameSize(rect).value_or(kDefaultClientSize);
 
     HWND window = headless::CreateSystemWindow(headless::WindowKind::kFrame,
                                                parent != nullptr ? parent->GetSafeHwnd() : nullptr);

@@ -38,9 +38,7 @@ BOOL CWnd::DestroyWindow() {
     }
     HWND window = hwnd_;
     window->visible = false;
-    SendMessage(WM_DESTROY);
-    // The last message: the object may be gone afterwards, so nothing of it is touched.
-    SendMessage(WM_NCDESTROY);
+    SendDestroyMessages();
     headless::RemoveSystemWindow(window);
     return TRUE;
 }

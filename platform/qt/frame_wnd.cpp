@@ -22,7 +22,6 @@ namespace {
 
 // The client size a window of default size gets: room for the egg of the default settings
 // (about 373 pixels across) with a margin all round.
-constexpr QSize kDefaultClientSize(520, 460);
 
 QIcon IconOf(const IconResource &resource) {
     QIcon icon;
@@ -35,17 +34,14 @@ QIcon IconOf(const IconResource &resource) {
 }
 
 void PlaceWindow(QtFrameWindow *frame, const RECT &rect) {
-    // Width and height wrap as 32-bit values, so rectDefault yields CW_USEDEFAULT for both.
-    const auto width = LONG(uint32_t(rect.right) - uint32_t(rect.left));
-    const auto height = LONG(uint32_t(rect.bottom) - uint32_t(rect.top));
     if (rect.left != CW_USEDEFAULT) {
         frame->move(rect.left, rect.top);
     }
-    if (width != CW_USEDEFAULT) {
-        frame->resize(width, height);
+    if (const std::optional<SIZE> asked = RequestedFrameSize(rect)) {
+        frame->resize(asked->cx, asked->cy);
         return;
     }
-    QSize size = kDefaultClientSize;
+    QSize size(kDefaultClientSize.cx, kDefaultClientSize.cy);
     if (frame->menuWidget() != nullptr) {
         size.rheight() += frame->menuWidget()->sizeHint().height();
     }
@@ -72,8 +68,9 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
     const WindowClass *windowClass = request->windowClass;
     const std::span<const MenuItemTemplate> menuItems = request->menu;
 
-    auto *frame = new QtFrameWindow(*windowClass, kDefaultClientSize,
-                                    parent != nullptr ? QtWidget(*parent) : nullptr);
+    auto *frame =
+        new QtFrameWindow(*windowClass, QSize(kDefaultClientSize.cx, kDefaultClientSize.cy),
+                          parent != nullptr ? QtWidget(*parent) : nullptr);
     frame->setWindowTitle(QString::fromUtf8(windowName != nullptr ? windowName : ""));
     if (windowClass->icon != nullptr) {
         frame->setWindowIcon(IconOf(*windowClass->icon));

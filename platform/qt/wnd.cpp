@@ -82,9 +82,7 @@ BOOL CWnd::DestroyWindow() {
     }
     QWidget *widget = WidgetOf(hwnd_);
     widget->hide();
-    SendMessage(WM_DESTROY);
-    // The last message: the object may be gone afterwards, so nothing of it is touched.
-    SendMessage(WM_NCDESTROY);
+    SendDestroyMessages();
     widget->deleteLater();
     return TRUE;
 }

@@ -79,10 +79,9 @@ void PageClientArea::Resize(int32_t width, int32_t height) {
     width = pixels_.width;
     height = pixels_.height;
     if (keep) {
-        const RECT right{std::min(width, old.width), 0, width, height};
-        const RECT below{0, std::min(height, old.height), width, height};
-        Invalidate(&right, true);
-        Invalidate(&below, true);
+        for (const RECT &strip : UncoveredStrips(old, width, height)) {
+            Invalidate(&strip, true);
+        }
     } else {
         Invalidate(nullptr, true);
     }

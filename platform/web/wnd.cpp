@@ -39,9 +39,7 @@ BOOL CWnd::DestroyWindow() {
     if (hwnd_ == nullptr) {
         return FALSE;
     }
-    SendMessage(WM_DESTROY);
-    // The last message: the object may be gone afterwards, so nothing of it is touched.
-    SendMessage(WM_NCDESTROY);
+    SendDestroyMessages();
     return TRUE;
 }
 

@@ -13,7 +13,6 @@ namespace {
 
 // The client size a window of default size gets: room for the egg of the default settings
 // (about 373 pixels across) with a margin all round.
-constexpr SIZE kDefaultClientSize{520, 460};
 
 // A menu bar of plain command items, the system's own.
 HMENU MenuBarOf(std::span<const MenuItemTemplate> items) {
@@ -44,14 +43,11 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
     const std::span<const MenuItemTemplate> menuItems = request->menu;
 
     HMENU menu = menuItems.empty() ? nullptr : MenuBarOf(menuItems);
-    // Width and height wrap as 32-bit values, so rectDefault yields CW_USEDEFAULT for both.
-    int width = int(uint32_t(rect.right) - uint32_t(rect.left));
-    int height = int(uint32_t(rect.bottom) - uint32_t(rect.top));
-    if (width == CW_USEDEFAULT) {
-        RECT outer{0, 0, kDefaultClientSize.cx, kDefaultClientSize.cy};
-        AdjustWindowRectEx(&outer, style & ~WS_VISIBLE, menu != nullptr, 0);
-        width = outer.right - outer.left;
-        height = outer.bottom - outer.top;
+    SIZE outer = RequestedFrameSize(rect).value_or(SIZE{CW_USEDEFAULT, CW_USEDEFAULT});
+    if (outer.cx == CW_USEDEFAULT) {
+        RECT frame{0, 0, kDefaultClientSize.cx, kDefaultClientSize.cy};
+        AdjustWindowRectEx(&frame, style & ~WS_VISIBLE, menu != nullptr, 0);
+        outer = {frame.right - frame.left, frame.bottom - frame.top};
     }
     delete frame_;
     frame_ = new Win32FrameWindow(*windowClass);
@@ -60,7 +56,7 @@ BOOL CFrameWnd::Create(const char *className, const char *windowName, DWORD styl
     HWND created = CreateWindowExW(
         0, WideFromUtf8(className).c_str(),
         WideFromUtf8(windowName != nullptr ? windowName : "").c_str(), style, rect.left,
-        rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.top, width, height,
+        rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.top, outer.cx, outer.cy,
         parent != nullptr ? parent->GetSafeHwnd() : nullptr, menu, GetModuleHandleW(nullptr), this);
     if (created == nullptr) {
         AfxReportError("cannot create a window: system error " + std::to_string(GetLastError()));

@@ -1,8 +1,8 @@
 #include "programs/egg/egg_app.h"
 
 #include "core/settings.h"
+#include "programs/egg/options.h"
 #include "res/program_resources.h"
-#include "shell/command_line.h"
 #include "shell/egg_window.h"
 
 CEggApp theApp;

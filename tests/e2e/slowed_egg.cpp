@@ -11,8 +11,8 @@
 #include "core/settings.h"
 #include "core/tee_surface.h"
 #include "platform/app.h"
+#include "programs/egg/options.h"
 #include "res/program_resources.h"
-#include "shell/command_line.h"
 #include "shell/egg_window.h"
 
 namespace {

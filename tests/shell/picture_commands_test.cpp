@@ -2,7 +2,6 @@
 // that reach them, and saving through the system's file dialog into a file or into a message
 // box that names the file and the fault.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -22,28 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr SIZE kClient{120, 90};
-
-class PictureCommands : public ShownEggWindow {
+class PictureCommands : public DrawnEggInFolder {
 protected:
-    void SetUp() override {
-        previousDir_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("egg-picture-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        ShownEggWindow::SetUp();
-        ASSERT_TRUE(ResizeClient(*window_, kClient));
-        EggSettings.radius = 5;
-        Draw();
-    }
-    void TearDown() override {
-        ShownEggWindow::TearDown();
-        fs::current_path(previousDir_);
-        fs::remove_all(dir_);
-    }
-
-    void Save() { window_->SendMessage(WM_COMMAND, IDM_SAVE_PICTURE, 0); }
-
     // The file dialog's answer: the name typed over the proposed one, then Save.
     static ModalStep TypeNameAndSave(const std::string &name) {
         return [name](const ModalWindowSeen &seen) {
@@ -65,9 +44,6 @@ protected:
         DrawEgg(surface, EggSettings);
         return surface.image().pixels();
     }
-
-    fs::path dir_;
-    fs::path previousDir_;
 };
 
 // Where the dialog opens is each system's rule, tested with its backend.

@@ -1,7 +1,10 @@
 #include "tests/shell/shown_egg_window.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "core/image_surface.h"
 #include "core/renderer.h"
@@ -73,4 +76,21 @@ std::vector<Pixel> ShownEggWindow::ImageRendererPicture() const {
 
 bool ShownEggWindow::ClientIsBlack() const {
     return AllBlack(ScreenOfClient(*window_).pixels()) && AllBlack(KeptPicture());
+}
+
+void DrawnEggInFolder::SetUp() {
+    previousDir_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() / ("egg-picture-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+    ShownEggWindow::SetUp();
+    ASSERT_TRUE(ResizeClient(*window_, kClient));
+    EggSettings.radius = 5;
+    Draw();
+}
+
+void DrawnEggInFolder::TearDown() {
+    ShownEggWindow::TearDown();
+    std::filesystem::current_path(previousDir_);
+    std::filesystem::remove_all(dir_);
 }

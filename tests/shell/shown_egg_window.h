@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,4 +80,22 @@ protected:
 private:
     void Show();
     void EndWindow();
+};
+
+// The window with a small egg drawn in a client area of kClient, in a folder of its own that is
+// the current folder while the test runs, for the commands that save the picture.
+class DrawnEggInFolder : public ShownEggWindow {
+protected:
+    static constexpr SIZE kClient{120, 90};
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Save Picture, as the menu bar sends it.
+    void Save() { window_->SendMessage(WM_COMMAND, IDM_SAVE_PICTURE, 0); }
+
+    std::filesystem::path dir_;
+
+private:
+    std::filesystem::path previousDir_;
 };

@@ -2,8 +2,6 @@
 // Qt's own in the window, not the desktop's, and the client area shows the arrow cursor.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -56,29 +54,7 @@ TEST_F(EggWindowOnQt, TheFileDialogIsQtsOwnAndOpensInTheCurrentFolder) {
 }
 
 // Saving in each type the dialog offers, which only Qt's dialog lets a test choose.
-class PictureTypesOnQt : public ShownEggWindow {
-protected:
-    void SetUp() override {
-        previousDir_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("egg-types-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        ShownEggWindow::SetUp();
-        ASSERT_TRUE(ResizeClient(*window_, SIZE{120, 90}));
-        EggSettings.radius = 5;
-        Draw();
-    }
-    void TearDown() override {
-        ShownEggWindow::TearDown();
-        fs::current_path(previousDir_);
-        fs::remove_all(dir_);
-    }
-
-    void Save() { window_->SendMessage(WM_COMMAND, IDM_SAVE_PICTURE, 0); }
-
-    fs::path dir_;
-    fs::path previousDir_;
-};
+using PictureTypesOnQt = DrawnEggInFolder;
 
 // Each name gets the type it says, with the chosen type's extension where it says none; a name
 // of another type gets a message and no file, never a PNG under another type's name.

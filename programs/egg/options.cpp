@@ -1,4 +1,4 @@
-#include "shell/command_line.h"
+#include "programs/egg/options.h"
 
 #include <cstdio>
 #include <string>

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/command_line.h"
+#include "programs/egg/options.h"
 
 namespace {
 
