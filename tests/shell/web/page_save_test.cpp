@@ -18,20 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr SIZE kClient{120, 90};
-
-class PageSave : public ShownEggWindow {
+// The window's picture commands as the page sends them: a click on a button beside the canvas.
+class PageSave : public DrawnEggInFolder {
 protected:
     void SetUp() override {
-        ShownEggWindow::SetUp();
-        ASSERT_TRUE(ResizeClient(*window_, kClient));
-        EggSettings.radius = 5;
-        Draw();
+        DrawnEggInFolder::SetUp();
         fake_page::Int("clearDownloads");
     }
 
-    // The picture command as the page sends it: a click on its button beside the canvas.
-    void Save() {
+    void SaveFromThePage() {
         ChooseContextMenuItem(*window_, IDM_SAVE_PICTURE);
         ProcessEventsUntil([] { return false; });
     }
@@ -49,7 +44,7 @@ TEST_F(PageSave, TheDownloadHoldsThePictureTheWindowOwnsUnderTheProposedName) {
         seen = dialog;
         return ModalAnswer{.accept = true};
     }});
-    Save();
+    SaveFromThePage();
     ASSERT_EQ(script.played(), 1u);
     EXPECT_EQ(seen.kind, ModalWindowSeen::Kind::kFileDialog);
     EXPECT_EQ(seen.title, "Save Picture");
@@ -75,7 +70,7 @@ TEST_F(PageSave, TheDownloadHoldsThePictureTheWindowOwnsUnderTheProposedName) {
 
 TEST_F(PageSave, ACancelledSaveHandsOverNothing) {
     ModalScript script({[](const ModalWindowSeen &) { return ModalAnswer{.accept = false}; }});
-    Save();
+    SaveFromThePage();
     ASSERT_EQ(script.played(), 1u);
     EXPECT_EQ(fake_page::Int("downloads"), 0);
 }
