@@ -277,15 +277,6 @@
     Module.eggPage = {
         page,
         queued: () => queue.length,
-        clearQueue: () => queue.length = 0,
-        // Whatever is open, as page.js's handlers leave it: the test that opened it is over.
-        reset: () => {
-            page.open = [];
-            page.focus = null;
-            queue.length = 0;
-            stopAsked = false;
-            drawRuns = false;
-        },
 
         // ---- The window ----
         menuCount: () => page.menu.length,
@@ -385,7 +376,6 @@
         },
         topKind: () => top() ? top().kind : '',
         isOpen: serial => openNamed(serial) !== null,
-        openDialog: serial => openNamed(serial),
         click: id => {
             const {open, control} = controlOf(id);
             if (kFocusable.includes(control.kind)) {
