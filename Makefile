@@ -20,7 +20,7 @@ WINDOWS_DIR ?= build-windows
 # main window in memory, for their tests.
 HEADLESS_DIR ?= $(BUILD_DIR)-headless
 
-.PHONY: all deps configure build web headless serve-web run test bench bench-runs install uninstall package windows clean
+.PHONY: all deps configure build web site-icons headless serve-web run test bench bench-runs install uninstall package windows clean
 
 all: build
 
@@ -39,6 +39,11 @@ build: configure
 web:
 	@bash scripts/install-deps.sh web
 	@JOBS=$(JOBS) EGG_WERROR=$(EGG_WERROR) bash scripts/web-build.sh $(WEB_DIR)
+
+# The site's icons in site/icons/, drawn again by the engine module of the web build, for when
+# the engine's pictures change (tests/wasm holds the kept icons to the engine's).
+site-icons: web
+	@node --no-experimental-fetch scripts/web-icons.js $(WEB_DIR)/plain/bin/egg-engine.js site/icons
 
 headless:
 	@bash scripts/install-deps.sh build
@@ -64,8 +69,10 @@ test: deps build web headless
 BENCH_FILE ?= docs/figures/$(shell date -u +%Y-%m-%d).txt
 bench: deps build web
 	@mkdir -p $(dir $(BENCH_FILE))
-	@bash -o pipefail -c 'bash bench/figures-header.sh && $(MAKE) -s bench-runs 2>&1' \
-		| tee $(BENCH_FILE).part && mv -f $(BENCH_FILE).part $(BENCH_FILE)
+	@bash -o pipefail -c '{ bash bench/figures-header.sh && $(MAKE) -s bench-runs; } 2>&1 \
+		| tee $(BENCH_FILE).part' \
+		|| { echo "bench: a benchmark failed; what it printed is in $(BENCH_FILE).part"; exit 1; }
+	@mv -f $(BENCH_FILE).part $(BENCH_FILE)
 	@echo "bench: the figures are in $(BENCH_FILE)"
 
 bench-runs:

@@ -65,7 +65,7 @@ RecolouredEgg::RecolouredEgg(const EggSettingsRecord &settings, ClientSize size,
     TeeSurface tee;
     tee.Add(&image);
     tee.Add(&reach);
-    DrawEgg(tee, settings, threads);
+    DrawEgg(tee, settings, {.threads = threads});
     outline_ = IndicesOf(image.image());
     for (size_t at = 0; at < outline_.size(); ++at) {
         if (!reach.reached(at))

@@ -202,11 +202,10 @@ private:
         }
         if (surface == nullptr)
             return;
-        if (job_.plain)
-            DrawEggPlain(*surface, out.settings);
-        else
-            DrawEgg(*surface, out.settings, threads_.perFrame,
-                    job_.fullWalk ? GridWalk::kFull : GridWalk::kCheapest);
+        const GridWalk walk = job_.plain      ? GridWalk::kPlain
+                              : job_.fullWalk ? GridWalk::kFull
+                                              : GridWalk::kCheapest;
+        DrawEgg(*surface, out.settings, {.walk = walk, .threads = threads_.perFrame});
         if (stats)
             out.stats = stats->Totals();
         if (image != nullptr)

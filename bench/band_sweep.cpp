@@ -77,7 +77,7 @@ Timing Draw(int32_t width, int32_t height, int32_t resolution, double radius,
     const Clock::time_point start = Clock::now();
     {
         Watchdog watchdog(cancel, options.cap);
-        DrawEgg(surface, settings, options.threads, cancel);
+        DrawEgg(surface, settings, {.threads = options.threads, .cancel = &cancel});
     }
     return {std::chrono::duration<double>(Clock::now() - start).count(), cancel.requested()};
 }

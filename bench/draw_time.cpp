@@ -30,7 +30,8 @@ int main(int argc, char **argv) {
     for (int draw = 0; draw <= draws; ++draw) {
         IndexedImageSurface surface(width, height);
         const auto start = std::chrono::steady_clock::now();
-        DrawEgg(surface, settings, threads, fullWalk ? GridWalk::kFull : GridWalk::kCheapest);
+        DrawEgg(surface, settings,
+                {.walk = fullWalk ? GridWalk::kFull : GridWalk::kCheapest, .threads = threads});
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         if (draw > 0)

@@ -55,21 +55,27 @@ void Run(benchmark::State &state, Draw draw, bool inAnyOrder = true) {
 }
 
 void Plain(benchmark::State &state) {
-    Run(state, [](DrawingSurface &s, const EggSettingsRecord &e) { DrawEggPlain(s, e); });
+    Run(state, [](DrawingSurface &s, const EggSettingsRecord &e) {
+        DrawEgg(s, e, {.walk = GridWalk::kPlain});
+    });
 }
 
 // The second argument is the number of threads; 0 stands for all the CPUs.
 void Fast(benchmark::State &state) {
     const int threads = int(state.range(1));
-    Run(state,
-        [threads](DrawingSurface &s, const EggSettingsRecord &e) { DrawEgg(s, e, threads); });
+    Run(state, [threads](DrawingSurface &s, const EggSettingsRecord &e) {
+        DrawEgg(s, e, {.threads = threads});
+    });
 }
 
 // The same, delivered in grid order as a recording or a window takes it.
 void InOrder(benchmark::State &state) {
     const int threads = int(state.range(1));
     Run(
-        state, [threads](DrawingSurface &s, const EggSettingsRecord &e) { DrawEgg(s, e, threads); },
+        state,
+        [threads](DrawingSurface &s, const EggSettingsRecord &e) {
+            DrawEgg(s, e, {.threads = threads});
+        },
         false);
 }
 

@@ -70,7 +70,11 @@ async function measure(c) {
     try {
         await session.context.addInitScript(watchCaptions);
         const page = await openPage(session, `?resolution=${c.resolution}`);
-        // The canvas at the case's size: the viewport less the page's bars.
+        // The canvas at the case's size: the viewport less the page's bars, whose height
+        // follows from the page's width, so they are measured at the case's width.
+        await page.setViewportSize({width: c.width, height: c.height});
+        await page.waitForFunction(width => document.getElementById('picture').width === width,
+                                   c.width, {timeout: kDeadline});
         const bars = await page.evaluate(() => window.innerHeight - document.getElementById('picture').height);
         await page.setViewportSize({width: c.width, height: c.height + bars});
         await page.waitForFunction(({width, height}) => {

@@ -288,7 +288,7 @@ void Compare(const char *title, const RasterImage &image, int rounds) {
 
 RasterImage Render(const EggSettingsRecord &settings, int32_t width, int32_t height) {
     ImageSurface surface(width, height);
-    DrawEgg(surface, settings, DefaultRenderThreads());
+    DrawEgg(surface, settings, {.threads = DefaultRenderThreads()});
     return surface.image();
 }
 

@@ -23,13 +23,13 @@ std::optional<int32_t> ProjectionBound(double radius) {
     return int32_t(PROJECTION_SCALE * r / std::sqrt(EYE_DISTANCE * EYE_DISTANCE - r * r)) + 4;
 }
 
-ColourTable::ColourTable(const EggSettingsRecord &settings, double radius, int32_t n,
+ColourTable::ColourTable(const EggSettingsRecord &settings, int32_t n,
                          const grid::RowKernels &kernels)
     : kernels_(kernels),
       alpha_(settings.alpha),
       multiple_(settings.modulus),
       sine_(settings.equation == EQUATION_SINE) {
-    const std::optional<int32_t> bound = ProjectionBound(radius);
+    const std::optional<int32_t> bound = ProjectionBound(settings.radius);
     if (sine_) {
         sineHalf_ = std::min(bound.value_or(kMostSineHalf), kMostSineHalf);
         sines_.resize(size_t(2 * sineHalf_ + 1));

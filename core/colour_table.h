@@ -21,9 +21,9 @@ std::optional<int32_t> ProjectionBound(double radius);
 
 class ColourTable : public PixelColours {
 public:
-    // Sizes the table for a grid of n x n cells; its rows are then filled by FillRow.
-    ColourTable(const EggSettingsRecord &settings, double radius, int32_t n,
-                const grid::RowKernels &kernels);
+    // Sizes the table for a grid of n x n cells of the settings' sphere (n 1: no table); its
+    // rows are then filled by FillRow.
+    ColourTable(const EggSettingsRecord &settings, int32_t n, const grid::RowKernels &kernels);
 
     // The table, whose square is [-half, half] in both directions; side 0 when there is none.
     const grid::RedBits &table() const { return red_; }

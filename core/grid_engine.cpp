@@ -11,10 +11,10 @@
 #include "core/cell_formulas.h"
 #include "core/chunk_pipeline.h"
 #include "core/colour_table.h"
+#include "core/fast_draw.h"
 #include "core/grid_angles.h"
 #include "core/grid_chunk.h"
 #include "core/grid_kernels.h"
-#include "core/fast_draw.h"
 #include "os/cpus.h"
 
 namespace {
@@ -34,11 +34,11 @@ struct Scratch {
 // chunks of its own.
 class GridJob {
 public:
-    GridJob(const EggSettingsRecord &settings, double radius)
+    explicit GridJob(const EggSettingsRecord &settings)
         : n_(settings.resolution),
           kernels_(ActiveKernels()),
-          angles_(n_, radius),
-          colours_(settings, radius, n_, kernels_),
+          angles_(n_, settings.radius),
+          colours_(settings, n_, kernels_),
           shape_(Shape(n_)) {}
 
     static int64_t Chunks(int32_t n) { return Shape(n).chunks; }
@@ -130,10 +130,6 @@ private:
     ChunkShape shape_;
 };
 
-IntPoint LastPixel(const Entries &entries) {
-    return {entries.x.data()[entries.count - 1], entries.y.data()[entries.count - 1]};
-}
-
 // One thread delivers in order what about eight compute, so more than that would only wait.
 constexpr int kMostThreadsInOrder = 8;
 // Chunks a thread takes at once, at most; and takes a thread makes at least, so that the
@@ -155,21 +151,23 @@ int ComputingThreads(int threads, int32_t n, bool inOrder) {
     return int(std::min<int64_t>({chosen, most, GridJob::Chunks(n)}));
 }
 
+bool Requested(const Cancellation *cancel) {
+    return cancel != nullptr && cancel->requested();
+}
+
 // Whether the draw is to stop; the pipeline then takes no further chunk.
 bool Cancelled(ChunkPipeline<GridChunk> &pipeline, const Cancellation *cancel) {
-    if (cancel == nullptr || !cancel->requested())
+    if (!Requested(cancel))
         return false;
     pipeline.Stop();
     return true;
 }
 
-// Plays every chunk onto the surface in order, from whichever thread computed it, and
-// returns the pixel of the last cell.
-IntPoint PlayInOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
-                     std::vector<Scratch> &scratch, DrawingSurface &surface,
-                     const Cancellation *cancel) {
+// Plays every chunk onto the surface in order, from whichever thread computed it.
+void PlayInOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
+                 std::vector<Scratch> &scratch, DrawingSurface &surface,
+                 const Cancellation *cancel) {
     const int self = pipeline.threads() - 1;
-    IntPoint last{};
     pipeline.InOrder(
         job.chunks(),
         [&](int64_t index, GridChunk &chunk, int thread) {
@@ -188,9 +186,7 @@ IntPoint PlayInOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
                 return;
             const Entries &entries = chunk.Open(scratch[size_t(self)].entries, job.kernels());
             surface.SetPixels(entries.run());
-            last = LastPixel(entries);
         });
-    return last;
 }
 
 // How often, at least, the drawing thread tells the surface of progress once it has no
@@ -201,13 +197,12 @@ constexpr std::chrono::milliseconds kProgressInterval{4};
 // neighbouring chunks: neighbouring rows land on neighbouring pixels, whose cache lines then
 // stay with one core. The drawing thread tells the surface of progress after each of its
 // takes, a few milliseconds of work at most, and while it waits for the others.
-IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
-                        std::vector<Scratch> &scratch, DrawingSurface &surface,
-                        const Cancellation *cancel) {
+void PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
+                    std::vector<Scratch> &scratch, DrawingSurface &surface,
+                    const Cancellation *cancel) {
     const int64_t chunks = job.chunks();
     const int64_t perTake = std::clamp<int64_t>(
         chunks / (int64_t(kTakesPerThread) * pipeline.threads()), 1, kMostChunksPerTake);
-    IntPoint last{};
     pipeline.ForEach((chunks + perTake - 1) / perTake,
                      [&](int64_t take, int thread) {
                          Scratch &own = scratch[size_t(thread)];
@@ -217,12 +212,9 @@ IntPoint PlayInAnyOrder(ChunkPipeline<GridChunk> &pipeline, const GridJob &job,
                                  return;
                              job.ComputeChunk(index, own);
                              surface.SetPixels(own.entries.run());
-                             if (index == chunks - 1)
-                                 last = LastPixel(own.entries);
                          }
                      },
                      [&surface] { surface.GridProgress(); }, kProgressInterval);
-    return last;
 }
 
 // The fast draw is tried once the grid has this many cells for each pixel it can reach and for
@@ -260,24 +252,12 @@ uint64_t ReachablePixels(double radius, const LogicalRect &client) {
            uint64_t(int64_t(reach.bottom) - reach.top + 1);
 }
 
-// The pixel the grid's last cell lands on, as the full walk computes it.
-IntPoint LastCellPixel(int32_t n, double radius, const RowKernels &kernels) {
-    const double dn = static_cast<double>(n);
-    double rSin, rCos, sinPhi, cosPhi;
-    ColumnTerms(n - 1, 1, dn, radius, &rSin, &rCos);
-    GridSinCos(n - 1, dn, sinPhi, cosPhi);
-    int32_t px = 0, py = 0;
-    if (!kernels.projectRow(&rSin, &rCos, 1, cosPhi, sinPhi, &px, &py))
-        kernels.projectRowAnyValue(&rSin, &rCos, 1, cosPhi, sinPhi, &px, &py);
-    return {px, py};
-}
-
 // Plays pixels with their colours, as the fast draw proves them hit.
 class HitPixelPlayer {
 public:
-    HitPixelPlayer(DrawingSurface &surface, const EggSettingsRecord &settings, double radius)
+    HitPixelPlayer(DrawingSurface &surface, const EggSettingsRecord &settings)
         // Each hit pixel's colour is worked out once, without a table.
-        : surface_(surface), colours_(settings, radius, 1, ActiveKernels()) {}
+        : surface_(surface), colours_(settings, 1, ActiveKernels()) {}
 
     void Play(const std::vector<int32_t> &x, const std::vector<int32_t> &y) {
         for (size_t first = 0; first < x.size(); first += kPixelsPerRun) {
@@ -306,28 +286,65 @@ private:
 
 // The fast draw, when the surface and the grid's density allow it and its work stays within
 // its budget; false when the full walk is to draw the grid instead.
-bool DrawHitPixels(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
-                   int threads, const Cancellation *cancel, GridWalk walk, ClientSize client) {
+bool DrawHitPixels(DrawingSurface &surface, const EggSettingsRecord &settings,
+                   const DrawOptions &options, ClientSize client) {
     const int32_t n = settings.resolution;
     HitSearchLimits limits;
     // The search runs on as many threads as the full walk would, so its work, summed over them,
     // stops at the same share of the walk's cells.
-    limits.threads = ComputingThreads(threads, n, false);
-    if (walk == GridWalk::kCheapest)
+    limits.threads = ComputingThreads(options.threads, n, false);
+    if (options.walk == GridWalk::kCheapest)
         limits.budget = uint64_t(n) * uint64_t(n) / kFastDrawBudgetShare;
-    limits.cancel = cancel;
+    limits.cancel = options.cancel;
     limits.tick = [&surface] { surface.GridProgress(); };
     limits.decided = [&surface](uint64_t cells) { surface.GridCellsDone(cells); };
     // Pixels proven hit are played at once, so that a long search shows the picture growing;
     // should the full walk take over, it only paints them again alike.
-    HitPixelPlayer player(surface, settings, radius);
+    HitPixelPlayer player(surface, settings);
     limits.found = [&player](const std::vector<int32_t> &x, const std::vector<int32_t> &y) {
         player.Play(x, y);
     };
-    if (!FindHitPixels(n, radius, ClientPixels(client), limits))
-        return cancel != nullptr && cancel->requested();
-    currentPoint = LastCellPixel(n, radius, ActiveKernels());
+    if (!FindHitPixels(n, settings.radius, ClientPixels(client), limits))
+        return Requested(options.cancel);
     return true;
+}
+
+// Plays the grid's cells onto the surface one at a time with their colours, as the formulas
+// read, then their positions for as many more passes as the surface asks for. A cancel
+// requested is seen between rows.
+void DrawGridPlain(DrawingSurface &surface, const EggSettingsRecord &settings,
+                   const Cancellation *cancel) {
+    // Colours from the formulas, for the passes that ask for some.
+    class FormulaColours : public PixelColours {
+    public:
+        explicit FormulaColours(const EggSettingsRecord &settings) : settings_(settings) {}
+        COLORREF At(int32_t x, int32_t y) const override { return CellColour(x, y, settings_); }
+
+    private:
+        const EggSettingsRecord &settings_;
+    } colours(settings);
+
+    const int32_t n = settings.resolution;
+    const double dn = static_cast<double>(n);
+    PositionPasses *const positions = surface.GetPositionPasses();
+    for (int64_t pass = 0, passes = 1; pass < passes; ++pass) {
+        for (int32_t i = 0; i < n; ++i) {
+            if (Requested(cancel))
+                return;
+            const double phi = GridCellAngle(i, dn);
+            for (int32_t j = 0; j < n; ++j) {
+                ProjectGridCell(phi, GridCellAngle(j, dn), settings.radius);
+                const IntPoint p = currentPoint;
+                if (pass == 0) {
+                    surface.SetPixel(p.x, p.y, CellColour(p.x, p.y, settings));
+                } else {
+                    positions->SetPositions(pass, PixelRun{&p.x, &p.y, nullptr, 1}, colours);
+                }
+            }
+        }
+        if (pass == 0 && positions != nullptr)
+            passes += std::max<int64_t>(0, positions->MorePositionPasses());
+    }
 }
 
 }  // namespace
@@ -337,39 +354,48 @@ int DefaultRenderThreads() {
 }
 
 bool PrefersFastDraw(const DrawingSurface &surface, const EggSettingsRecord &settings,
-                     double radius, GridWalk walk, ClientSize client, int threads) {
+                     const DrawOptions &options, ClientSize client) {
     const int32_t n = settings.resolution;
-    if (walk == GridWalk::kFull || n <= 0 || !surface.KeepsOnlyClientPixels())
+    const GridWalk walk = options.walk;
+    if (walk == GridWalk::kFull || walk == GridWalk::kPlain || n <= 0 ||
+        !surface.KeepsOnlyClientPixels())
         return false;
     if (walk == GridWalk::kFast)
         return true;
     // The full walk's cells are shared by its threads; so is the fast draw's work, but with
     // less gain from each thread on the small grids this decides for.
-    const uint64_t reach = ReachablePixels(radius, ClientPixels(client));
-    return uint64_t(n) * uint64_t(n) / uint64_t(ComputingThreads(threads, n, false)) >=
+    const uint64_t reach = ReachablePixels(settings.radius, ClientPixels(client));
+    return uint64_t(n) * uint64_t(n) / uint64_t(ComputingThreads(options.threads, n, false)) >=
            kFastDrawCellsPerPixel * std::max<uint64_t>(reach, 1);
 }
 
-void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double radius,
-              int threads, const Cancellation *cancel, GridWalk walk, ClientSize client) {
+void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings,
+              const DrawOptions &options, ClientSize client) {
     const int32_t n = settings.resolution;
     if (n <= 0) {
         return;
     }
-    if (PrefersFastDraw(surface, settings, radius, walk, client, threads) &&
-        DrawHitPixels(surface, settings, radius, threads, cancel, walk, client))
+    if (options.walk == GridWalk::kPlain) {
+        DrawGridPlain(surface, settings, options.cancel);
         return;
+    }
+    if (PrefersFastDraw(surface, settings, options, client) &&
+        DrawHitPixels(surface, settings, options, client))
+        return;
+    const Cancellation *const cancel = options.cancel;
     const bool anyOrder = surface.TakesPixelsInAnyOrder();
-    ChunkPipeline<GridChunk> pipeline(ComputingThreads(threads, n, !anyOrder) - 1);
+    ChunkPipeline<GridChunk> pipeline(ComputingThreads(options.threads, n, !anyOrder) - 1);
     std::vector<Scratch> scratch(size_t(pipeline.threads()));
-    GridJob job(settings, radius);
+    GridJob job(settings);
 
     pipeline.ForEach(job.colours().rows(), [&](int64_t row, int thread) {
         job.colours().FillRow(int32_t(row), scratch[size_t(thread)].red);
     });
-    const IntPoint last = anyOrder ? PlayInAnyOrder(pipeline, job, scratch, surface, cancel)
-                                   : PlayInOrder(pipeline, job, scratch, surface, cancel);
-    if (cancel != nullptr && cancel->requested())
+    if (anyOrder)
+        PlayInAnyOrder(pipeline, job, scratch, surface, cancel);
+    else
+        PlayInOrder(pipeline, job, scratch, surface, cancel);
+    if (Requested(cancel))
         return;
     PositionPasses *const positions = surface.GetPositionPasses();
     const int64_t passes =
@@ -385,5 +411,4 @@ void DrawGrid(DrawingSurface &surface, const EggSettingsRecord &settings, double
             positions->SetPositions(pass, run, job.colours());
         });
     }
-    currentPoint = last;
 }

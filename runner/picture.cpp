@@ -38,13 +38,11 @@ void ShowProgressOnTerminal(TeeSurface &tee, int32_t resolution, bool &shown) {
 void Render(const RenderOptions &options, TeeSurface &surface) {
     bool progressShown = false;
     ShowProgressOnTerminal(surface, options.settings.resolution, progressShown);
-    if (options.plain) {
-        DrawEggPlain(surface, options.settings);
-    } else {
-        // 0 leaves the count to the engine: the CPUs it may use, as many as the draw pays for.
-        DrawEgg(surface, options.settings, options.threads,
-                options.fullWalk ? GridWalk::kFull : GridWalk::kCheapest);
-    }
+    const GridWalk walk = options.plain      ? GridWalk::kPlain
+                          : options.fullWalk ? GridWalk::kFull
+                                             : GridWalk::kCheapest;
+    // Threads 0 leaves the count to the engine: the CPUs it may use, as many as the draw pays for.
+    DrawEgg(surface, options.settings, {.walk = walk, .threads = options.threads});
     if (progressShown)
         std::fputs("\regg-render: done\n", stderr);
 }

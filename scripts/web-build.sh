@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web site into WEB_DIR/site: the page's program in its four forms (each in a build
 # folder of its own under WEB_DIR, with the engine module, its tests and benchmarks) in
-# site/program/FORM/, and the page's static files from web/.
+# site/program/FORM/, and the page's static files from the repository's site/.
 # JOBS and EGG_WERROR are taken as the Makefile passes them.
 #
 # usage: scripts/web-build.sh WEB_DIR
@@ -35,20 +35,22 @@ for form in "${forms[@]}"; do
 done
 
 # The site is put together beside the old one and put in its place whole: the page's static
-# files (the files at the top of web/), its icons, and the page's program in the four forms.
-# The engine module alone stays in the build folders, for its tests and the benchmarks.
+# files (the files at the top of site/ and its icons/), and the page's program in the four forms.
+# The engine module stays in the build folders, for the tests that load it.
 next="$web/site.next"
 rm -rf "$next"
 mkdir -p "$next"
-find "$root/web" -maxdepth 1 -type f ! -name pick.js ! -name egg-worker.js -exec cp {} "$next/" \;
+find "$root/site" -maxdepth 1 -type f ! -name pick.js ! -name egg-worker.js -exec cp {} "$next/" \;
 # The worker with the two scripts it imports inside it (see its head).
 kImports="importScripts('messages.js', 'pick.js');"
-grep -qxF "$kImports" "$root/web/egg-worker.js"
+grep -qxF "$kImports" "$root/site/egg-worker.js"
 {
-    cat "$root/web/messages.js" "$root/web/pick.js"
-    grep -vxF "$kImports" "$root/web/egg-worker.js"
+    cat "$root/site/messages.js" "$root/site/pick.js"
+    grep -vxF "$kImports" "$root/site/egg-worker.js"
 } >"$next/egg-worker.js"
-node --no-experimental-fetch "$root/scripts/web-icons.js" "$web/plain/bin/egg-web.js" "$next"
+# The icons, drawn by the engine module and kept in the repository (scripts/web-icons.js).
+mkdir "$next/icons"
+cp "$root"/site/icons/*.png "$next/icons/"
 for form in "${forms[@]}"; do
     read -r name _ <<<"$form"
     mkdir -p "$next/program/$name"

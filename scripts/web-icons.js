@@ -1,16 +1,17 @@
-// Writes the site's icons: the egg as the desktop program's icon draws it (its radius 15/256 of
+// Draws the site's icons: the egg as the desktop program's icon draws it (its radius 15/256 of
 // the side, on a transparent ground), drawn by the engine module under node, as PNGs for the
 // favicon and the web app manifest, and a maskable one for the launchers that cut icons to
-// their own shape.
+// their own shape. The icons are kept in the repository (site/icons/), which the site's build
+// copies; a developer runs this (`make site-icons`) when the engine's pictures change, and
+// tests/wasm/site_icons_test.js holds the kept files to what the engine draws.
 //
-// usage: node --no-experimental-fetch scripts/web-icons.js EGG_WEB_JS OUT_DIR
+// usage: node --no-experimental-fetch scripts/web-icons.js EGG_ENGINE_JS OUT_DIR
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 
-const [moduleJs, out] = process.argv.slice(2);
 const kSides = [32, 180, 192, 512];
 
 // CRC-32 of PNG chunks.
@@ -82,10 +83,11 @@ function reach(rgba, side) {
     return farthest;
 }
 
-require(path.resolve(moduleJs))().then(engine => {
-    fs.mkdirSync(out, {recursive: true});
+// The icons' files, by name, drawn by the engine module.
+function drawIcons(engine) {
+    const icons = new Map();
     for (const side of kSides) {
-        fs.writeFileSync(path.join(out, `egg-${side}.png`), rgbaPng(drawEgg(engine, side, side * (15 / 256)), side));
+        icons.set(`egg-${side}.png`, rgbaPng(drawEgg(engine, side, side * (15 / 256)), side));
     }
     // The icon a launcher may cut to any shape: black to its edges, the egg within the circle
     // of 40% of the side about the centre that every shape keeps.
@@ -100,5 +102,27 @@ require(path.resolve(moduleJs))().then(engine => {
         radius *= Math.min(0.95, safe / reach(rgba, side));
         rgba = drawEgg(engine, side, radius);
     }
-    fs.writeFileSync(path.join(out, `egg-maskable-${side}.png`), rgbaPng(rgba, side, true));
-});
+    icons.set(`egg-maskable-${side}.png`, rgbaPng(rgba, side, true));
+    return icons;
+}
+
+// Each icon is written beside its place and renamed into it, so that none is left half written.
+async function main([moduleJs, out]) {
+    const engine = await require(path.resolve(moduleJs))();
+    fs.mkdirSync(out, {recursive: true});
+    for (const [name, png] of drawIcons(engine)) {
+        const file = path.join(out, name);
+        const temporary = `${file}.${process.pid}.part`;
+        fs.writeFileSync(temporary, png);
+        fs.renameSync(temporary, file);
+    }
+}
+
+module.exports = {crc32, drawIcons};
+
+if (require.main === module) {
+    main(process.argv.slice(2)).catch(error => {
+        console.error(`web-icons: ${error.message}`);
+        process.exit(1);
+    });
+}

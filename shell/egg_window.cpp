@@ -93,7 +93,7 @@ bool CEggWindow::DrawShownPicture(DrawingSurface &surface, const WindowSurface &
 }
 
 void CEggWindow::DrawPicture(DrawingSurface &surface, const Cancellation &cancel) {
-    DrawEgg(surface, EggSettings, 0, cancel);
+    DrawEgg(surface, EggSettings, {.cancel = &cancel});
 }
 
 namespace {

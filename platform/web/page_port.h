@@ -1,7 +1,7 @@
 // The web platform's line to the page: the program runs in a worker, and the page's main
 // thread owns the document. Events come in one queue, in the order the page sent them; what
 // the program shows goes out as messages that the page applies in order. Both are those that
-// web/messages.js lists, by the names and fields used here; the worker checks each on its way.
+// site/messages.js lists, by the names and fields used here; the worker checks each on its way.
 #pragma once
 
 #include <cstdint>

@@ -36,9 +36,9 @@ struct Alone {
 
 Alone DrawAlone(const EggSettingsRecord &settings, ClientSize size) {
     ImageSurface image(size.width, size.height);
-    DrawEgg(image, settings, 1);
+    DrawEgg(image, settings, {.threads = 1});
     StatsSurface stats;
-    DrawEgg(stats, settings, 1);
+    DrawEgg(stats, settings, {.threads = 1});
     Alone alone;
     // The RGB picture through the palette: the frames' indices come from another raster.
     for (const Pixel pixel : image.image().pixels()) {

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -88,23 +89,19 @@ protected:
 TEST_F(EngineTest, SameOperationsAsTheFormulas) {
     for (const EngineCase &c : kCases) {
         OpLog plain;
-        DrawEggPlain(plain, c.settings);
-        const IntPoint plainLast = currentPoint;
+        DrawEgg(plain, c.settings, {.walk = GridWalk::kPlain});
         for (VectorIsa isa : SupportedIsas()) {
             OverrideVectorIsa(isa);
             for (int threads : {1, 3}) {
                 SCOPED_TRACE(testing::Message() << c.name << ", " << VectorIsaName(isa) << ", "
                                                 << threads << " threads");
-                currentPoint = {12345, 54321};
                 OpLog fast;
-                DrawEgg(fast, c.settings, threads);
+                DrawEgg(fast, c.settings, {.threads = threads});
                 ASSERT_EQ(fast.ops.size(), plain.ops.size());
                 for (size_t n = 0; n < plain.ops.size(); ++n) {
                     ASSERT_EQ(fast.ops[n], plain.ops[n]) << "operation " << n;
                 }
                 EXPECT_EQ(fast.captions, plain.captions);
-                EXPECT_EQ(currentPoint.x, plainLast.x);
-                EXPECT_EQ(currentPoint.y, plainLast.y);
             }
         }
     }
@@ -128,22 +125,17 @@ TEST_F(EngineTest, SamePicturesAsTheFormulas) {
     };
     for (const PictureCase &p : pictures) {
         ImageSurface plain(p.size.width, p.size.height);
-        DrawEggPlain(plain, p.settings);
-        const IntPoint plainLast = currentPoint;
+        DrawEgg(plain, p.settings, {.walk = GridWalk::kPlain});
         for (VectorIsa isa : SupportedIsas()) {
             OverrideVectorIsa(isa);
             ImageSurface fast(p.size.width, p.size.height);
-            currentPoint = {12345, 54321};
-            DrawEgg(fast, p.settings, 2);
-            // The chunks arrive in any order, but the last cell is still the last one.
-            EXPECT_EQ(currentPoint.x, plainLast.x);
-            EXPECT_EQ(currentPoint.y, plainLast.y);
+            DrawEgg(fast, p.settings, {.threads = 2});
             EXPECT_TRUE(fast.image().pixels() == plain.image().pixels())
                 << VectorIsaName(isa) << ", radius " << p.settings.radius << ", " << p.size.width
                 << "x" << p.size.height;
             // One byte a pixel, from several threads, shows the same.
             IndexedImageSurface indexed(p.size.width, p.size.height);
-            DrawEgg(indexed, p.settings, 3);
+            DrawEgg(indexed, p.settings, {.threads = 3});
             size_t differing = 0;
             for (int32_t y = 0; y < p.size.height; ++y) {
                 for (int32_t x = 0; x < p.size.width; ++x)
@@ -194,10 +186,10 @@ TEST_F(EngineTest, PixelLayerCopiedWhileThreadsDrawGivesTheImagesPicture) {
     };
     for (const auto &p : pictures) {
         ImageSurface expected(p.size.width, p.size.height);
-        DrawEgg(expected, p.settings, 1);
+        DrawEgg(expected, p.settings, {.threads = 1});
         for (int threads : {1, 2, 6}) {
             LayeredImage layered(p.size.width, p.size.height);
-            DrawEgg(layered, p.settings, threads);
+            DrawEgg(layered, p.settings, {.threads = threads});
             EXPECT_TRUE(layered.image().pixels() == expected.image().pixels())
                 << threads << " threads, radius " << p.settings.radius << ", " << p.size.width
                 << "x" << p.size.height;
@@ -209,10 +201,10 @@ TEST_F(EngineTest, ThreadCountDoesNotChangeTheOperations) {
     EggSettingsRecord settings;
     settings.resolution = 1000;
     OpLog one;
-    DrawEgg(one, settings, 1);
+    DrawEgg(one, settings, {.threads = 1});
     for (int threads : {2, 4, 7}) {
         OpLog many;
-        DrawEgg(many, settings, threads);
+        DrawEgg(many, settings, {.threads = threads});
         EXPECT_TRUE(many.ops == one.ops) << threads << " threads";
     }
 }
@@ -235,10 +227,68 @@ TEST_F(EngineTest, AnExceptionFromTheSurfaceEndsTheDrawCleanly) {
     settings.resolution = 1500;
     for (int threads : {1, 4}) {
         FailingSurface surface;
-        EXPECT_THROW(DrawEgg(surface, settings, threads), std::runtime_error);
+        EXPECT_THROW(DrawEgg(surface, settings, {.threads = threads}), std::runtime_error);
         // The busy caption stays and the drawing context was closed.
         EXPECT_EQ(surface.captions.size(), 1u);
         EXPECT_EQ(surface.ops.back().kind, OpKind::CloseContext);
+    }
+}
+
+// An image that counts the grid pixels it is given, and asks the draw to stop once the first
+// of them have come.
+class CancellingImage : public ImageSurface {
+public:
+    CancellingImage(int32_t width, int32_t height, bool cancels)
+        : ImageSurface(width, height), cancels_(cancels) {}
+
+    void SetPixel(int32_t x, int32_t y, COLORREF colour) override {
+        Count(1);
+        ImageSurface::SetPixel(x, y, colour);
+    }
+    void SetPixels(const PixelRun &run) override {
+        Count(run.Calls());
+        ImageSurface::SetPixels(run);
+    }
+    void EndGrid() override { ended = true; }
+
+    Cancellation cancel;
+    std::atomic<uint64_t> pixels{0};
+    bool ended = false;
+
+private:
+    void Count(uint64_t calls) {
+        if (pixels.fetch_add(calls) + calls >= kFirst && cancels_)
+            cancel.Request();
+    }
+
+    static constexpr uint64_t kFirst = 1000;
+    bool cancels_;
+};
+
+// Whatever the walk and the threads, a cancel ends the draw part way: the grid is played no
+// further, its end is told all the same, and the busy caption stays.
+TEST_F(EngineTest, EveryWalkStopsPartWayWhenCancelled) {
+    EggSettingsRecord settings;
+    settings.resolution = 1200;
+    const struct {
+        GridWalk walk;
+        const char *name;
+    } walks[] = {{GridWalk::kCheapest, "cheapest"},
+                 {GridWalk::kFull, "full"},
+                 {GridWalk::kFast, "fast"},
+                 {GridWalk::kPlain, "plain"}};
+    for (const auto &[walk, name] : walks) {
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << name << " walk, " << threads << " threads");
+            CancellingImage whole(400, 400, false), cancelled(400, 400, true);
+            DrawEgg(whole, settings, {.walk = walk, .threads = threads, .cancel = &whole.cancel});
+            DrawEgg(cancelled, settings,
+                    {.walk = walk, .threads = threads, .cancel = &cancelled.cancel});
+            EXPECT_EQ(whole.caption(), FINISHED_CAPTION);
+            EXPECT_EQ(cancelled.caption(), BUSY_CAPTION);
+            EXPECT_TRUE(cancelled.ended);
+            EXPECT_LT(cancelled.pixels.load(), whole.pixels.load() / 2);
+        }
     }
 }
 
@@ -260,9 +310,9 @@ private:
 OpLog FirstOperations(const EggSettingsRecord &settings, size_t pixels, int threads) {
     FirstPixels log(pixels);
     if (threads == 0)
-        EXPECT_THROW(DrawEggPlain(log, settings), FirstPixels::Enough);
+        EXPECT_THROW(DrawEgg(log, settings, {.walk = GridWalk::kPlain}), FirstPixels::Enough);
     else
-        EXPECT_THROW(DrawEgg(log, settings, threads), FirstPixels::Enough);
+        EXPECT_THROW(DrawEgg(log, settings, {.threads = threads}), FirstPixels::Enough);
     return log;
 }
 
@@ -308,7 +358,7 @@ TEST(EngineThreads, DefaultIsTheCpusThisProcessMayRunOn) {
     settings.resolution = INT32_MAX;
     FirstPixels log(200000);
     try {
-        DrawEgg(log, settings, 4);
+        DrawEgg(log, settings, {.threads = 4});
     } catch (const FirstPixels::Enough &) {
         std::_Exit(0);
     }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/cell_formulas.h"
-#include "core/grid_engine.h"
 #include "core/fast_draw.h"
+#include "core/grid_engine.h"
 #include "core/image_surface.h"
 #include "core/renderer.h"
 #include "core/stats_surface.h"
@@ -30,7 +30,7 @@ PixelSet WalkedPixels(int32_t n, double radius, ClientSize size) {
     settings.resolution = n;
     settings.radius = radius;
     HitRecorder walked(size);
-    DrawEgg(walked, settings, 0, GridWalk::kFull);
+    DrawEgg(walked, settings, {.walk = GridWalk::kFull});
     return walked.hit();
 }
 
@@ -101,7 +101,7 @@ TEST(FastDraw, HitsThePixelsTheFullWalkHitsOnDenseGridsAndEveryInstructionSet) {
     OverrideVectorIsa(std::nullopt);
 }
 
-// The whole draw, colours, outline and last projection included, under both equations.
+// The whole draw, colours and outline included, under both equations.
 TEST(FastDraw, DrawsThePictureOfTheFullWalk) {
     for (int32_t equation : {EQUATION_SINE, EQUATION_SQUARES}) {
         for (double radius : {23.0, -23.0, 150.0001, 1e300, kInf}) {
@@ -116,18 +116,11 @@ TEST(FastDraw, DrawsThePictureOfTheFullWalk) {
                                  << window.name << ", radius " << radius << ", resolution " << n
                                  << ", equation " << equation);
                     ImageSurface walked(window.size.width, window.size.height);
-                    currentPoint = {12345, 54321};
-                    DrawEgg(walked, settings, 0, GridWalk::kFull);
-                    const IntPoint walkedLast = currentPoint;
+                    DrawEgg(walked, settings, {.walk = GridWalk::kFull});
                     ImageSurface fast(window.size.width, window.size.height);
-                    currentPoint = {12345, 54321};
-                    DrawEgg(fast, settings, 0, GridWalk::kFast);
+                    DrawEgg(fast, settings, {.walk = GridWalk::kFast});
                     EXPECT_TRUE(fast.image().pixels() == walked.image().pixels());
                     EXPECT_EQ(fast.caption(), FINISHED_CAPTION);
-                    if (n > 0) {
-                        EXPECT_EQ(currentPoint.x, walkedLast.x);
-                        EXPECT_EQ(currentPoint.y, walkedLast.y);
-                    }
                 }
             }
         }
@@ -280,8 +273,8 @@ TEST(FastDraw, TheFullWalkTakesOverWhereTheFastDrawWouldCostMore) {
         << "the fast draw no longer runs out here: pick a costlier case";
     for (int threads : {1, 4}) {
         ImageSurface cheapest(1000, 800), walked(1000, 800);
-        DrawEgg(cheapest, settings, threads);
-        DrawEgg(walked, settings, threads, GridWalk::kFull);
+        DrawEgg(cheapest, settings, {.threads = threads});
+        DrawEgg(walked, settings, {.walk = GridWalk::kFull, .threads = threads});
         EXPECT_TRUE(cheapest.image().pixels() == walked.image().pixels()) << threads;
     }
 }
@@ -296,13 +289,13 @@ TEST(FastDraw, StatisticsStillCountEveryCell) {
     tee.Add(&image);
     tee.Add(&stats);
     EXPECT_FALSE(tee.KeepsOnlyClientPixels());
-    DrawEgg(tee, settings, 0);
+    DrawEgg(tee, settings);
     EXPECT_EQ(stats.Totals().cells, uint64_t(4000) * 4000);
 
     ImageSurface alone(400, 400);
     EXPECT_TRUE(
-        PrefersFastDraw(alone, settings, settings.radius, GridWalk::kCheapest, {400, 400}, 1));
-    DrawEgg(alone, settings, 1);
+        PrefersFastDraw(alone, settings, {.walk = GridWalk::kCheapest, .threads = 1}, {400, 400}));
+    DrawEgg(alone, settings, {.threads = 1});
     EXPECT_TRUE(alone.image().pixels() == image.image().pixels());
 }
 
@@ -331,18 +324,23 @@ TEST(FastDraw, IsChosenOnlyAboveTheDensityAndForSurfacesThatKeepOnlyPixels) {
     EggSettingsRecord settings;
     ImageSurface image(400, 400);
     const ClientSize size{400, 400};
-    EXPECT_FALSE(PrefersFastDraw(image, settings, 23.0, GridWalk::kCheapest, size, 1));
+    EXPECT_FALSE(
+        PrefersFastDraw(image, settings, {.walk = GridWalk::kCheapest, .threads = 1}, size));
     settings.resolution = 10000;
-    EXPECT_TRUE(PrefersFastDraw(image, settings, 23.0, GridWalk::kCheapest, size, 1));
-    EXPECT_FALSE(PrefersFastDraw(image, settings, 23.0, GridWalk::kCheapest, size, 15));
-    EXPECT_FALSE(PrefersFastDraw(image, settings, 23.0, GridWalk::kFull, size, 1));
+    EXPECT_TRUE(
+        PrefersFastDraw(image, settings, {.walk = GridWalk::kCheapest, .threads = 1}, size));
+    EXPECT_FALSE(
+        PrefersFastDraw(image, settings, {.walk = GridWalk::kCheapest, .threads = 15}, size));
+    EXPECT_FALSE(PrefersFastDraw(image, settings, {.walk = GridWalk::kFull, .threads = 1}, size));
     settings.resolution = 100000;
-    EXPECT_TRUE(PrefersFastDraw(image, settings, 23.0, GridWalk::kCheapest, size, 15));
+    EXPECT_TRUE(
+        PrefersFastDraw(image, settings, {.walk = GridWalk::kCheapest, .threads = 15}, size));
     StatsSurface stats;
-    EXPECT_FALSE(PrefersFastDraw(stats, settings, 23.0, GridWalk::kCheapest, size, 1));
-    EXPECT_FALSE(PrefersFastDraw(stats, settings, 23.0, GridWalk::kFast, size, 1));
+    EXPECT_FALSE(
+        PrefersFastDraw(stats, settings, {.walk = GridWalk::kCheapest, .threads = 1}, size));
+    EXPECT_FALSE(PrefersFastDraw(stats, settings, {.walk = GridWalk::kFast, .threads = 1}, size));
     settings.resolution = 1;
-    EXPECT_TRUE(PrefersFastDraw(image, settings, 23.0, GridWalk::kFast, size, 1));
+    EXPECT_TRUE(PrefersFastDraw(image, settings, {.walk = GridWalk::kFast, .threads = 1}, size));
 }
 
 }  // namespace

@@ -70,27 +70,21 @@ std::string PictureDifferences(const ImageSurface &expected, const ImageSurface 
 // says whether it handed over.
 bool ExpectThePictureOfTheFullWalk(const EggSettingsRecord &settings, ClientSize size) {
     WatchedImage chosen(size.width, size.height);
-    if (!PrefersFastDraw(chosen, settings, settings.radius, GridWalk::kCheapest, size, kThreads)) {
+    if (!PrefersFastDraw(chosen, settings, {.walk = GridWalk::kCheapest, .threads = kThreads},
+                         size)) {
         ADD_FAILURE() << "the default draw walks every cell here: take a denser grid";
         return false;
     }
-    currentPoint = {12345, 54321};
-    DrawEgg(chosen, settings, kThreads);
-    const IntPoint chosenLast = currentPoint;
+    DrawEgg(chosen, settings, {.threads = kThreads});
     ImageSurface walked(size.width, size.height);
-    currentPoint = {12345, 54321};
-    DrawEgg(walked, settings, 0, GridWalk::kFull);
-    const IntPoint walkedLast = currentPoint;
+    DrawEgg(walked, settings, {.walk = GridWalk::kFull});
     EXPECT_EQ(PictureDifferences(walked, chosen, size), "");
     EXPECT_EQ(chosen.caption(), FINISHED_CAPTION);
-    EXPECT_TRUE(chosenLast.x == walkedLast.x && chosenLast.y == walkedLast.y)
-        << "the last cell's pixel: default (" << chosenLast.x << ", " << chosenLast.y
-        << "), walked (" << walkedLast.x << ", " << walkedLast.y << ")";
     const uint64_t cells = uint64_t(settings.resolution) * uint64_t(settings.resolution);
     if (chosen.cells() == cells)
         return false;
     WatchedImage fast(size.width, size.height);
-    DrawEgg(fast, settings, kThreads, GridWalk::kFast);
+    DrawEgg(fast, settings, {.walk = GridWalk::kFast, .threads = kThreads});
     EXPECT_EQ(fast.cells(), cells) << "the fast draw with no budget left cells undecided";
     EXPECT_EQ(PictureDifferences(walked, fast, size), "") << "the fast draw with no budget";
     return true;

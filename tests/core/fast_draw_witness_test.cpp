@@ -104,7 +104,7 @@ TEST_P(FastDrawWitnesses, EveryPixelOfTheSetIsReachedByACellAndNoneBesideIt) {
         settings.resolution = kMostResolution;
         settings.radius = radius;
         HitRecorder fast(c.size);
-        DrawEgg(fast, settings, 0, GridWalk::kFast);
+        DrawEgg(fast, settings, {.walk = GridWalk::kFast});
         const Chosen chosen = ChoosePixels(fast.hit(), 4000, 400, 200, random);
         WitnessSearch search(kMostResolution, radius);
         size_t unproven = 0;

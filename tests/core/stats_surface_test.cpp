@@ -14,7 +14,7 @@ namespace {
 
 GridStats CountOperations(const EggSettingsRecord &settings) {
     OpLog log;
-    DrawEggPlain(log, settings);
+    DrawEgg(log, settings, {.walk = GridWalk::kPlain});
     GridStats stats;
     std::map<std::pair<int32_t, int32_t>, bool> red;
     for (const Op &p : log.Only(OpKind::SetPixel)) {
@@ -60,13 +60,13 @@ TEST(StatsSurface, WholeDrawsInAnyOrderAndInSlices) {
                 SCOPED_TRACE(testing::Message() << c.name << ", " << keysPerPass << " keys a pass, "
                                                 << threads << " threads");
                 StatsSurface stats(keysPerPass);
-                DrawEgg(stats, settings, threads);
+                DrawEgg(stats, settings, {.threads = threads});
                 ExpectTotals(stats.Totals(), expected);
             }
         }
         // The plain draw plays its passes cell by cell.
         StatsSurface plain(1000);
-        DrawEggPlain(plain, settings);
+        DrawEgg(plain, settings, {.walk = GridWalk::kPlain});
         ExpectTotals(plain.Totals(), expected);
     }
 }

@@ -118,8 +118,8 @@ protected:
 TEST_P(EggRenderFastDraw, WritesThePictureOfItsFullWalkOnEveryInstructionSet) {
     const RenderCase &c = GetParam();
     ImageSurface probe(c.size.width, c.size.height);
-    ASSERT_TRUE(PrefersFastDraw(probe, c.settings, c.settings.radius, GridWalk::kCheapest, c.size,
-                                kThreads))
+    ASSERT_TRUE(PrefersFastDraw(probe, c.settings,
+                                {.walk = GridWalk::kCheapest, .threads = kThreads}, c.size))
         << "egg-render walks every cell here: take a denser grid";
     std::vector<std::string> walk = Arguments(c);
     walk.push_back("--full-walk");

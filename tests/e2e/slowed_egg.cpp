@@ -50,7 +50,7 @@ protected:
     // On one thread, so that every run comes on the drawing thread.
     void DrawPicture(DrawingSurface &surface, const Cancellation &cancel) override {
         PausedSurface paused(surface);
-        DrawEgg(paused, EggSettings, 1, cancel);
+        DrawEgg(paused, EggSettings, {.threads = 1, .cancel = &cancel});
     }
 };
 

@@ -95,7 +95,7 @@ TEST_F(EggWindow, ALargeDrawOnAnyNumberOfThreadsShowsTheImageRenderersPicture) {
     for (const int threads : {1, 2, 8}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         WindowSurface surface(*window_);
-        DrawEgg(surface, EggSettings, threads);
+        DrawEgg(surface, EggSettings, {.threads = threads});
         EXPECT_EQ(window_->GetWindowText(), FINISHED_CAPTION);
         EXPECT_TRUE(KeptPicture() == expected);
         EXPECT_TRUE(ScreenOfClient(*window_).pixels() == expected);

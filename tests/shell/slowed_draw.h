@@ -77,6 +77,6 @@ protected:
         SlowedSurface *self = nullptr;
         SlowedSurface slowed(surface, size, pace, [&](int run) { afterRun(run, self->handed()); });
         self = &slowed;
-        DrawEgg(slowed, EggSettings, 1, cancel);
+        DrawEgg(slowed, EggSettings, {.threads = 1, .cancel = &cancel});
     }
 };

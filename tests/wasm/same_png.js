@@ -2,7 +2,7 @@
 // module encodes is byte for byte the one egg-render writes, and the RGBA copy for the canvas
 // holds the same pixels.
 //
-// usage: node --no-experimental-fetch same_png.js EGG_WEB_JS EGG_RENDER SCRATCH_DIR
+// usage: node --no-experimental-fetch same_png.js EGG_ENGINE_JS EGG_RENDER SCRATCH_DIR
 'use strict';
 
 const {execFileSync} = require('child_process');
@@ -85,8 +85,8 @@ function DecodePng(bytes) {
 }
 
 async function Main() {
-    const EggWeb = require(path.resolve(moduleJs));
-    const egg = await EggWeb();
+    const EggEngine = require(path.resolve(moduleJs));
+    const egg = await EggEngine();
     fs.mkdirSync(scratch, {recursive: true});
     let failures = 0;
     for (const c of kCases) {

@@ -1,6 +1,6 @@
 // The engine module's C interface: one picture, drawn by the renderer onto an indexed image
 // as egg-render's is, and copies of it for the canvas and for a PNG file.
-#include "programs/egg-web/egg_web.h"
+#include "tests/wasm/engine/egg_engine.h"
 
 #include <emscripten.h>
 #include <fcntl.h>
@@ -21,33 +21,33 @@
 #include "core/vector_isa.h"
 #include "formats/png_file.h"
 
-// The page's hooks, when it has set them on the module object.
-EM_JS(void, EggWebCaption, (const char *text), {
+// The hooks of the module's user, when it has set them on the module object.
+EM_JS(void, EggEngineCaption, (const char *text), {
     if (Module["onCaption"])
         Module["onCaption"](UTF8ToString(text));
 });
-EM_JS(void, EggWebProgress, (), {
+EM_JS(void, EggEngineProgress, (), {
     if (Module["onProgress"])
         Module["onProgress"]();
 });
 
 namespace {
 
-// The picture of egg-render, which also tells the page of the captions and, now and then, of
-// the grid as it grows.
-class PageSurface : public IndexedImageSurface {
+// The picture of egg-render, which also tells the module's user of the captions and, now and
+// then, of the grid as it grows.
+class HookedSurface : public IndexedImageSurface {
 public:
     using IndexedImageSurface::IndexedImageSurface;
 
     void SetCaption(const char *text) override {
         IndexedImageSurface::SetCaption(text);
-        EggWebCaption(text);
+        EggEngineCaption(text);
     }
     void GridProgress() override {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastProgress_ >= kProgressInterval) {
             lastProgress_ = now;
-            EggWebProgress();
+            EggEngineProgress();
         }
     }
 
@@ -56,7 +56,7 @@ private:
     std::chrono::steady_clock::time_point lastProgress_ = std::chrono::steady_clock::now();
 };
 
-std::unique_ptr<PageSurface> picture;
+std::unique_ptr<HookedSurface> picture;
 std::vector<uint8_t> rgba;
 std::vector<uint8_t> png;
 
@@ -77,8 +77,8 @@ EMSCRIPTEN_KEEPALIVE int egg_draw(int32_t width, int32_t height, int32_t resolut
     settings.modulus = modulus;
     settings.equation = equation;
     try {
-        picture = std::make_unique<PageSurface>(std::max(width, 0), std::max(height, 0));
-        DrawEgg(*picture, settings, std::clamp(threads, 0, egg_default_threads()));
+        picture = std::make_unique<HookedSurface>(std::max(width, 0), std::max(height, 0));
+        DrawEgg(*picture, settings, {.threads = std::clamp(threads, 0, egg_default_threads())});
     } catch (const std::exception &) {  // out of memory, above all
         picture.reset();
         return -1;
@@ -126,7 +126,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t *egg_png(void) {
     png = {};
     if (!picture)
         return nullptr;
-    constexpr const char *kScratch = "/egg-web-picture.png";
+    constexpr const char *kScratch = "/egg-engine-picture.png";
     const int fd = open(kScratch, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return nullptr;

@@ -16,7 +16,8 @@ const kVersion = '@SITE_VERSION@';
 const kCache = `egg-${kVersion}`;
 const kPageFiles = [
     'page.css', 'messages.js', 'page.js', 'egg-worker.js', 'manifest.webmanifest',
-    'egg-32.png', 'egg-180.png', 'egg-192.png', 'egg-512.png', 'egg-maskable-512.png',
+    'icons/egg-32.png', 'icons/egg-180.png', 'icons/egg-192.png', 'icons/egg-512.png',
+    'icons/egg-maskable-512.png',
 ];
 const kForms = ['plain', 'simd', 'threads', 'simd-threads'];
 

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import {createRequire} from 'node:module';
 import {test} from 'node:test';
 
-const {kEggEvents, kEggMessages, eggMessageFault} = createRequire(import.meta.url)('../../web/messages.js');
+const {kEggEvents, kEggMessages, eggMessageFault} = createRequire(import.meta.url)('../../site/messages.js');
 
 const kCases = [
     {name: 'a message as listed', type: 'caption', message: {text: 'x'}, fault: null},

@@ -1,15 +1,16 @@
-// The C interface of the egg's WebAssembly module (egg-web.js and egg-web.wasm), which the
-// page's worker calls: the same engine and the same pictures as egg-render.
+// The C interface of the engine module (egg-engine.js and egg-engine.wasm): the renderer alone,
+// compiled to WebAssembly, drawing the same pictures as egg-render. Node loads it for the
+// WebAssembly build's tests (tests/wasm) and for the site's icons (scripts/web-icons.js); the
+// page does not (its worker runs the page's program, programs/egg-page).
 //
-// The module comes in four forms, one folder each under the site's engine/ folder, that
-// differ only in speed: `plain`, `simd` (SIMD128 kernels; needs a browser with WebAssembly
-// SIMD), `threads` (needs SharedArrayBuffer, that is a cross-origin isolated page) and
-// `simd-threads`. web/pick.js says which one a browser can load. Each is a factory,
-// `EggWeb(options)`, that resolves to the module; the functions below are its `_egg_...`
-// exports (or through `ccall`/`cwrap`), and HEAPU8 is exported for the pixels.
+// The module comes in the four forms of the WebAssembly build, one build folder each, that
+// differ only in speed: `plain`, `simd` (SIMD128 kernels), `threads` (shared memory) and
+// `simd-threads`. Each is a factory, `EggEngine(options)`, that resolves to the module; the
+// functions below are its `_egg_...` exports (or through `ccall`/`cwrap`), and HEAPU8 is
+// exported for the pixels.
 //
-// Every function is called from one thread, the one that loaded the module (the worker). Two
-// hooks on the module object tell of a draw as it goes, on that thread, while egg_draw runs:
+// Every function is called from one thread, the one that loaded the module. Two hooks on the
+// module object tell of a draw as it goes, on that thread, while egg_draw runs:
 //   Module.onCaption(text)  the captions of the window: the busy one first, the finished one
 //                           last
 //   Module.onProgress()     the grid has grown; egg_picture_rgba() gives the picture so far.
