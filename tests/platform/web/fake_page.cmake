@@ -2,7 +2,7 @@
 # the page's document holds and the user's actions on it. egg_link_fake_page(TARGET) gives a
 # program the fake page, checked against the page's list of messages, and the two calls of the
 # page port wrapped by the linker (fake_page.cpp), through which the drivers play their scripts.
-set(egg_page_messages ${CMAKE_SOURCE_DIR}/web/messages.js)
+set(egg_page_messages ${CMAKE_SOURCE_DIR}/site/messages.js)
 set(egg_fake_page_dir ${CMAKE_CURRENT_LIST_DIR})
 
 function(egg_link_fake_page target)

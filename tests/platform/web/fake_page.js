@@ -1,11 +1,11 @@
 // The page and its worker as the window layer's worker port sees them, for programs that node
 // runs. It keeps what the layer posts and models what the page's document would hold from it
-// (web/page.js): the menu, the picture's commands, the caption, the canvas's pixels, the
+// (site/page.js): the menu, the picture's commands, the caption, the canvas's pixels, the
 // clipboard, the downloads, and the open dialogs, message boxes and save dialogs with their
 // controls' texts, checks and the focus. A user's action (Module.eggPage, which the drivers in
 // tests/dialogs/web and tests/platform/web call) changes the document as the browser would and
 // queues the events page.js sends for it, in its shapes, which are checked against
-// web/messages.js as the worker checks them; the worker's own rules (a Stop taken between
+// site/messages.js as the worker checks them; the worker's own rules (a Stop taken between
 // chunks, a window command dropped while a draw runs) are kept too. An event is given only when
 // one is queued: a loop that would wait for the user with none fails at once instead of
 // hanging. (Written for the build's own minifier, which takes neither spread objects nor
