@@ -21,16 +21,9 @@ void AfxWinTerm() {}
 int CWinApp::Run() {
     PageClient &client = ThePageClient();
     while (true) {
-        // What was posted goes first, to a window that is still there, and the quit message
-        // only once nothing posted is left, as on Windows.
-        if (!client.posted.empty()) {
-            const PageClient::Posted posted = client.posted.front();
-            client.posted.pop_front();
-            if (CWnd *window = PageWindow()) {
-                window->SendMessage(posted.message, posted.wParam, posted.lParam);
-            }
-            continue;
-        }
+        // What was posted goes first, and the quit message only once nothing posted is left,
+        // as on Windows.
+        DeliverPostedMessages();
         if (client.quit) {
             break;
         }

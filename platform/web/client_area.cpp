@@ -86,9 +86,10 @@ void PageClientArea::Resize(int32_t width, int32_t height) {
         Invalidate(nullptr, true);
     }
     openContexts_.Retire(std::move(*next));
-    // The page's canvas was blanked with its new size; the picture goes to it whole.
+    // The page's canvas was blanked with its new size; the picture goes to it whole, where it
+    // has a pixel at all (a part without one is no message the page takes).
     Changed({0, 0, width, height}, std::nullopt);
-    Show();
+    PaintPendingNow();
 }
 
 void PageClientArea::Show() {

@@ -83,7 +83,8 @@ std::optional<std::string> AskType(const char *caption, const std::vector<FileTy
     PageClient &client = ThePageClient();
     ++client.modalLoops;
     std::optional<std::string> chosen;
-    while (true) {
+    for (;;) {
+        DeliverPostedMessages();
         if (client.quit) {
             // The quit message cancels the dialog, and stays for Run.
             PostToPage(PageMessage("dialogEnd").Int("serial", serial));

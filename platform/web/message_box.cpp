@@ -36,7 +36,8 @@ int MessageBoxA(CWnd *, const char *text, const char *caption, UINT type) {
     PageClient &client = ThePageClient();
     ++client.modalLoops;
     int chosen = IDOK;
-    while (true) {
+    for (;;) {
+        DeliverPostedMessages();
         if (client.quit) {
             // The quit message ends the box as its close button would, and stays for Run.
             PostToPage(PageMessage("dialogEnd").Int("serial", serial));

@@ -128,7 +128,11 @@ int CModalDialog::DoModal() {
         PostToPage(loop.OpenMessage(parent_ != nullptr && parent_ == PageWindow()));
         loop.shown = true;
     }
-    while (!end_.ended && !client.quit) {
+    while (!end_.ended) {
+        DeliverPostedMessages();
+        if (end_.ended || client.quit) {
+            break;
+        }
         const PageEvent event = WaitForPageEvent();
         if (event.dialog != loop.serial) {
             DispatchWindowEvent(event, false);

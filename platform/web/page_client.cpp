@@ -20,6 +20,17 @@ CWnd *PageWindow() {
     return CWnd::FromHandlePermanent(&ThePageClient());
 }
 
+void DeliverPostedMessages() {
+    PageClient &client = ThePageClient();
+    while (!client.posted.empty()) {
+        const PageClient::Posted posted = client.posted.front();
+        client.posted.pop_front();
+        if (CWnd *window = PageWindow()) {
+            window->SendMessage(posted.message, posted.wParam, posted.lParam);
+        }
+    }
+}
+
 void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput) {
     PageClient &client = ThePageClient();
     switch (event.kind) {

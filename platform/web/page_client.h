@@ -54,6 +54,11 @@ int NextPageSerial();
 // AskSaveFileName), and forgets them.
 void DeliverDownloads();
 
+// Delivers the messages posted to the window, in the order they came and with those the
+// delivered ones post, as every loop does before it waits for the page, modal loops too; a
+// message for a window that is gone is dropped.
+void DeliverPostedMessages();
+
 // A new client size goes to the client area. Input goes to the window only when it takes
 // input, that is when no modal loop runs over it; otherwise it is dropped.
 void DispatchWindowEvent(const PageEvent &event, bool windowTakesInput);

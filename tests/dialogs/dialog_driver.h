@@ -50,7 +50,9 @@ bool IsShown(const CModalDialog &dialog);
 // The id of the control that has the focus; 0 for none.
 int FocusedControl(const CModalDialog &dialog);
 // Puts this text into the field as a paste would, whatever the layer's 8-bit calls allow.
-void PutText(const CModalDialog &dialog, int id, const std::string &text);
+void PutText(CModalDialog &dialog, int id, const std::string &text);
+// Whether the controls are windows of the system's, which GetDlgItem gives (not on the page).
+bool ControlsHaveWindows();
 
 // Each test starts and ends with the settings at their defaults.
 class FreshSettingsTest : public testing::Test {
@@ -69,3 +71,10 @@ private:
     struct Window;
     std::unique_ptr<Window> window_;
 };
+
+// The system's view of a running dialog and its owner, for modal_dialog_owner_test.cpp, which
+// every driver but Qt's builds: whether the dialog is the owner's and shows over it, whether
+// the owner takes the user's input, and the dialog's caption as shown.
+bool IsShownOver(const CModalDialog &dialog, const TestOwner &owner);
+bool TakesInput(const TestOwner &owner);
+std::string ShownCaption(const CModalDialog &dialog);

@@ -2,6 +2,8 @@
 // Wine desktop of the suite, the headless system), with the program's dialog templates in force.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/app.h"
 #include "res/program_resources.h"
 
@@ -17,5 +19,7 @@ int main(int argc, char **argv) {
     AfxWinInit(argv[0], "", SW_SHOWDEFAULT);
     const int result = RUN_ALL_TESTS();
     AfxWinTerm();
-    return result;
+    // Exit rather than return: on the page, a main that has waited for the page's events
+    // returns to no one, and its result would be lost.
+    std::exit(result);
 }

@@ -206,6 +206,9 @@ TEST_F(ContractInput, ACommandPostedDuringADrawWaitsUntilTheDrawHasEnded) {
 }
 
 TEST_F(ContractInput, AWindowManagersCloseRequestDestroysTheWindowAndItsObject) {
+    if (!WindowManagerClosesWindows()) {
+        GTEST_SKIP() << "nothing outside the program asks its window to close";
+    }
     RequestClose(*frame_);
     EXPECT_TRUE(ProcessEventsUntil([&] { return *gone_; }));
 }
@@ -270,6 +273,9 @@ TEST_F(ContractInput, AMessageBoxShowsItsTextAndTitleUntilOneOfItsButtonsIsClick
 }
 
 TEST_F(ContractInput, TheFileDialogGivesTheAbsoluteNameChosenWithItsSuffixOrNothing) {
+    if (!FileDialogTakesAName()) {
+        GTEST_SKIP() << "the system's file dialog takes no name";
+    }
     namespace fs = std::filesystem;
     const SaveFileRequest request{"Keep", "Pictures (*.png)", "png", "first.png"};
     const fs::path folder = fs::temp_directory_path();

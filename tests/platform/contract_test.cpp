@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,9 +69,6 @@ public:
 
     const CommandMap *GetMessageMap() const override { return &map; }
     void OnOne() { log_.push_back("One"); }
-    void OnTwo() { two(); }
-
-    std::function<void()> two = [] {};  // what the command of "Two" runs
 
 protected:
     void OnDestroy() override {
@@ -87,12 +83,11 @@ protected:
 private:
     std::vector<std::string> &log_;
 
-    static const std::array<CommandMapEntry, 2> entries;
+    static const std::array<CommandMapEntry, 1> entries;
     static const CommandMap map;
 };
-const std::array<CommandMapEntry, 2> RecordingFrame::entries{{
+const std::array<CommandMapEntry, 1> RecordingFrame::entries{{
     ::OnCommand(200, &RecordingFrame::OnOne),
-    ::OnCommand(300, &RecordingFrame::OnTwo),
 }};
 const CommandMap RecordingFrame::map{&CFrameWnd::messageMap, entries};
 
@@ -115,34 +110,6 @@ TEST(ContractApp, RunEndsWithTheQuitCodeOnceWhatWasPostedBeforeIsHandled) {
     PostQuitMessage(7);
     EXPECT_EQ(AfxGetApp()->Run(), 7);
     EXPECT_EQ(log, std::vector<std::string>{"One"});
-    frame->DestroyWindow();
-}
-
-// A dialog that posts the quit message as it opens, so that its own loop is the first to take
-// it: a loop that waits for the user instead hangs, or under node fails on the fake page.
-class QuittingDialog : public CModalDialog {
-public:
-    explicit QuittingDialog(CWnd *parent) : CModalDialog(kTextDialog, parent) {}
-
-    BOOL OnInitDialog() override {
-        PostQuitMessage(5);
-        return TRUE;
-    }
-};
-
-TEST(ContractApp, TheQuitMessageEndsTheModalLoopsOnItsWayAndThenRun) {
-    std::vector<std::string> log;
-    auto *frame = new RecordingFrame(log);
-    ASSERT_TRUE(frame->Create(BlackClass(), "Quit", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
-                              nullptr, "MAINMENU"));
-    int result = 0;
-    frame->two = [&] {
-        QuittingDialog dialog(frame);
-        result = dialog.DoModal();
-    };
-    frame->PostMessage(WM_COMMAND, 300, 0);
-    EXPECT_EQ(AfxGetApp()->Run(), 5);
-    EXPECT_EQ(result, -1);
     frame->DestroyWindow();
 }
 

@@ -3,6 +3,8 @@
 // for the whole run, the way a program starts it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/app.h"
 #include "tests/platform/contract_setup.h"
 
@@ -12,5 +14,7 @@ int main(int argc, char **argv) {
     AfxWinInit(argv[0], "", SW_SHOWDEFAULT);
     const int result = RUN_ALL_TESTS();
     AfxWinTerm();
-    return result;
+    // Exit rather than return: on the page, a main that has waited for the page's events
+    // returns to no one, and its result would be lost.
+    std::exit(result);
 }

@@ -24,11 +24,7 @@ class EggWindow : public ShownEggWindow {
 protected:
     // Puts a window whose DRAW hands the grid over a run at a time, slowly, in the place of the
     // one the test began with.
-    void UseSlowedWindow() {
-        auto *slowed = new Watched<SlowDrawWindow>;
-        slowed->pace = std::chrono::milliseconds(11);
-        Use(slowed);
-    }
+    void UseSlowedWindow() { Use<SlowDrawWindow>()->pace = std::chrono::milliseconds(11); }
 };
 
 std::string SizeName(SIZE size) {

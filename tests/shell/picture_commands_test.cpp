@@ -57,14 +57,19 @@ TEST_F(PictureCommands, SaveAsksWithTheSystemsDialogProposingEggPng) {
     ASSERT_EQ(script.played(), 1u);
     EXPECT_EQ(seen.kind, ModalWindowSeen::Kind::kFileDialog);
     EXPECT_EQ(seen.title, "Save Picture");
-    EXPECT_EQ(seen.text, "egg.png");
     EXPECT_NE(seen.filter.find("*.png"), std::string::npos) << seen.filter;
-    EXPECT_TRUE(seen.textFocused);
+    if (FileDialogTakesAName()) {
+        EXPECT_EQ(seen.text, "egg.png");
+        EXPECT_TRUE(seen.textFocused);
+    }
     EXPECT_TRUE(seen.asksToSave);
     EXPECT_TRUE(fs::is_empty(dir_)) << "cancelled: nothing written";
 }
 
 TEST_F(PictureCommands, SaveWritesThePictureTheWindowOwns) {
+    if (!FileDialogTakesAName()) {
+        GTEST_SKIP() << "the system's file dialog takes no name to save under";
+    }
     // A typed name without the suffix gets it.
     ModalScript script({TypeNameAndSave((dir_ / "picture").string())});
     Save();
@@ -77,7 +82,7 @@ TEST_F(PictureCommands, SaveWritesThePictureTheWindowOwns) {
 }
 
 TEST_F(PictureCommands, AFailedSaveNamesTheFileAndTheFaultAndChangesNothingElse) {
-    if (FileDialogRefusesMissingFolders()) {
+    if (FileDialogRefusesMissingFolders() || !FileDialogTakesAName()) {
         GTEST_SKIP() << "the system's file dialog never lets the window have the name";
     }
     const std::string path = (dir_ / "missing" / "egg.png").string();

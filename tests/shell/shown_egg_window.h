@@ -51,13 +51,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Shows this window as the main window in the place of the one there is.
+    // Ends the window there is, then shows a new one of this kind as the main window in its
+    // place: a system may hold one window only (the page).
     template <typename Window>
-    void Use(Watched<Window> *window) {
+    Watched<Window> *Use() {
         EndWindow();
+        auto *window = new Watched<Window>;
         window_ = window;
         fate_ = window->fate;
         Show();
+        return window;
     }
 
     // The command as the menu bar sends it, handled before this returns.

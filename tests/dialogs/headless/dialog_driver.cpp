@@ -7,17 +7,11 @@
 
 #include "platform/headless/system.h"
 #include "platform/modal_dialog.h"
+#include "tests/dialogs/modal_steps.h"
 
 namespace {
 
 using headless::Input;
-
-// Steps are played while the dialog runs; a loop that waits with none left has hung, as no
-// input will ever come.
-struct Script {
-    std::vector<Step> steps;
-    size_t next = 0;
-};
 
 HWND TopModal() {
     return headless::TopModalWindow();
@@ -54,30 +48,14 @@ void Abandon(CModalDialog &dialog) {
 }  // namespace
 
 int RunModal(CModalDialog &dialog, std::vector<Step> steps) {
-    Script script;
-    script.steps = std::move(steps);
-    script.steps.push_back([&dialog] {
-        if (IsShown(dialog)) {
-            ADD_FAILURE() << "the dialog is still open after the last step";
-            Abandon(dialog);
-        }
-    });
-    const size_t last = script.steps.size() - 1;
-    headless::SetInputSource([&script, &dialog] {
-        if (script.next >= script.steps.size()) {
-            ADD_FAILURE() << "the dialog hung";
-            Abandon(dialog);
-            return true;
-        }
-        const Step step = script.steps[script.next++];
-        step();
+    ModalSteps script(dialog, std::move(steps), &Abandon);
+    headless::SetInputSource([&script] {
+        script.PlayNextOrAbandon();
         return true;
     });
     const int result = dialog.DoModal();
     headless::SetInputSource(nullptr);
-    if (script.next < last) {
-        ADD_FAILURE() << "the dialog closed before step " << script.next + 1 << " of " << last;
-    }
+    script.Finish();
     return result;
 }
 
@@ -188,7 +166,11 @@ int FocusedControl(const CModalDialog &dialog) {
     return window != nullptr && window->focus != nullptr ? window->focus->id : 0;
 }
 
-void PutText(const CModalDialog &dialog, int id, const std::string &text) {
+bool ControlsHaveWindows() {
+    return true;
+}
+
+void PutText(CModalDialog &dialog, int id, const std::string &text) {
     HWND edit = dialog.GetDlgItem(id);
     ASSERT_NE(edit, nullptr) << "no edit field " << id;
     edit->caption = text;
@@ -208,4 +190,16 @@ TestOwner::TestOwner() : window_(std::make_unique<Window>()) {
 TestOwner::~TestOwner() {
     hwnd_ = nullptr;
     headless::RemoveSystemWindow(window_->handle);
+}
+
+bool IsShownOver(const CModalDialog &dialog, const TestOwner &owner) {
+    return dialog.GetSafeHwnd() != nullptr && dialog.GetSafeHwnd()->owner == owner.GetSafeHwnd();
+}
+
+bool TakesInput(const TestOwner &owner) {
+    return headless::TakesInput(owner.GetSafeHwnd());
+}
+
+std::string ShownCaption(const CModalDialog &dialog) {
+    return dialog.GetSafeHwnd() != nullptr ? dialog.GetSafeHwnd()->caption : std::string();
 }

@@ -13,25 +13,25 @@
 
 #include "platform/modal_dialog.h"
 #include "platform/qt/widget_handle.h"
+#include "tests/dialogs/modal_steps.h"
 
 namespace {
 
 constexpr int kWatchdogMs = 5000;
 
-struct Script {
-    std::vector<Step> steps;
-    size_t next = 0;
-    bool finished = false;
-};
-
-void PlayNext(const std::shared_ptr<Script> &script) {
+// Each step comes once what the step before it posted (a command, the quit message) has been
+// handled: the second turn is queued behind it. The first is queued before the step runs, so
+// that a step that opens a message box hands the next step to the box's own loop.
+void PlayNext(const std::shared_ptr<ModalSteps> &script) {
     QTimer::singleShot(0, [script] {
-        if (script->finished || script->next >= script->steps.size()) {
-            return;
-        }
-        const Step step = script->steps[script->next++];
-        PlayNext(script);
-        step();
+        QTimer::singleShot(0, [script] {
+            if (!script->HasNext()) {
+                return;
+            }
+            const Step step = script->TakeNext();
+            PlayNext(script);
+            step();
+        });
     });
 }
 
@@ -72,39 +72,16 @@ void Abandon(CModalDialog &dialog) {
 }  // namespace
 
 int RunModal(CModalDialog &dialog, std::vector<Step> steps) {
-    auto script = std::make_shared<Script>();
-    script->steps = std::move(steps);
-    const std::weak_ptr<Script> running = script;
-    script->steps.push_back([&dialog, running] {
-        // What the last step posted (a command, the quit message) is handled first.
-        QTimer::singleShot(0, [&dialog, running] {
-            const std::shared_ptr<Script> open = running.lock();
-            if (open == nullptr || open->finished) {
-                return;
-            }
-            const QWidget *window = QtWidget(dialog);
-            if (window != nullptr && window->isVisible()) {
-                ADD_FAILURE() << "the dialog is still open after the last step";
-                Abandon(dialog);
-            }
-        });
-    });
-    const size_t last = script->steps.size() - 1;
-
+    auto script = std::make_shared<ModalSteps>(dialog, std::move(steps), &Abandon);
     QTimer watchdog;
     watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&dialog] {
-        ADD_FAILURE() << "the dialog hung";
-        Abandon(dialog);
-    });
+    QObject::connect(&watchdog, &QTimer::timeout,
+                     [&script] { script->Abandon("the dialog hung"); });
     watchdog.start(kWatchdogMs);
 
     PlayNext(script);
     const int result = dialog.DoModal();
-    script->finished = true;
-    if (script->next < last) {
-        ADD_FAILURE() << "the dialog closed before step " << script->next + 1 << " of " << last;
-    }
+    script->Finish();
     return result;
 }
 
@@ -237,7 +214,11 @@ int FocusedControl(const CModalDialog &dialog) {
     return window != nullptr ? GetDlgCtrlID(window->focusWidget()) : 0;
 }
 
-void PutText(const CModalDialog &dialog, int id, const std::string &text) {
+bool ControlsHaveWindows() {
+    return true;
+}
+
+void PutText(CModalDialog &dialog, int id, const std::string &text) {
     auto *edit = qobject_cast<QLineEdit *>(WidgetOf(dialog.GetDlgItem(id)));
     ASSERT_NE(edit, nullptr) << "no edit field " << id;
     edit->setText(QString::fromUtf8(text));

@@ -10,6 +10,7 @@
 
 #include "platform/modal_dialog.h"
 #include "platform/win32/text.h"
+#include "tests/dialogs/modal_steps.h"
 #include "tests/platform/win32/modal_windows.h"
 
 namespace {
@@ -19,25 +20,18 @@ constexpr int kMessageBoxTextId = 0xFFFF;  // the message box's static text
 constexpr int kMessageBoxIconId = 0x0440;  // and its icon
 constexpr WORD kErrorIcon = 32513;         // the system's stop sign, IDI_HAND
 
-struct Script {
-    std::vector<Step> steps;
-    size_t next = 0;
-    bool finished = false;
-};
-
-// Thread timers carry no context: the one script that runs, and the watchdog's dialog.
-Script *runningScript = nullptr;
-CModalDialog *watchedDialog = nullptr;
+// Thread timers carry no context: the one script that runs.
+ModalSteps *runningScript = nullptr;
 
 void PlayNext();
 
 void CALLBACK PlayStep(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
-    Script *script = runningScript;
-    if (script == nullptr || script->finished || script->next >= script->steps.size()) {
+    ModalSteps *script = runningScript;
+    if (script == nullptr || !script->HasNext()) {
         return;
     }
-    const Step step = script->steps[script->next++];
+    const Step step = script->TakeNext();
     PlayNext();
     step();
 }
@@ -107,34 +101,22 @@ void Abandon(CModalDialog &dialog) {
 
 void CALLBACK Watchdog(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
-    if (watchedDialog != nullptr) {
-        ADD_FAILURE() << "the dialog hung";
-        Abandon(*watchedDialog);
+    if (runningScript != nullptr) {
+        runningScript->Abandon("the dialog hung");
     }
 }
 
 }  // namespace
 
 int RunModal(CModalDialog &dialog, std::vector<Step> steps) {
-    Script script;
-    script.steps = std::move(steps);
-    script.steps.push_back([&dialog] {
-        if (IsShown(dialog)) {
-            ADD_FAILURE() << "the dialog is still open after the last step";
-            Abandon(dialog);
-        }
-    });
-    const size_t last = script.steps.size() - 1;
-
+    ModalSteps script(dialog, std::move(steps), &Abandon);
     runningScript = &script;
-    watchedDialog = &dialog;
     const UINT_PTR watchdog = SetTimer(nullptr, 0, kWatchdogMs, &Watchdog);
     PlayNext();
     const int result = dialog.DoModal();
-    script.finished = true;
+    script.Finish();
     KillTimer(nullptr, watchdog);
     runningScript = nullptr;
-    watchedDialog = nullptr;
     // A timer set by the last step may still wait in the queue: it finds no script. The quit
     // message, which PeekMessage gives whatever the filter, stays for the loop outside.
     MSG message{};
@@ -144,9 +126,6 @@ int RunModal(CModalDialog &dialog, std::vector<Step> steps) {
             break;
         }
         DispatchMessageW(&message);
-    }
-    if (script.next < last) {
-        ADD_FAILURE() << "the dialog closed before step " << script.next + 1 << " of " << last;
     }
     return result;
 }
@@ -280,7 +259,11 @@ int FocusedControl(const CModalDialog &dialog) {
     return focus != nullptr && IsChild(dialog.GetSafeHwnd(), focus) ? GetDlgCtrlID(focus) : 0;
 }
 
-void PutText(const CModalDialog &dialog, int id, const std::string &text) {
+bool ControlsHaveWindows() {
+    return true;
+}
+
+void PutText(CModalDialog &dialog, int id, const std::string &text) {
     HWND edit = dialog.GetDlgItem(id);
     ASSERT_NE(edit, nullptr) << "no edit field " << id;
     SetWindowTextW(edit, WideFromUtf8(text).c_str());
@@ -300,4 +283,17 @@ TestOwner::TestOwner() : window_(std::make_unique<Window>()) {
 TestOwner::~TestOwner() {
     hwnd_ = nullptr;
     ::DestroyWindow(window_->handle);
+}
+
+// The dialog manager keeps input from the owner by disabling it.
+bool IsShownOver(const CModalDialog &dialog, const TestOwner &owner) {
+    return GetWindow(dialog.GetSafeHwnd(), GW_OWNER) == owner.GetSafeHwnd();
+}
+
+bool TakesInput(const TestOwner &owner) {
+    return IsWindowEnabled(owner.GetSafeHwnd());
+}
+
+std::string ShownCaption(const CModalDialog &dialog) {
+    return WindowText(dialog.GetSafeHwnd());
 }

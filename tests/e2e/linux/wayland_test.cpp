@@ -302,7 +302,18 @@ TEST_P(EggOnWeston, CopyAndSaveGiveEggRendersPictureAtItsOwnSize) {
     tool_.Key("ctrl+a");
     tool_.Type(saved.string());
     tool_.Key("Return");
-    ASSERT_TRUE(WaitUntil(10s, [&] { return fs::exists(saved); })) << "no " << saved;
+    // The dialog's completer lists the folders the typed path could go on into (in /tmp, other
+    // tests' too) and, while its list shows, takes a Return to close it, as it would a user's:
+    // a user presses Return again, and so does the test, while the dialog keeps the keyboard.
+    if (!WaitUntil(3s, [&] { return fs::exists(saved); })) {
+        const std::string keys = KeyboardSurface();
+        if (!keys.empty() && keys != window) {
+            tool_.Key("Return");
+        }
+    }
+    ASSERT_TRUE(WaitUntil(10s, [&] { return fs::exists(saved); }))
+        << "no " << saved << "; the keyboard is with "
+        << (KeyboardSurface() == window ? "the window" : "another surface");
     EXPECT_EQ(Difference(ReadPicture(saved), picture), "") << "the saved picture";
 }
 

@@ -117,6 +117,14 @@ std::optional<RasterImage> ClipboardPicture() {
     return headless::TheClipboard().picture;
 }
 
+bool WindowManagerClosesWindows() {
+    return true;
+}
+
+bool FileDialogTakesAName() {
+    return true;
+}
+
 bool FileDialogRefusesMissingFolders() {
     return false;
 }

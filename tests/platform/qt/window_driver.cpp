@@ -193,6 +193,14 @@ std::optional<RasterImage> ClipboardPicture() {
 }
 
 // Polls from the event loop of whichever modal window runs, as a user looks at the screen.
+bool WindowManagerClosesWindows() {
+    return true;
+}
+
+bool FileDialogTakesAName() {
+    return true;
+}
+
 bool FileDialogRefusesMissingFolders() {
     return false;
 }

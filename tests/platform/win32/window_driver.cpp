@@ -312,6 +312,14 @@ std::optional<RasterImage> ClipboardPicture() {
 
 // --- Modal windows, answered from a thread timer ---
 
+bool WindowManagerClosesWindows() {
+    return true;
+}
+
+bool FileDialogTakesAName() {
+    return true;
+}
+
 bool FileDialogRefusesMissingFolders() {
     return true;
 }

@@ -1,10 +1,9 @@
-// What the dialog host does with the system's own windows: the owner is disabled while the
-// dialog runs, the way the dialog manager keeps input from it, and enabled again after; the
-// caption is the template's.
+// What the dialog host does with the system's own windows, as the driver sees them: the owner
+// takes no input while the dialog runs over it and takes it again after; the caption is the
+// template's. (Qt's driver has a test of its own, which clicks the owner through the system.)
 #include <gtest/gtest.h>
 
 #include "platform/modal_dialog.h"
-#include "platform/win32/text.h"
 #include "res/program_resources.h"
 #include "res/resource_ids.h"
 #include "tests/dialogs/dialog_driver.h"
@@ -16,24 +15,21 @@ TEST(ModalDialog, OwnerTakesNoInputWhileItRuns) {
     CModalDialog dialog(IDD_PARAMETERS, &owner);
     RunModal(dialog, {
                          [&] {
-                             EXPECT_EQ(GetWindow(dialog.GetSafeHwnd(), GW_OWNER),
-                                       owner.GetSafeHwnd());
-                             EXPECT_FALSE(IsWindowEnabled(owner.GetSafeHwnd()));
+                             EXPECT_TRUE(IsShownOver(dialog, owner));
+                             EXPECT_FALSE(TakesInput(owner));
                              EXPECT_TRUE(IsEnabled(dialog, IDC_RADIUS));
                          },
                          TypeInto(IDC_RADIUS, "7"),
                          PressKey(Key::kEscape),
                      });
-    EXPECT_TRUE(IsWindowEnabled(owner.GetSafeHwnd()));
+    EXPECT_TRUE(TakesInput(owner));
 }
 
 TEST(ModalDialog, ShowsTheTemplatesCaption) {
     CModalDialog dialog(IDD_EQUATION, nullptr);
     RunModal(dialog, {
                          [&] {
-                             wchar_t caption[64] = {};
-                             GetWindowTextW(dialog.GetSafeHwnd(), caption, 64);
-                             EXPECT_EQ(Utf8FromWide(caption),
+                             EXPECT_EQ(ShownCaption(dialog),
                                        FindDialogTemplate(ProgramDialogs(), IDD_EQUATION)->caption);
                          },
                          PressKey(Key::kEscape),
