@@ -13,11 +13,18 @@ registry() {
         sed -n "s/^    $2    \(REG_[A-Z_]*\)    \(.*\)$/\1 \2/p"
 }
 
-# The system's PATH as the registry holds it, and setting it.
+# The system's PATH as the registry holds it, and setting it. The prefix always has one, so a
+# query that prints none is asked again: on a loaded machine reg has once printed nothing for
+# it. What reg said the last time goes with a failure.
 system_path() {
-    local value
-    value=$(registry "$environment_key" Path)
-    [[ $value == "REG_EXPAND_SZ "?* ]] || fail "the PATH in the registry is '$value'"
+    local value attempt
+    for attempt in 1 2 3; do
+        value=$(registry "$environment_key" Path)
+        [[ $value != "REG_EXPAND_SZ "?* ]] || break
+        sleep 1
+    done
+    [[ $value == "REG_EXPAND_SZ "?* ]] ||
+        fail "the PATH in the registry is '$value'; reg says: $(wine reg query "$environment_key" /v Path 2>&1 | tr -d '\r')"
     echo "${value#REG_EXPAND_SZ }"
 }
 set_system_path() {

@@ -102,9 +102,7 @@ left=$(cd "$folder" && find . -mindepth 1 | sort | tr '\n' ' ')
 
 # Into a folder two levels below one that exists, with egg-render on the PATH.
 mkdir -p "$nested"
-value=$(registry "$environment_key" Path)
-[[ $value == "REG_EXPAND_SZ "?* ]] || fail "the PATH in the registry is '$value'"
-path_before=${value#REG_EXPAND_SZ }
+path_before=$(system_path)
 timeout 120 wine "$setup" /S /ADDTOPATH "/D=C:\\$name-nested\\made\\egg" >"$logs/install.out" 2>&1 ||
     fail "the silent install with /ADDTOPATH failed: $(cat "$logs/install.out")"
 [[ $(registry "$environment_key" Path) == "REG_EXPAND_SZ $path_before;C:\\$name-nested\\made\\egg" ]] ||
