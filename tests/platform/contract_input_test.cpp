@@ -206,7 +206,7 @@ TEST_F(ContractInput, ACommandPostedDuringADrawWaitsUntilTheDrawHasEnded) {
 }
 
 TEST_F(ContractInput, AWindowManagersCloseRequestDestroysTheWindowAndItsObject) {
-    if (!WindowManagerClosesWindows()) {
+    if (!kSystemRules.windowManagerClosesWindows) {
         GTEST_SKIP() << "nothing outside the program asks its window to close";
     }
     RequestClose(*frame_);
@@ -273,7 +273,7 @@ TEST_F(ContractInput, AMessageBoxShowsItsTextAndTitleUntilOneOfItsButtonsIsClick
 }
 
 TEST_F(ContractInput, TheFileDialogGivesTheAbsoluteNameChosenWithItsSuffixOrNothing) {
-    if (!FileDialogTakesAName()) {
+    if (!kSystemRules.fileDialogTakesAName) {
         GTEST_SKIP() << "the system's file dialog takes no name";
     }
     namespace fs = std::filesystem;

@@ -46,9 +46,6 @@ void ChooseMenuItem(CWnd &frame, size_t index);
 void PressKeys(CWnd &frame, const std::string &keys);  // a key text, "Ctrl+S"
 void ChooseContextMenuItem(CWnd &frame, int id);
 void RequestClose(CWnd &frame);  // the window manager's close request
-// Whether the system can ask a window to close; where it cannot (the page, whose tab's close
-// ends the program), RequestClose gives what stands for one during a draw (the page's Stop).
-bool WindowManagerClosesWindows();
 
 // Gives the client area this size, as the user does by resizing the frame, and waits for it;
 // false when the client area does not get there.
@@ -84,12 +81,22 @@ struct ModalAnswer {
 };
 using ModalStep = std::function<ModalAnswer(const ModalWindowSeen &)>;
 
-// Whether the system's file dialog itself refuses a name in a folder that does not exist, so
-// that the window never sees it.
-bool FileDialogRefusesMissingFolders();
-// Whether the file dialog takes a name and a folder at all: the page's asks only for the type
-// of file, saves under the proposed name and leaves the place to the browser's downloads.
-bool FileDialogTakesAName();
+// What each system decides itself, which a test asks before it expects what only some give.
+struct SystemRules {
+    // Whether the system can ask a window to close; where it cannot (the page, whose tab's
+    // close ends the program), RequestClose gives what stands for one during a draw (the
+    // page's Stop).
+    bool windowManagerClosesWindows = true;
+    // Whether the file dialog takes a name and a folder at all: the page's asks only for the
+    // type of file, saves under the proposed name and leaves the place to the browser's
+    // downloads.
+    bool fileDialogTakesAName = true;
+    // Whether the system's file dialog itself refuses a name in a folder that does not exist,
+    // so that the window never sees it.
+    bool fileDialogRefusesMissingFolders = false;
+};
+// The rules of the system under test, as its driver gives them.
+extern const SystemRules kSystemRules;
 
 // Plays each step on the next modal window that shows, one step a window, from the modal
 // window's own event loop, while the script lives. A window that shows once the steps have

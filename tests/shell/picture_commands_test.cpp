@@ -58,7 +58,7 @@ TEST_F(PictureCommands, SaveAsksWithTheSystemsDialogProposingEggPng) {
     EXPECT_EQ(seen.kind, ModalWindowSeen::Kind::kFileDialog);
     EXPECT_EQ(seen.title, "Save Picture");
     EXPECT_NE(seen.filter.find("*.png"), std::string::npos) << seen.filter;
-    if (FileDialogTakesAName()) {
+    if (kSystemRules.fileDialogTakesAName) {
         EXPECT_EQ(seen.text, "egg.png");
         EXPECT_TRUE(seen.textFocused);
     }
@@ -67,7 +67,7 @@ TEST_F(PictureCommands, SaveAsksWithTheSystemsDialogProposingEggPng) {
 }
 
 TEST_F(PictureCommands, SaveWritesThePictureTheWindowOwns) {
-    if (!FileDialogTakesAName()) {
+    if (!kSystemRules.fileDialogTakesAName) {
         GTEST_SKIP() << "the system's file dialog takes no name to save under";
     }
     // A typed name without the suffix gets it.
@@ -82,7 +82,7 @@ TEST_F(PictureCommands, SaveWritesThePictureTheWindowOwns) {
 }
 
 TEST_F(PictureCommands, AFailedSaveNamesTheFileAndTheFaultAndChangesNothingElse) {
-    if (FileDialogRefusesMissingFolders() || !FileDialogTakesAName()) {
+    if (kSystemRules.fileDialogRefusesMissingFolders || !kSystemRules.fileDialogTakesAName) {
         GTEST_SKIP() << "the system's file dialog never lets the window have the name";
     }
     const std::string path = (dir_ / "missing" / "egg.png").string();

@@ -117,17 +117,7 @@ std::optional<RasterImage> ClipboardPicture() {
     return headless::TheClipboard().picture;
 }
 
-bool WindowManagerClosesWindows() {
-    return true;
-}
-
-bool FileDialogTakesAName() {
-    return true;
-}
-
-bool FileDialogRefusesMissingFolders() {
-    return false;
-}
+const SystemRules kSystemRules{};
 
 struct ModalScript::Play {
     std::vector<ModalStep> steps;

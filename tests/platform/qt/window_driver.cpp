@@ -192,19 +192,9 @@ std::optional<RasterImage> ClipboardPicture() {
     return RasterOf(image);
 }
 
+const SystemRules kSystemRules{};
+
 // Polls from the event loop of whichever modal window runs, as a user looks at the screen.
-bool WindowManagerClosesWindows() {
-    return true;
-}
-
-bool FileDialogTakesAName() {
-    return true;
-}
-
-bool FileDialogRefusesMissingFolders() {
-    return false;
-}
-
 struct ModalScript::Play : QObject {
     std::vector<ModalStep> steps;
     size_t next = 0;

@@ -149,10 +149,6 @@ void RequestClose(CWnd &) {
     fake_page::Int("stop");
 }
 
-bool WindowManagerClosesWindows() {
-    return false;
-}
-
 bool ResizeClient(CWnd &frame, SIZE size) {
     fake_page::Int(
         "resize",
@@ -191,16 +187,12 @@ std::optional<RasterImage> ClipboardPicture() {
                     fake_page::Bytes("clipboardRgba"));
 }
 
-// The page's save dialog asks only for the type of file: there is no folder to refuse.
-bool FileDialogRefusesMissingFolders() {
-    return false;
-}
-
-// The name is the one proposed, with the type's extension, and the browser keeps the file
-// among its downloads.
-bool FileDialogTakesAName() {
-    return false;
-}
+// Closing the page's tab ends the program with it, so nothing asks the window to close; the
+// page's save dialog asks only for the type of file, and the browser keeps the file among its
+// downloads under the proposed name: there is no folder to refuse.
+const SystemRules kSystemRules{.windowManagerClosesWindows = false,
+                               .fileDialogTakesAName = false,
+                               .fileDialogRefusesMissingFolders = false};
 
 struct ModalScript::Play {
     std::vector<ModalStep> steps;

@@ -312,17 +312,8 @@ std::optional<RasterImage> ClipboardPicture() {
 
 // --- Modal windows, answered from a thread timer ---
 
-bool WindowManagerClosesWindows() {
-    return true;
-}
-
-bool FileDialogTakesAName() {
-    return true;
-}
-
-bool FileDialogRefusesMissingFolders() {
-    return true;
-}
+// Its own file dialog refuses a missing folder before the window has the name.
+const SystemRules kSystemRules{.fileDialogRefusesMissingFolders = true};
 
 struct ModalScript::Play {
     std::vector<ModalStep> steps;

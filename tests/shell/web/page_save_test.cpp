@@ -1,6 +1,7 @@
 // Saving on the page, whose save dialog asks only for the type of file (see
-// FileDialogTakesAName): the picture the window owns goes to the browser as a download under the
-// proposed name once the command is done, and nothing of it stays in the module's memory.
+// SystemRules::fileDialogTakesAName): the picture the window owns goes to the browser as a
+// download under the proposed name once the command is done, and nothing of it stays in the
+// module's memory.
 #include <gtest/gtest.h>
 
 #include <filesystem>
