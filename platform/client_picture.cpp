@@ -21,24 +21,22 @@ RasterImage GetClientPicture(CWnd &window) {
     return picture;
 }
 
-std::optional<RasterImage> ResizePicture(RasterImage &picture, PixelBuffer &pixels, int32_t width,
-                                         int32_t height, bool keep) {
+std::optional<ResizedPicture> ResizePicture(RasterImage &picture, PixelBuffer &pixels,
+                                            int32_t width, int32_t height, UINT classStyle) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == pixels.width && height == pixels.height) {
         return std::nullopt;
     }
     const PixelBuffer old = pixels;
-    RasterImage before(width, height);
-    std::swap(picture, before);
+    ResizedPicture resized{.replaced = RasterImage(width, height),
+                           .kept = (classStyle & (CS_HREDRAW | CS_VREDRAW)) == 0,
+                           .uncovered = {RECT{std::min(width, old.width), 0, width, height},
+                                         RECT{0, std::min(height, old.height), width, height}}};
+    std::swap(picture, resized.replaced);
     pixels = picture.buffer();
-    for (int32_t y = 0; keep && y < std::min(height, old.height); ++y) {
+    for (int32_t y = 0; resized.kept && y < std::min(height, old.height); ++y) {
         std::copy_n(&old.at(0, y), std::min(width, old.width), &pixels.at(0, y));
     }
-    return before;
-}
-
-std::array<RECT, 2> UncoveredStrips(const PixelBuffer &old, int32_t width, int32_t height) {
-    return {RECT{std::min(width, old.width), 0, width, height},
-            RECT{0, std::min(height, old.height), width, height}};
+    return resized;
 }

@@ -14,12 +14,19 @@ class CWnd;
 // image when the window has no client area.
 RasterImage GetClientPicture(CWnd &window);
 
-// A client area's own picture given a new size (negative sides are 0): nullopt where the size
-// stays. Otherwise picture and pixels have the new size, black, with what fits of the old
-// picture where keep, and the old picture comes back, for the contexts still drawing on it.
-std::optional<RasterImage> ResizePicture(RasterImage &picture, PixelBuffer &pixels, int32_t width,
-                                         int32_t height, bool keep);
+// What a resize did to a client area's own picture.
+struct ResizedPicture {
+    // The old picture, for the contexts still drawing on it.
+    RasterImage replaced;
+    // Whether what fits of it stays: its class asks for no redraw (neither CS_HREDRAW nor
+    // CS_VREDRAW). Then only the uncovered strips, at the right and below (either may be
+    // empty), need the brush; otherwise all of the picture does.
+    bool kept = false;
+    std::array<RECT, 2> uncovered{};
+};
 
-// What a resize from the old pixels to this size uncovers, for a client area that kept what
-// fits: the strip at the right and the one below, either empty where it did not grow that way.
-std::array<RECT, 2> UncoveredStrips(const PixelBuffer &old, int32_t width, int32_t height);
+// A client area's own picture given a new size (negative sides are 0), for a window of this
+// class style: nullopt where the size stays. Otherwise picture and pixels have the new size,
+// black, with what fits of the old picture where it is kept.
+std::optional<ResizedPicture> ResizePicture(RasterImage &picture, PixelBuffer &pixels,
+                                            int32_t width, int32_t height, UINT classStyle);

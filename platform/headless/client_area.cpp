@@ -69,26 +69,19 @@ void HeadlessClientArea::Show(const PixelRect &part) {
 }
 
 void HeadlessClientArea::Resize(int32_t width, int32_t height) {
-    const bool keep = (classStyle_ & (CS_HREDRAW | CS_VREDRAW)) == 0;
-    const PixelBuffer old = pixels_;
-    std::optional<RasterImage> next = ResizePicture(picture_, pixels_, width, height, keep);
-    if (!next) {
+    std::optional<ResizedPicture> resized =
+        ResizePicture(picture_, pixels_, width, height, classStyle_);
+    if (!resized) {
         return;
     }
-    width = pixels_.width;
-    height = pixels_.height;
-    screen_ = RasterImage(width, height);
+    screen_ = RasterImage(pixels_.width, pixels_.height);
     invalid_ = {};
     toErase_.clear();
-    if (!keep) {
-        Invalidate(nullptr, true);
-    } else {
-        // What fits stays; only the new strips take the brush.
-        Invalidate(nullptr, false);
-        for (const RECT &strip : UncoveredStrips(old, width, height)) {
-            Invalidate(&strip, true);
-        }
+    // The screen is new: all of it is painted, and what the picture did not keep erased.
+    Invalidate(nullptr, !resized->kept);
+    for (const RECT &strip : resized->uncovered) {
+        Invalidate(&strip, true);
     }
-    openContexts_.Retire(std::move(*next));
+    openContexts_.Retire(std::move(resized->replaced));
     PaintPendingNow();
 }

@@ -69,26 +69,22 @@ void PageClientArea::Present(const PixelRect &rect) {
 }
 
 void PageClientArea::Resize(int32_t width, int32_t height) {
-    // A class that does not ask for a redraw keeps what fits; only the new strips take the brush.
-    const bool keep = (classStyle_ & (CS_HREDRAW | CS_VREDRAW)) == 0;
-    const PixelBuffer old = pixels_;
-    std::optional<RasterImage> next = ResizePicture(picture_, pixels_, width, height, keep);
-    if (!next) {
+    std::optional<ResizedPicture> resized =
+        ResizePicture(picture_, pixels_, width, height, classStyle_);
+    if (!resized) {
         return;
     }
-    width = pixels_.width;
-    height = pixels_.height;
-    if (keep) {
-        for (const RECT &strip : UncoveredStrips(old, width, height)) {
+    if (resized->kept) {
+        for (const RECT &strip : resized->uncovered) {
             Invalidate(&strip, true);
         }
     } else {
         Invalidate(nullptr, true);
     }
-    openContexts_.Retire(std::move(*next));
+    openContexts_.Retire(std::move(resized->replaced));
     // The page's canvas was blanked with its new size; the picture goes to it whole, where it
     // has a pixel at all (a part without one is no message the page takes).
-    Changed({0, 0, width, height}, std::nullopt);
+    Changed({0, 0, pixels_.width, pixels_.height}, std::nullopt);
     PaintPendingNow();
 }
 
