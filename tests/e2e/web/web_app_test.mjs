@@ -679,7 +679,10 @@ describe('every command in reach', () => {
             const page = await openPage(single);
             assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true);
             const sizes = [];
+            // Each control is measured once it shows: the link and the notices come from the
+            // program's worker a moment after the click that asks for them.
             const measure = async (name, locator) => {
+                await locator.waitFor({timeout: kDeadline});
                 const box = await locator.boundingBox();
                 sizes.push(`${name} ${box.width}x${box.height}`);
                 return box;
